@@ -1,0 +1,77 @@
+// The stand-in kernel's document: the SoundFile record the plug-in sees, followed by the
+// kernel's own state. Shared by every file of the kernel; nothing outside the kernel includes it.
+//
+// Sample positions here are in 16-bit samples of the interleaved data ("sample index" =
+// frame * channels + channel) unless a name says frames.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sound_file.h"
+#include "zelkrn32.h"
+#include "zelkrn32_ext.h"
+
+namespace zk {
+
+struct UndoStore;
+
+struct Document {
+    SoundFile sf;                    // first member: a SoundFile* is a Document*
+    HANDLE data = INVALID_HANDLE_VALUE;   // the working data file, open for reading and writing
+    std::vector<uint8_t> sampler;    // 'smpl' body; sf.sampleLoops points at it when not empty
+    std::vector<ZkCue> cues;
+    UndoStore* undo = nullptr;
+    std::vector<int16_t> cacheBuffer;   // sf.cacheData points at it
+    std::string workDir;
+    uint32_t magic = 0x4B444F43;     // checks that a SoundFile came from this kernel
+};
+
+// The document of a record, or null when the record is not one of ours.
+Document* DocOf(SoundFile* sf);
+
+// Records the reason of a failure for ZkLastError (printf-style).
+void SetLastErrorText(const char* format, ...);
+
+// ---- The data file (always through these, never around the cache) ----
+
+// Writes back a dirty window and drops the window (cacheFirst > cacheLast afterwards).
+bool FlushCache(Document* doc);
+// Reads / writes `count` samples at sample index `first`, bypassing the window; the caller has
+// flushed. False on a read or write error (with the reason set).
+bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out);
+bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in);
+// Sets the length in frames: truncates or extends the data file with silence, updates
+// dataLength and lengthSamples, keeps selStart/selEnd/cursorPos inside. Drops the window.
+bool SetLengthFrames(Document* doc, int32_t frames);
+// Opens room: moves the frames from `atFrame` on by `frames` towards the end and fills the gap
+// with silence. Reports progress through `callback` (phase 0 total, phase 1 position); false
+// with *cancelled = true when it said stop, in which case the document is as before.
+bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCallback callback,
+                  bool* cancelled);
+// Removes `frames` frames at `atFrame` (the inverse of InsertFrames; undo uses it).
+bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames);
+// Rewrites the whole data with a new channel count: `convert` maps one input frame block to
+// output frames (in and out interleaved, `frames` frames). Updates channels and dataLength.
+bool Rechannel(Document* doc, int32_t newChannels,
+               void (*convert)(const int16_t* in, int16_t* out, int32_t frames, void* context),
+               void* context, ZmProgressCallback callback, bool* cancelled);
+
+// Runs `work` over samples [first, first + count) of the data file in whole blocks of the
+// cache buffer's size, reading each block, letting `work` change it in place, and writing it
+// back. `work` gets the block, its sample count and the sample index of its first sample.
+// Progress: phase 0 with `count`, phase 1 after each block; a 0 from the callback stops the
+// run (returns -20). Returns 0, -20, or -1 on a file error.
+int ForEachBlock(Document* doc, int64_t first, int64_t count,
+                 void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
+                 void* context, ZmProgressCallback callback);
+
+// Asks the progress callback; true when it says go on (a null callback always goes on).
+inline bool Continue(ZmProgressCallback callback, int phase, int value) {
+    return callback == nullptr || callback(phase, value) != 0;
+}
+
+}  // namespace zk

@@ -1,0 +1,79 @@
+// The stand-in kernel's own interface for the editor and the tests: documents, their data file,
+// loops and cue points, undo and redo, settings and the fault plan. The plug-in never uses it.
+// Exported by ZELKRN32.dll beside the host interface; listed in zelkrn32_ext.def.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "sound_file.h"
+
+struct ZkDocumentSetup {
+    int32_t samplesPerSec;
+    int32_t channels;        // 1 or 2
+    int32_t bitsPerSample;   // 8 or 16 (the working data is 16-bit either way)
+    uint32_t blockSize;      // cache window in bytes; 0 takes the default
+    const char* workDir;     // folder of the working data file; null takes the temp folder
+};
+
+// One cue point of a document: its id and its frame.
+struct ZkCue {
+    uint32_t id;
+    int32_t position;
+};
+
+// Creates a document with `frameCount` interleaved frames (null `frames` makes silence). The
+// working data file starts with a small header, so dataOffset is never 0. Null on failure, with
+// the reason in ZkLastError.
+ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const int16_t* frames,
+                                          int32_t frameCount);
+// Appends frames at the end (loading a long file piece by piece). 0 on success.
+ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount);
+// An independent copy of a document (its own data file), for previews.
+ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf);
+// Deletes the document's data and undo files and frees it.
+ZK_API void WINAPI ZkCloseDocument(SoundFile* sf);
+
+// Interleaved 16-bit frames of the data file (the cache is written back first). Both return
+// the number of frames moved, or -1.
+ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
+                                   int16_t* out);
+ZK_API int32_t WINAPI ZkWriteFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
+                                    const int16_t* in);
+
+// The document's sampler chunk (the 'smpl' body as stored in a WAV file); sampleLoops points at
+// the kernel's copy, or is null when `size` is 0.
+ZK_API int WINAPI ZkSetSamplerChunk(SoundFile* sf, const void* data, uint32_t size);
+ZK_API uint32_t WINAPI ZkGetSamplerChunk(SoundFile* sf, const void** data);
+ZK_API int WINAPI ZkSetCues(SoundFile* sf, const ZkCue* cues, int32_t count);
+// Copies up to `max` cue points and returns how many the document has.
+ZK_API int32_t WINAPI ZkGetCues(SoundFile* sf, ZkCue* out, int32_t max);
+
+// Undo and redo of whole entries. ZkUndo/ZkRedo return 0 on success, -1 when there is nothing
+// to undo or redo or the undo data could not be read back.
+ZK_API int32_t WINAPI ZkUndoDepth(SoundFile* sf);
+ZK_API int32_t WINAPI ZkRedoDepth(SoundFile* sf);
+ZK_API int WINAPI ZkUndo(SoundFile* sf);
+ZK_API int WINAPI ZkRedo(SoundFile* sf);
+// The text of the newest undo entry ("" when there is none).
+ZK_API int WINAPI ZkUndoText(SoundFile* sf, char* buffer, int32_t size);
+// Drops the newest entry without applying it (a command that failed after recording).
+ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
+
+// Settings of the editor, by name. Known names:
+//   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL
+//                  (0 = the box's default button)
+//   "interactive"  1: message boxes are real windows; 0 (default): text on standard error
+//   "quiet"        1: message box texts are not printed
+ZK_API void WINAPI ZkSetOption(const char* name, int32_t value);
+ZK_API int32_t WINAPI ZkGetOption(const char* name);
+
+// The fault plan, read once from ZELMAR_FAULTS ("name=value,name=value"). Returns 1 and the
+// value when the plan names `name`; 0 otherwise. ZkFaultReload reads the variable again (tests
+// change it between cases).
+ZK_API int WINAPI ZkFault(const char* name, int32_t* value);
+ZK_API void WINAPI ZkFaultReload(void);
+
+// The last failure of a Zk call, in words.
+ZK_API const char* WINAPI ZkLastError(void);

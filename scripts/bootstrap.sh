@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine, then makes
+# the project-local Wine prefix. Quick when everything is already there.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+prefix="${WINEPREFIX:-$root/out/wineprefix}"
+
+need=()
+have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+have_cmd cmake || need+=(cmake)
+have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+have_pkg wine || need+=(wine)
+have_pkg wine32:i386 || need+=(wine32:i386)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+have_cmd sox || need+=(sox)
+have_cmd Xvfb || need+=(xvfb)
+
+if [ "${#need[@]}" -gt 0 ]; then
+    echo "bootstrap: installing ${need[*]}" >&2
+    sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if have_cmd sudo; then
+            sudo="sudo"
+        else
+            echo "bootstrap: run as root: dpkg --add-architecture i386 && apt-get update && apt-get install -y ${need[*]}" >&2
+            exit 1
+        fi
+    fi
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $sudo dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# The project-local prefix: 32-bit, null graphics driver, no runtime prompts.
+if [ ! -f "$prefix/.zfx-ready" ]; then
+    echo "bootstrap: creating Wine prefix in $prefix" >&2
+    mkdir -p "$prefix"
+    export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wineserver -w || true
+    touch "$prefix/.zfx-ready"
+fi
