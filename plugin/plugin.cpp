@@ -3,4 +3,4 @@
 
 HINSTANCE g_hInstance = nullptr;
 
-extern "C" LRESULT WINAPI ZelmarPlugIn(HWND, UINT, WPARAM, LPARAM) { return 0; }
+extern "C" int32_t WINAPI ZelmarPlugIn(int32_t, void*, int32_t, int32_t) { return -1; }

@@ -7,4 +7,5 @@
 
 extern HINSTANCE g_hInstance;
 
-extern "C" LRESULT WINAPI ZelmarPlugIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" int32_t WINAPI ZelmarPlugIn(int32_t message, void* param, int32_t unused1,
+                                       int32_t unused2);

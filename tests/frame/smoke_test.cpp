@@ -2,4 +2,4 @@
 
 #include "plugin.h"
 
-TEST(Smoke, EntryIsLinked) { EXPECT_EQ(ZelmarPlugIn(nullptr, 0, 0, 0), 0); }
+TEST(Smoke, EntryIsLinked) { EXPECT_EQ(ZelmarPlugIn(0, nullptr, 0, 0), -1); }
