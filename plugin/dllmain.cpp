@@ -1,12 +1,10 @@
-// The DLL entry: remembers the module handle for resources and dialogs.
+// The DLL entry: keeps the module handle that resources and dialogs are loaded from.
 #include <windows.h>
 
 #include "plugin.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_hInstance = instance;
-        DisableThreadLibraryCalls(instance);
-    }
+    if (reason == DLL_PROCESS_ATTACH) g_hInstance = instance;
+    else if (reason == DLL_PROCESS_DETACH) g_hInstance = nullptr;
     return TRUE;
 }
