@@ -105,6 +105,16 @@ template <class Row, size_t N> constexpr PresetTableRef MakePresetTable(const Ro
 // Copies row 0 (the defaults) into a command's local block.
 void LoadDefaultPreset(const PresetTableRef& table, void* block);
 
+// Copies a preset's name into presetName: at most kPresetNameMax characters and the zero.
+void CopyPresetName(PresetDialogInfo* info, const char* name);
+
+// The live parameter block of a running dialog (`params` of its record), or null before
+// WM_INITDIALOG.
+template <class Block> Block* LiveBlock(HWND window) {
+    PresetDialogInfo* info = DialogInfo(window);
+    return info != nullptr ? static_cast<Block*>(info->params) : nullptr;
+}
+
 // What a dialog procedure tells the shared PDM handling about itself.
 struct PresetDialogSpec {
     PresetTableRef presets;
@@ -118,6 +128,18 @@ struct PresetDialogSpec {
     // and ProgressUnprepare.
     int (*preview)(HWND window, PresetDialogInfo* info, void* block, WPARAM wParam);
     bool previewModeFromWParam;   // ProgressPrepare mode 0x11 when wParam != 0, else 0x12
+};
+
+// Adapts a command's typed validator and control routines to the untyped slots of the spec:
+//   PresetDialogSpec spec{..., BlockAdapter<VolumeParams>::Validate<ValidateVolumeParams>,
+//                         BlockAdapter<VolumeParams>::Control<ShowVolumeParam>, ...};
+template <class Block> struct BlockAdapter {
+    template <int (*F)(HWND, Block*)> static int Validate(HWND window, void* block) {
+        return F(window, static_cast<Block*>(block));
+    }
+    template <int (*F)(HWND, Block*, int)> static int Control(HWND window, void* block, int id) {
+        return F(window, static_cast<Block*>(block), id);
+    }
 };
 
 // Handles PDM_GETPARAMS, PDM_SETPARAMS, PDM_VALIDATE and PDM_PREVIEW for a dialog. Returns TRUE
