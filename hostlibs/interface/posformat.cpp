@@ -1,7 +1,78 @@
-// Not built yet: every function here answers as a failure until a command needs it.
+// Time positions for the dialogs: the document's position format, the names of the formats,
+// and the spinner steps for a length shown in that format.
+//
+// The formats are the kernel's (ZmPosFormat `kind`): 0 hh:mm:ss.xxx, 1 samples, 2 seconds;
+// statusFormat uses the same numbers, and any other value is taken as 0.
+//
+// Spinner steps snap to the grid of what the edit shows: in the two time formats a small step
+// goes to the next (or previous) whole millisecond and a large step to the next whole second;
+// in samples a small step is one sample and a large step goes to the next multiple of 1000. So
+// a length of 44110 samples at 44100 Hz steps up by 1 s to 88200, and down by 1 s to 44100.
+#include <cstdint>
+
+#include "zelkrn32.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
 
-ZU_API void WINAPI pcmFillPosFmt(SoundFile* sf, ZmPosFormat* fmt) {}
-ZU_API void WINAPI GetPositionIncValuesEx(const ZmPosFormat* fmt, int* smallInc, int* largeInc, int direction, int current, int reserved) {}
-ZU_API void WINAPI GetStatusFormatStrings(int statusFormat, int reserved, char* buffer) {}
+namespace {
+
+int32_t KindOf(int32_t statusFormat) {
+    return statusFormat >= 0 && statusFormat <= 2 ? statusFormat : 0;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+// Distance from `current` to the next grid point above it (up) or below it (down), the grid
+// being the multiples of num / den samples. Going down stops at 0.
+int32_t StepToGrid(int64_t current, int64_t num, int64_t den, bool up) {
+    if (num <= 0) num = 1;
+    int64_t target;
+    if (up) {
+        const int64_t k = FloorDiv(current * den, num) + 1;
+        target = CeilDiv(k * num, den);
+    } else {
+        const int64_t k = CeilDiv(current * den, num) - 1;
+        target = FloorDiv(k * num, den);
+        if (target < 0) target = 0;
+    }
+    const int64_t step = up ? target - current : current - target;
+    if (step < 0) return 0;
+    return step > INT32_MAX ? INT32_MAX : static_cast<int32_t>(step);
+}
+
+}  // namespace
+
+ZU_API void WINAPI pcmFillPosFmt(SoundFile* sf, ZmPosFormat* fmt) {
+    if (fmt == nullptr) return;
+    fmt->kind = sf != nullptr ? KindOf(sf->statusFormat) : 0;
+    fmt->samplesPerSec = sf != nullptr ? sf->samplesPerSec : 0;
+    fmt->lengthSamples = sf != nullptr ? sf->lengthSamples : 0;
+    fmt->reserved = 0;
+}
+
+// `direction` 2 steps down, any other value up (3 is what the dialogs pass for up).
+ZU_API void WINAPI GetPositionIncValuesEx(const ZmPosFormat* fmt, int* smallInc, int* largeInc,
+                                          int direction, int current, int reserved) {
+    const bool up = direction != 2;
+    int64_t smallNum = 1, smallDen = 1, largeNum = 1000, largeDen = 1;
+    if (fmt != nullptr && KindOf(fmt->kind) != 1 && fmt->samplesPerSec > 0) {
+        smallNum = fmt->samplesPerSec;
+        smallDen = 1000;
+        largeNum = fmt->samplesPerSec;
+        largeDen = 1;
+    }
+    int32_t s = StepToGrid(current, smallNum, smallDen, up);
+    int32_t l = StepToGrid(current, largeNum, largeDen, up);
+    if (s < 1) s = 1;   // a spinner step always moves, even at the bottom
+    if (l < 1) l = 1;
+    if (smallInc != nullptr) *smallInc = s;
+    if (largeInc != nullptr) *largeInc = l;
+}
+
+// The name of a format as the dialogs put it into their labels ("&Insert (%s):"); at most 13
+// characters with the terminating zero.
+ZU_API void WINAPI GetStatusFormatStrings(int statusFormat, int reserved, char* buffer) {
+    static const char* const kNames[] = {"hh:mm:ss.xxx", "samples", "seconds"};
+    if (buffer != nullptr) lstrcpyA(buffer, kNames[KindOf(statusFormat)]);
+}

@@ -1,10 +1,298 @@
-// Not built yet: every function here answers as a failure until a command needs it.
-#include "zelkrn32.h"
-#include "zelkrn32_ext.h"
+// Channel conversions and remixes of the whole document.
+//
+// Six operations change what the channels hold: the plain conversions MonoToStereoConvert and
+// StereoToMonoConvert, and the four mixes with weights in hundredths of a percent (10000 = the
+// source channel at full level, negative weights invert it):
+//
+//   ZmMonoToMonoMix      out  = M * LL
+//   ZmMonoToStereoMix    left = M * LL,          right = M * RL
+//   ZmStereoToMonoMix    out  = L * LL + R * LR
+//   ZmStereoToStereoMix  left = L * LL + R * LR, right = L * RL + R * RR
+//
+// Each output sample is the weighted sum in 64-bit integers divided by 10000, rounded to the
+// nearest integer with halves away from zero, then clamped to -32768..32767. The plain
+// conversions are the same arithmetic with fixed weights: mono to stereo copies the mono
+// channel into both (10000, 10000), stereo to mono takes the average (5000, 5000).
+//
+// A conversion (mono <-> stereo) rewrites the whole file and changes `channels` and
+// `dataLength`; a remix that keeps the channel count covers the selected frames (selStart to
+// selEnd, kept inside the file) on every channel. Both work through a temporary file next to
+// the working data: the new data is built there first and copied over the document only when
+// the whole range was converted, so a cancel from the progress callback (or a failure while
+// building) leaves the document exactly as it was.
+//
+// Results: 0 on success, -20 when the callback said stop, -1 on a wrong channel count or a file
+// error (reason in ZkLastError). Fault plan: "channel-mix=N" makes all six answer N untouched.
+#include <cstring>
+#include <vector>
 
-ZK_API int WINAPI MonoToStereoConvert(SoundFile* sf, int zero, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI StereoToMonoConvert(SoundFile* sf, int zero, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI ZmMonoToMonoMix(SoundFile* sf, int ll, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI ZmMonoToStereoMix(SoundFile* sf, int ll, int rl, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI ZmStereoToMonoMix(SoundFile* sf, int ll, int lr, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI ZmStereoToStereoMix(SoundFile* sf, int ll, int lr, int rl, int rr, ZmProgressCallback callback) { return {}; }
+#include "document.h"
+
+namespace zk {
+namespace {
+
+constexpr int32_t kUnityWeight = 10000;
+constexpr int32_t kChunkFrames = 16384;
+
+struct MixWeights {
+    int32_t ll, lr, rl, rr;
+};
+
+int16_t RoundScaled(int64_t sum) {
+    const int64_t half = kUnityWeight / 2;
+    const int64_t q = sum >= 0 ? (sum + half) / kUnityWeight : -((-sum + half) / kUnityWeight);
+    return static_cast<int16_t>(q < -32768 ? -32768 : (q > 32767 ? 32767 : q));
+}
+
+// One converter per (input channels, output channels); `context` is the MixWeights.
+void MonoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) {
+    const auto* w = static_cast<const MixWeights*>(context);
+    for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled(int64_t{in[i]} * w->ll);
+}
+
+void MonoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
+    const auto* w = static_cast<const MixWeights*>(context);
+    for (int32_t i = 0; i < frames; ++i) {
+        out[2 * i] = RoundScaled(int64_t{in[i]} * w->ll);
+        out[2 * i + 1] = RoundScaled(int64_t{in[i]} * w->rl);
+    }
+}
+
+void StereoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) {
+    const auto* w = static_cast<const MixWeights*>(context);
+    for (int32_t i = 0; i < frames; ++i)
+        out[i] = RoundScaled(int64_t{in[2 * i]} * w->ll + int64_t{in[2 * i + 1]} * w->lr);
+}
+
+void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
+    const auto* w = static_cast<const MixWeights*>(context);
+    for (int32_t i = 0; i < frames; ++i) {
+        const int64_t l = in[2 * i], r = in[2 * i + 1];
+        out[2 * i] = RoundScaled(l * w->ll + r * w->lr);
+        out[2 * i + 1] = RoundScaled(l * w->rl + r * w->rr);
+    }
+}
+
+// A scratch file that deletes itself when closed.
+class ScratchFile {
+public:
+    explicit ScratchFile(const Document* doc) {
+        char dir[MAX_PATH];
+        if (!doc->workDir.empty() && doc->workDir.size() < MAX_PATH - 14) {
+            std::strcpy(dir, doc->workDir.c_str());
+        } else if (GetTempPathA(MAX_PATH, dir) == 0) {
+            return;
+        }
+        char path[MAX_PATH];
+        if (GetTempFileNameA(dir, "zch", 0, path) == 0) return;
+        handle_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) DeleteFileA(path);
+    }
+    ~ScratchFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Write(const int16_t* data, int32_t samples) {
+        DWORD done = 0;
+        const DWORD bytes = static_cast<DWORD>(samples) * 2;
+        return WriteFile(handle_, data, bytes, &done, nullptr) && done == bytes;
+    }
+    bool Read(int16_t* data, int32_t samples) {
+        DWORD done = 0;
+        const DWORD bytes = static_cast<DWORD>(samples) * 2;
+        return ReadFile(handle_, data, bytes, &done, nullptr) && done == bytes;
+    }
+    bool Rewind() { return SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == 0; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+enum class BuildResult { kOk, kCancelled, kFailed };
+
+// Converts frames [first, first + count) of the document (inChannels each) into `scratch`
+// (outChannels each), reporting progress in frames.
+BuildResult BuildConverted(Document* doc, int32_t first, int32_t count, int32_t inChannels,
+                           int32_t outChannels,
+                           void (*convert)(const int16_t*, int16_t*, int32_t, void*),
+                           void* context, ZmProgressCallback callback, ScratchFile& scratch) {
+    if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
+    std::vector<int16_t> in(static_cast<size_t>(kChunkFrames) * inChannels);
+    std::vector<int16_t> out(static_cast<size_t>(kChunkFrames) * outChannels);
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = count - done < kChunkFrames ? count - done : kChunkFrames;
+        if (!ReadSamples(doc, int64_t{first + done} * inChannels, int64_t{n} * inChannels,
+                         in.data()))
+            return BuildResult::kFailed;
+        convert(in.data(), out.data(), n, context);
+        if (!scratch.Write(out.data(), n * outChannels)) {
+            SetLastErrorText("cannot write the temporary channel file");
+            return BuildResult::kFailed;
+        }
+        done += n;
+        if (!Continue(callback, 1, done)) return BuildResult::kCancelled;
+    }
+    return BuildResult::kOk;
+}
+
+// Copies `samples` samples from the start of `scratch` to sample index `first` of the document.
+bool CopyBack(Document* doc, ScratchFile& scratch, int64_t first, int64_t samples) {
+    if (!scratch.Rewind()) {
+        SetLastErrorText("cannot read the temporary channel file");
+        return false;
+    }
+    std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * 2);
+    for (int64_t done = 0; done < samples;) {
+        const int32_t n = static_cast<int32_t>(
+            samples - done < int64_t(buffer.size()) ? samples - done : int64_t(buffer.size()));
+        if (!scratch.Read(buffer.data(), n)) {
+            SetLastErrorText("cannot read the temporary channel file");
+            return false;
+        }
+        if (!WriteSamples(doc, first + done, n, buffer.data())) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool TruncateData(Document* doc, int64_t samples) {
+    LARGE_INTEGER end;
+    end.QuadPart = int64_t{doc->sf.dataOffset} + samples * 2;
+    if (!SetFilePointerEx(doc->data, end, nullptr, FILE_BEGIN) || !SetEndOfFile(doc->data)) {
+        SetLastErrorText("cannot shorten the working data file");
+        return false;
+    }
+    return true;
+}
+
+int ResultOf(bool ok, bool cancelled) { return ok ? 0 : (cancelled ? -20 : -1); }
+
+Document* CheckedDoc(SoundFile* sf, int32_t channels, const char* operation) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr) {
+        SetLastErrorText("%s: not a document of this kernel", operation);
+        return nullptr;
+    }
+    if (doc->sf.channels != channels) {
+        SetLastErrorText("%s: the file has %d channel(s), not %d", operation, doc->sf.channels,
+                         channels);
+        return nullptr;
+    }
+    return doc;
+}
+
+int FaultAnswer(int32_t* value) { return ZkFault("channel-mix", value); }
+
+int Convert(SoundFile* sf, int32_t from, int32_t to, MixWeights weights,
+            void (*convert)(const int16_t*, int16_t*, int32_t, void*),
+            ZmProgressCallback callback, const char* operation) {
+    int32_t fault = 0;
+    if (FaultAnswer(&fault)) return fault;
+    Document* doc = CheckedDoc(sf, from, operation);
+    if (doc == nullptr) return -1;
+    bool cancelled = false;
+    const bool ok = Rechannel(doc, to, convert, &weights, callback, &cancelled);
+    return ResultOf(ok, cancelled);
+}
+
+int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
+          void (*convert)(const int16_t*, int16_t*, int32_t, void*),
+          ZmProgressCallback callback, const char* operation) {
+    int32_t fault = 0;
+    if (FaultAnswer(&fault)) return fault;
+    Document* doc = CheckedDoc(sf, channels, operation);
+    if (doc == nullptr) return -1;
+    const int32_t first = doc->sf.selStart < 0 ? 0 : doc->sf.selStart;
+    const int32_t last =
+        doc->sf.selEnd >= doc->sf.lengthSamples ? doc->sf.lengthSamples - 1 : doc->sf.selEnd;
+    if (first > last) return 0;
+    const int32_t count = last - first + 1;
+    if (!FlushCache(doc)) return -1;
+    ScratchFile scratch(doc);
+    if (!scratch.ok()) {
+        SetLastErrorText("%s: cannot create a temporary file", operation);
+        return -1;
+    }
+    const BuildResult built = BuildConverted(doc, first, count, channels, channels, convert,
+                                             &weights, callback, scratch);
+    if (built != BuildResult::kOk) return built == BuildResult::kCancelled ? -20 : -1;
+    return CopyBack(doc, scratch, int64_t{first} * channels, int64_t{count} * channels) ? 0 : -1;
+}
+
+}  // namespace
+
+bool Rechannel(Document* doc, int32_t newChannels,
+               void (*convert)(const int16_t* in, int16_t* out, int32_t frames, void* context),
+               void* context, ZmProgressCallback callback, bool* cancelled) {
+    if (cancelled != nullptr) *cancelled = false;
+    SoundFile& sf = doc->sf;
+    const int32_t oldChannels = sf.channels;
+    if (oldChannels < 1 || oldChannels > 2 || newChannels < 1 || newChannels > 2) {
+        SetLastErrorText("channel conversion from %d to %d channels is not supported",
+                         oldChannels, newChannels);
+        return false;
+    }
+    const int32_t frames = sf.lengthSamples < 0 ? 0 : sf.lengthSamples;
+    if (!FlushCache(doc)) return false;
+    ScratchFile scratch(doc);
+    if (!scratch.ok()) {
+        SetLastErrorText("cannot create a temporary file for the channel conversion");
+        return false;
+    }
+    const BuildResult built = BuildConverted(doc, 0, frames, oldChannels, newChannels, convert,
+                                             context, callback, scratch);
+    if (built != BuildResult::kOk) {
+        if (cancelled != nullptr) *cancelled = built == BuildResult::kCancelled;
+        return false;
+    }
+
+    // From here on the document changes; no more cancelling.
+    const int32_t oldDataLength = sf.dataLength;
+    sf.channels = newChannels;
+    sf.dataLength = static_cast<int32_t>(int64_t{oldDataLength} * newChannels / oldChannels);
+    const int64_t samples = int64_t{frames} * newChannels;
+    if (!CopyBack(doc, scratch, 0, samples) || !TruncateData(doc, samples)) {
+        sf.channels = oldChannels;
+        sf.dataLength = oldDataLength;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zk
+
+using zk::MixWeights;
+
+ZK_API int WINAPI MonoToStereoConvert(SoundFile* sf, int zero, ZmProgressCallback callback) {
+    return zk::Convert(sf, 1, 2, MixWeights{zk::kUnityWeight, 0, zk::kUnityWeight, 0},
+                       zk::MonoToStereo, callback, "MonoToStereoConvert");
+}
+
+ZK_API int WINAPI StereoToMonoConvert(SoundFile* sf, int zero, ZmProgressCallback callback) {
+    return zk::Convert(sf, 2, 1, MixWeights{zk::kUnityWeight / 2, zk::kUnityWeight / 2, 0, 0},
+                       zk::StereoToMono, callback, "StereoToMonoConvert");
+}
+
+ZK_API int WINAPI ZmMonoToMonoMix(SoundFile* sf, int ll, ZmProgressCallback callback) {
+    return zk::Remix(sf, 1, MixWeights{ll, 0, 0, 0}, zk::MonoToMono, callback, "ZmMonoToMonoMix");
+}
+
+ZK_API int WINAPI ZmMonoToStereoMix(SoundFile* sf, int ll, int rl, ZmProgressCallback callback) {
+    return zk::Convert(sf, 1, 2, MixWeights{ll, 0, rl, 0}, zk::MonoToStereo, callback,
+                       "ZmMonoToStereoMix");
+}
+
+ZK_API int WINAPI ZmStereoToMonoMix(SoundFile* sf, int ll, int lr, ZmProgressCallback callback) {
+    return zk::Convert(sf, 2, 1, MixWeights{ll, lr, 0, 0}, zk::StereoToMono, callback,
+                       "ZmStereoToMonoMix");
+}
+
+ZK_API int WINAPI ZmStereoToStereoMix(SoundFile* sf, int ll, int lr, int rl, int rr,
+                                      ZmProgressCallback callback) {
+    return zk::Remix(sf, 2, MixWeights{ll, lr, rl, rr}, zk::StereoToStereo, callback,
+                     "ZmStereoToStereoMix");
+}
