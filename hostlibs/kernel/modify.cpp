@@ -1,6 +1,198 @@
-// Not built yet: every function here answers as a failure until a command needs it.
-#include "zelkrn32.h"
-#include "zelkrn32_ext.h"
+// In-place sample operations: SampleModify (scale, offset, silence, negate, distort) and
+// SampleFade (a linear gain ramp).
+//
+// Both work on the frames [frame, frame + frames) of the data file, block by block through
+// zk::ForEachBlock (one cache buffer at a time, progress after each block, a 0 from the
+// callback stops with -20; blocks already done stay done). Channels follow channelSelect:
+// 0 left, 1 right, 2 both; a mono file has only channel 0, which every selection reaches.
+// Every result is clamped to -32768 .. 32767.
+//
+// Arithmetic, per sample s:
+//   op 3  scale     round(s * a / b), halves away from zero (b must not be 0)
+//   op 5  offset    s + a on the left (or mono) channel, s + b on the right
+//   op 6  silence   0
+//   op 8  negate    -s, so -32768 becomes 32767
+//   op 9  distort   zk::DistortSample(block at address a, s)
+//   fade  the level of the k-th of n frames is from + (to - from) * k / (n - 1) (from alone
+//         when n is 1), in units where 10000 is unity; s * level / 10000 is rounded to
+//         nearest, halves away from zero. The first frame gets `from`, the last `to`.
+//
+// Failures: -1 for a record that is not a document of this kernel, an unknown operation, a
+// range outside the file, a channelSelect other than 0, 1 or 2, a zero divisor or an unusable
+// distortion block (nothing is changed then); -20 when the callback stopped the run; -1 on a
+// file error. The fault plan's `modify-fail=N` makes SampleModify answer N without touching
+// the data, `fade-fail=N` does the same for SampleFade.
+#include <cmath>
+#include <cstdint>
 
-ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int channelSelect, INT_PTR a, int b, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI SampleFade(SoundFile* sf, int frame, int frames, int fromLevel, int toLevel, int channelSelect, int zero, ZmProgressCallback callback) { return {}; }
+#include "distort.h"
+#include "document.h"
+
+namespace {
+
+struct ChannelMask {
+    int channels;
+    bool left;
+    bool right;
+};
+
+bool MakeMask(const SoundFile& sf, int channelSelect, ChannelMask* mask) {
+    if (channelSelect < 0 || channelSelect > 2) return false;
+    mask->channels = sf.channels;
+    if (sf.channels == 1) {
+        mask->left = true;
+        mask->right = false;
+    } else {
+        mask->left = channelSelect != 1;
+        mask->right = channelSelect != 0;
+    }
+    return true;
+}
+
+// Channel of a sample index, and whether the mask selects it.
+inline int ChannelOf(const ChannelMask& mask, int64_t sampleIndex) {
+    return mask.channels == 1 ? 0 : static_cast<int>(sampleIndex % mask.channels);
+}
+inline bool Selected(const ChannelMask& mask, int channel) {
+    return channel == 0 ? mask.left : mask.right;
+}
+
+// n / d rounded to nearest, halves away from zero; d > 0.
+inline int64_t DivRound(int64_t n, int64_t d) {
+    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
+
+bool RangeInFile(const SoundFile& sf, int frame, int frames) {
+    if (frame < 0 || frames < 0) return false;
+    return static_cast<int64_t>(frame) + frames <= sf.lengthSamples;
+}
+
+struct ModifyContext {
+    ChannelMask mask;
+    int op;
+    INT_PTR a;
+    int b;
+};
+
+int32_t ModifyOne(const ModifyContext& c, int channel, int32_t s) {
+    switch (c.op) {
+    case kModifyScale: {
+        int64_t n = static_cast<int64_t>(s) * static_cast<int32_t>(c.a);
+        int64_t d = c.b;
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        return ClampSample(DivRound(n, d));
+    }
+    case kModifyOffset:
+        return ClampSample(static_cast<int64_t>(s) + (channel == 0 ? static_cast<int32_t>(c.a) : c.b));
+    case kModifySilence:
+        return 0;
+    case kModifyNegate:
+        return ClampSample(-static_cast<int64_t>(s));
+    case kModifyDistort:
+        return ClampSample(zk::DistortSample(reinterpret_cast<const void*>(c.a), s));
+    default:
+        return s;
+    }
+}
+
+void ModifyBlock(int16_t* block, int32_t samples, int64_t firstSample, void* context) {
+    const ModifyContext& c = *static_cast<const ModifyContext*>(context);
+    for (int32_t i = 0; i < samples; ++i) {
+        const int channel = ChannelOf(c.mask, firstSample + i);
+        if (Selected(c.mask, channel)) block[i] = static_cast<int16_t>(ModifyOne(c, channel, block[i]));
+    }
+}
+
+struct FadeContext {
+    ChannelMask mask;
+    int64_t firstFrame;   // frame index of the ramp's first frame
+    int64_t span;         // n - 1, at least 1
+    int64_t from;
+    int64_t delta;        // to - from
+    bool exact;           // the numerators fit 64 bits
+};
+
+constexpr int64_t kUnityLevel = 10000;
+
+int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
+    // level = (from * span + delta * k) / span, kept as a fraction until the final rounding.
+    if (c.exact) {
+        const int64_t levelNumerator = c.from * c.span + c.delta * k;
+        return ClampSample(DivRound(s * levelNumerator, kUnityLevel * c.span));
+    }
+    const long double level =
+        static_cast<long double>(c.from) + static_cast<long double>(c.delta) * k / c.span;
+    const long double v = s * level / kUnityLevel;
+    const long double r = v >= 0 ? std::floor(v + 0.5L) : -std::floor(-v + 0.5L);
+    return ClampSample(r > 1e9L ? 1000000000LL : (r < -1e9L ? -1000000000LL : static_cast<int64_t>(r)));
+}
+
+void FadeBlock(int16_t* block, int32_t samples, int64_t firstSample, void* context) {
+    const FadeContext& c = *static_cast<const FadeContext*>(context);
+    for (int32_t i = 0; i < samples; ++i) {
+        const int64_t index = firstSample + i;
+        const int channel = ChannelOf(c.mask, index);
+        if (!Selected(c.mask, channel)) continue;
+        const int64_t k = index / c.mask.channels - c.firstFrame;
+        block[i] = static_cast<int16_t>(FadeOne(c, k, block[i]));
+    }
+}
+
+int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int channelSelect,
+                               INT_PTR a, int b, ZmProgressCallback callback) {
+    int32_t fault = 0;
+    if (ZkFault("modify-fail", &fault)) return fault;
+
+    zk::Document* doc = zk::DocOf(sf);
+    if (doc == nullptr) return -1;
+    ModifyContext c{{}, op, a, b};
+    if (!MakeMask(*sf, channelSelect, &c.mask) || !RangeInFile(*sf, frame, frames)) return -1;
+    switch (op) {
+    case kModifyScale:
+        if (b == 0) return -1;
+        break;
+    case kModifyDistort:
+        if (!zk::DistortionBlockValid(reinterpret_cast<const void*>(a))) return -1;
+        break;
+    case kModifyOffset:
+    case kModifySilence:
+    case kModifyNegate:
+        break;
+    default:
+        return -1;
+    }
+    if (frames == 0) return 0;
+    const int64_t first = static_cast<int64_t>(frame) * sf->channels;
+    const int64_t count = static_cast<int64_t>(frames) * sf->channels;
+    return zk::ForEachBlock(doc, first, count, ModifyBlock, &c, callback);
+}
+
+ZK_API int WINAPI SampleFade(SoundFile* sf, int frame, int frames, int fromLevel, int toLevel,
+                             int channelSelect, int zero, ZmProgressCallback callback) {
+    int32_t fault = 0;
+    if (ZkFault("fade-fail", &fault)) return fault;
+
+    zk::Document* doc = zk::DocOf(sf);
+    if (doc == nullptr) return -1;
+    FadeContext c{};
+    if (!MakeMask(*sf, channelSelect, &c.mask) || !RangeInFile(*sf, frame, frames)) return -1;
+    if (frames == 0) return 0;
+    c.firstFrame = frame;
+    c.span = frames > 1 ? frames - 1 : 1;
+    c.from = fromLevel;
+    c.delta = frames > 1 ? static_cast<int64_t>(toLevel) - fromLevel : 0;
+    // s * (from * span + delta * k) stays below 2^15 * 2 * max|level| * span.
+    const int64_t maxLevel = Magnitude(fromLevel) > Magnitude(toLevel) ? Magnitude(fromLevel)
+                                                                       : Magnitude(toLevel);
+    c.exact = maxLevel * c.span < (int64_t{1} << 46);
+    const int64_t first = static_cast<int64_t>(frame) * sf->channels;
+    const int64_t count = static_cast<int64_t>(frames) * sf->channels;
+    return zk::ForEachBlock(doc, first, count, FadeBlock, &c, callback);
+}
