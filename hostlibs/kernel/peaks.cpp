@@ -1,6 +1,108 @@
-// Not built yet: every function here answers as a failure until a command needs it.
-#include "zelkrn32.h"
-#include "zelkrn32_ext.h"
+// Peak data (the smallest and largest sample per block of frames and channel) and the
+// directory part of file paths.
+//
+// ZmPeak_Rebuild reads the whole working data file after a command changed it and replaces
+// the document's peak data; the editor draws its waveform from it. The data lives here, keyed
+// by document, rather than in the document record, and is replaced on every rebuild.
+#include "peaks.h"
 
-ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) { return {}; }
-ZK_API int WINAPI ZmGetPathNameFromFilePath(const char* path, char* buffer, int size) { return {}; }
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "document.h"
+
+namespace {
+
+struct PeakData {
+    int32_t channels = 0;
+    std::vector<int16_t> values;   // min, max per channel per block
+};
+
+std::map<const zk::Document*, PeakData>& Peaks() {
+    static std::map<const zk::Document*, PeakData> peaks;
+    return peaks;
+}
+
+// Blocks read from the data file per step of the rebuild (and per progress report).
+constexpr int32_t kBlocksPerStep = 64;
+
+}  // namespace
+
+// Rebuilds the peak data of the whole file. Progress: phase 0 with the number of steps, phase
+// 1 after each step. 0 on success, -20 when the callback said stop (the old data is kept),
+// -1 on a read error or a record that is not a document.
+ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
+    zk::Document* doc = zk::DocOf(sf);
+    if (doc == nullptr) return -1;
+    if (!zk::FlushCache(doc)) return -1;
+    const int32_t channels = std::max(sf->channels, 1);
+    const int32_t frames = std::max(sf->lengthSamples, 0);
+    const int32_t blocks = (frames + kPeakBlockFrames - 1) / kPeakBlockFrames;
+    const int32_t steps = (blocks + kBlocksPerStep - 1) / kBlocksPerStep;
+
+    PeakData data;
+    data.channels = channels;
+    data.values.resize(static_cast<size_t>(blocks) * channels * 2);
+    std::vector<int16_t> buffer(static_cast<size_t>(kPeakBlockFrames) * kBlocksPerStep * channels);
+    if (!zk::Continue(callback, 0, steps)) return -20;
+    for (int32_t step = 0; step < steps; ++step) {
+        const int32_t firstBlock = step * kBlocksPerStep;
+        const int32_t firstFrame = firstBlock * kPeakBlockFrames;
+        const int32_t count = std::min(frames - firstFrame, kPeakBlockFrames * kBlocksPerStep);
+        if (!zk::ReadSamples(doc, static_cast<int64_t>(firstFrame) * channels,
+                             static_cast<int64_t>(count) * channels, buffer.data())) {
+            return -1;
+        }
+        for (int32_t f = 0; f < count; ++f) {
+            const int32_t block = firstBlock + f / kPeakBlockFrames;
+            for (int32_t c = 0; c < channels; ++c) {
+                const int16_t s = buffer[static_cast<size_t>(f) * channels + c];
+                int16_t* mm = &data.values[(static_cast<size_t>(block) * channels + c) * 2];
+                if (f % kPeakBlockFrames == 0) {
+                    mm[0] = mm[1] = s;
+                } else {
+                    mm[0] = std::min(mm[0], s);
+                    mm[1] = std::max(mm[1], s);
+                }
+            }
+        }
+        if (!zk::Continue(callback, 1, step + 1)) return -20;
+    }
+    Peaks()[doc] = std::move(data);
+    return 0;
+}
+
+ZK_API int32_t WINAPI ZkGetPeaks(SoundFile* sf, int16_t* out, int32_t maxBlocks) {
+    const zk::Document* doc = zk::DocOf(sf);
+    if (doc == nullptr) return -1;
+    const auto found = Peaks().find(doc);
+    if (found == Peaks().end()) return 0;
+    const PeakData& data = found->second;
+    const int32_t perBlock = data.channels * 2;
+    const int32_t blocks = static_cast<int32_t>(data.values.size()) / perBlock;
+    if (out != nullptr && maxBlocks > 0) {
+        const int32_t n = std::min(blocks, maxBlocks);
+        std::memcpy(out, data.values.data(), static_cast<size_t>(n) * perBlock * sizeof(int16_t));
+    }
+    return blocks;
+}
+
+// Copies the directory of `path`, with its closing separator, into `buffer` ("C:\data\x.tmp"
+// gives "C:\data\"; a bare file name gives ""). Returns the length copied, or -1 with an empty
+// buffer when the directory does not fit `size` characters with its zero.
+ZK_API int WINAPI ZmGetPathNameFromFilePath(const char* path, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return -1;
+    buffer[0] = '\0';
+    if (path == nullptr) return -1;
+    const char* lastSeparator = nullptr;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/' || *p == ':') lastSeparator = p;
+    }
+    const size_t length = lastSeparator ? static_cast<size_t>(lastSeparator - path) + 1 : 0;
+    if (length >= static_cast<size_t>(size)) return -1;
+    std::memcpy(buffer, path, length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
