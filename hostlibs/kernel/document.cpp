@@ -1,19 +1,515 @@
-// Not built yet: every function here answers as a failure until a command needs it.
-#include "zelkrn32.h"
-#include "zelkrn32_ext.h"
+// Documents of the stand-in kernel: the SoundFile record, its working data file, the sampler
+// chunk and cue points, the editor's options, the fault plan and the last error.
+//
+// The working data file holds a 64-byte header ("ZKDATA" and the format) and then the samples
+// as raw interleaved signed 16-bit little-endian values, so dataOffset is never 0. It lives in
+// the setup's workDir (or the temp folder) under a fresh name and is deleted when the document
+// closes. The kernel keeps it open, shared for reading and writing, because the plug-in opens
+// it directly as well; the plug-in must open it with FILE_SHARE_READ | FILE_SHARE_WRITE.
+//
+// The fault plan: ZELMAR_FAULTS="name=value,name=value" makes the kernel fail on purpose so
+// tests drive the failure paths of the commands through the real code. Read once, again on
+// ZkFaultReload. Names handled in this part of the kernel:
+//   undo-check=N   CheckUndoOK answers N (1: go on without undo, 2: give up)
+//   undo-error=N   HandleUndoError answers N (2: give up, anything else: go on without text)
+//   undo-add=N     AddUndoOperation fails with N (a negative code) for every code but 1
+// Other kernel files name their own faults at the top of their file.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
-ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const int16_t* frames, int32_t frameCount) { return {}; }
-ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount) { return {}; }
-ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf) { return {}; }
-ZK_API void WINAPI ZkCloseDocument(SoundFile* sf) {}
-ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount, int16_t* out) { return {}; }
-ZK_API int32_t WINAPI ZkWriteFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount, const int16_t* in) { return {}; }
-ZK_API int WINAPI ZkSetSamplerChunk(SoundFile* sf, const void* data, uint32_t size) { return {}; }
-ZK_API uint32_t WINAPI ZkGetSamplerChunk(SoundFile* sf, const void** data) { return {}; }
-ZK_API int WINAPI ZkSetCues(SoundFile* sf, const ZkCue* cues, int32_t count) { return {}; }
-ZK_API int32_t WINAPI ZkGetCues(SoundFile* sf, ZkCue* out, int32_t max) { return {}; }
-ZK_API void WINAPI ZkSetOption(const char* name, int32_t value) {}
-ZK_API int32_t WINAPI ZkGetOption(const char* name) { return {}; }
-ZK_API int WINAPI ZkFault(const char* name, int32_t* value) { return {}; }
-ZK_API void WINAPI ZkFaultReload(void) {}
-ZK_API const char* WINAPI ZkLastError(void) { return {}; }
+#include "document.h"
+
+namespace zk {
+namespace {
+
+std::string g_lastError;
+std::map<std::string, int32_t> g_options;
+std::map<std::string, int32_t> g_faults;
+bool g_faultsLoaded = false;
+LONG g_fileCounter = 0;
+// Every live document: DocOf answers from here, so a foreign record is never read beyond its end.
+std::set<const Document*> g_documents;
+
+void LoadFaults() {
+    g_faults.clear();
+    g_faultsLoaded = true;
+    char buffer[4096];
+    const DWORD n = GetEnvironmentVariableA("ZELMAR_FAULTS", buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return;
+    std::string plan(buffer, n);
+    size_t start = 0;
+    while (start <= plan.size()) {
+        size_t end = plan.find(',', start);
+        if (end == std::string::npos) end = plan.size();
+        std::string item = plan.substr(start, end - start);
+        const size_t eq = item.find('=');
+        std::string name = item.substr(0, eq);
+        while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        int32_t value = 1;   // a bare name means 1
+        if (eq != std::string::npos) value = std::strtol(item.c_str() + eq + 1, nullptr, 0);
+        if (!name.empty()) g_faults[name] = value;
+        start = end + 1;
+    }
+}
+
+bool WriteHeader(HANDLE file, const SoundFile& sf) {
+    uint8_t header[kDataHeaderSize] = {};
+    std::memcpy(header, "ZKDATA\r\n", 8);
+    const int32_t fields[4] = {sf.samplesPerSec, sf.channels, sf.bitsPerSample, kDataHeaderSize};
+    std::memcpy(header + 8, fields, sizeof fields);
+    LARGE_INTEGER zero{};
+    DWORD done = 0;
+    return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) &&
+           WriteFile(file, header, sizeof header, &done, nullptr) && done == sizeof header;
+}
+
+// Creates a fresh data file in `dir` (temp folder when empty) and opens it.
+bool CreateDataFile(Document* doc, const std::string& dirIn) {
+    std::string dir = dirIn;
+    if (dir.empty()) {
+        char temp[MAX_PATH + 1];
+        const DWORD n = GetTempPathA(sizeof temp, temp);
+        if (n == 0 || n > MAX_PATH) {
+            SetLastErrorText("no temporary folder");
+            return false;
+        }
+        dir = temp;
+    }
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "zk%lx_%lx.dat", GetCurrentProcessId(),
+                      static_cast<unsigned long>(InterlockedIncrement(&g_fileCounter)));
+        const std::string path = dir + name;
+        if (path.size() >= sizeof doc->sf.dataPath) {
+            SetLastErrorText("the data file path is too long (%u characters)",
+                             unsigned(path.size()));
+            return false;
+        }
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            SetLastErrorText("cannot create the data file %s (error %lu)", path.c_str(),
+                             GetLastError());
+            return false;
+        }
+        doc->data = h;
+        std::memcpy(doc->sf.dataPath, path.c_str(), path.size() + 1);
+        doc->sf.dataOffset = kDataHeaderSize;
+        if (!WriteHeader(h, doc->sf)) {
+            SetLastErrorText("cannot write the data file %s", path.c_str());
+            return false;
+        }
+        return true;
+    }
+    SetLastErrorText("no free name for a data file in %s", dir.c_str());
+    return false;
+}
+
+void DestroyDocument(Document* doc) {
+    DestroyUndo(doc);
+    if (doc->data != INVALID_HANDLE_VALUE) {
+        CloseHandle(doc->data);
+        DeleteFileA(doc->sf.dataPath);
+    }
+    doc->magic = 0;
+    g_documents.erase(doc);
+    delete doc;
+}
+
+// Blocks of this many frames move the data of whole documents (append, clone).
+constexpr int32_t kCopyFrames = 16384;
+
+}  // namespace
+
+Document* DocOf(SoundFile* sf) {
+    if (sf == nullptr) return nullptr;
+    Document* doc = reinterpret_cast<Document*>(sf);
+    return g_documents.count(doc) != 0 && doc->magic == 0x4B444F43 ? doc : nullptr;
+}
+
+void SetLastErrorText(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    g_lastError = buffer;
+}
+
+bool Fault(const char* name, int32_t* value) {
+    if (!g_faultsLoaded) LoadFaults();
+    const auto it = g_faults.find(name ? name : "");
+    if (it == g_faults.end()) return false;
+    if (value) *value = it->second;
+    return true;
+}
+
+bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
+    if (count == 0) return true;
+    if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
+        SetLastErrorText("read of samples %lld..%lld outside the data (%lld samples)",
+                         (long long)first, (long long)(first + count), (long long)SampleCount(doc));
+        return false;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = doc->sf.dataOffset + first * 2;
+    if (!SetFilePointerEx(doc->data, at, nullptr, FILE_BEGIN)) {
+        SetLastErrorText("cannot seek in the data file (error %lu)", GetLastError());
+        return false;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    int64_t left = count * 2;
+    while (left > 0) {
+        const DWORD want = left > (1 << 30) ? (1 << 30) : DWORD(left);
+        DWORD got = 0;
+        if (!ReadFile(doc->data, bytes, want, &got, nullptr) || got != want) {
+            SetLastErrorText("cannot read the data file (error %lu)", GetLastError());
+            return false;
+        }
+        bytes += got;
+        left -= got;
+    }
+    return true;
+}
+
+bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in) {
+    if (count == 0) return true;
+    if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
+        SetLastErrorText("write of samples %lld..%lld outside the data (%lld samples)",
+                         (long long)first, (long long)(first + count), (long long)SampleCount(doc));
+        return false;
+    }
+    LARGE_INTEGER at;
+    at.QuadPart = doc->sf.dataOffset + first * 2;
+    if (!SetFilePointerEx(doc->data, at, nullptr, FILE_BEGIN)) {
+        SetLastErrorText("cannot seek in the data file (error %lu)", GetLastError());
+        return false;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+    int64_t left = count * 2;
+    while (left > 0) {
+        const DWORD want = left > (1 << 30) ? (1 << 30) : DWORD(left);
+        DWORD done = 0;
+        if (!WriteFile(doc->data, bytes, want, &done, nullptr) || done != want) {
+            SetLastErrorText("cannot write the data file (error %lu)", GetLastError());
+            return false;
+        }
+        bytes += done;
+        left -= done;
+    }
+    return true;
+}
+
+bool SetLengthFrames(Document* doc, int32_t frames) {
+    if (frames < 0) {
+        SetLastErrorText("negative length %d", frames);
+        return false;
+    }
+    if (!FlushCache(doc)) return false;
+    const int64_t oldSamples = SampleCount(doc);
+    const int64_t newSamples = int64_t(frames) * doc->sf.channels;
+    if (newSamples * 2 > 0x7FFFFFFE - doc->sf.dataOffset) {
+        SetLastErrorText("a length of %d frames is too long", frames);
+        return false;
+    }
+    LARGE_INTEGER end;
+    end.QuadPart = doc->sf.dataOffset + newSamples * 2;
+    if (!SetFilePointerEx(doc->data, end, nullptr, FILE_BEGIN) || !SetEndOfFile(doc->data)) {
+        SetLastErrorText("cannot change the length of the data file (error %lu)", GetLastError());
+        return false;
+    }
+    doc->sf.lengthSamples = frames;
+    doc->sf.dataLength = int32_t(newSamples * 2);
+    if (newSamples > oldSamples) {
+        // The extension reads as zeros on every file system we use; write them anyway so the
+        // silence does not depend on it.
+        std::vector<int16_t> zeros(size_t(std::min<int64_t>(newSamples - oldSamples, 65536)));
+        for (int64_t at = oldSamples; at < newSamples;) {
+            const int64_t n = std::min<int64_t>(int64_t(zeros.size()), newSamples - at);
+            if (!WriteSamples(doc, at, n, zeros.data())) return false;
+            at += n;
+        }
+    }
+    SoundFile& sf = doc->sf;
+    const int32_t last = frames > 0 ? frames - 1 : 0;
+    sf.selStart = std::clamp(sf.selStart, 0, last);
+    sf.selEnd = std::clamp(sf.selEnd, sf.selStart, last);
+    sf.cursorPos = std::clamp(sf.cursorPos, 0, frames);
+    return true;
+}
+
+int ForEachBlock(Document* doc, int64_t first, int64_t count,
+                 void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
+                 void* context, ZmProgressCallback callback) {
+    if (!FlushCache(doc)) return -1;
+    if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
+        SetLastErrorText("samples %lld..%lld outside the data", (long long)first,
+                         (long long)(first + count));
+        return -1;
+    }
+    const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
+    std::vector<int16_t> block(static_cast<size_t>(blockSamples));
+    if (!Continue(callback, 0, int(count))) return -20;
+    int64_t done = 0;
+    while (done < count) {
+        const int32_t n = int32_t(std::min<int64_t>(blockSamples, count - done));
+        if (!ReadSamples(doc, first + done, n, block.data())) return -1;
+        work(block.data(), n, first + done, context);
+        if (!WriteSamples(doc, first + done, n, block.data())) return -1;
+        done += n;
+        if (!Continue(callback, 1, int(done))) return -20;
+    }
+    return 0;
+}
+
+}  // namespace zk
+
+using namespace zk;
+
+ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const int16_t* frames,
+                                          int32_t frameCount) {
+    if (setup == nullptr) {
+        SetLastErrorText("no document setup");
+        return nullptr;
+    }
+    if (setup->channels != 1 && setup->channels != 2) {
+        SetLastErrorText("%d channels: only mono and stereo documents exist", setup->channels);
+        return nullptr;
+    }
+    if (setup->bitsPerSample != 8 && setup->bitsPerSample != 16) {
+        SetLastErrorText("%d bits per sample: only 8 and 16 exist", setup->bitsPerSample);
+        return nullptr;
+    }
+    if (setup->samplesPerSec <= 0) {
+        SetLastErrorText("a sample rate of %d Hz", setup->samplesPerSec);
+        return nullptr;
+    }
+    const uint32_t blockSize = setup->blockSize ? setup->blockSize : kDefaultBlockSize;
+    if (blockSize < 4 || blockSize % 4 != 0 || blockSize > (1u << 24)) {
+        SetLastErrorText("a cache block of %u bytes: it must be a multiple of 4 from 4 to 16 MB",
+                         blockSize);
+        return nullptr;
+    }
+    if (frameCount < 0) {
+        SetLastErrorText("a negative frame count");
+        return nullptr;
+    }
+    auto* doc = new Document();
+    g_documents.insert(doc);
+    SoundFile& sf = doc->sf;
+    std::memset(&sf, 0, sizeof sf);
+    sf.samplesPerSec = setup->samplesPerSec;
+    sf.channels = setup->channels;
+    sf.bitsPerSample = setup->bitsPerSample;
+    sf.channelSelect = sf.channels == 2 ? 2 : 0;
+    sf.viewChannel = sf.channelSelect;
+    sf.blockSize = blockSize;
+    doc->cacheBuffer.assign(blockSize / 2, 0);
+    sf.cacheData = doc->cacheBuffer.data();
+    sf.cacheFirst = 0x7FFFFFFF;
+    sf.cacheLast = -1;
+    doc->workDir = setup->workDir ? setup->workDir : "";
+    if (!CreateDataFile(doc, doc->workDir)) {
+        DestroyDocument(doc);
+        return nullptr;
+    }
+    if (frameCount > 0 && ZkAppendFrames(&sf, frames, frameCount) != 0) {
+        const std::string reason = ZkLastError();
+        DestroyDocument(doc);
+        SetLastErrorText("%s", reason.c_str());
+        return nullptr;
+    }
+    sf.selStart = 0;
+    sf.selEnd = frameCount > 0 ? frameCount - 1 : 0;
+    sf.cursorPos = 0;
+    return &sf;
+}
+
+ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || frameCount < 0) {
+        SetLastErrorText("not a document, or a negative frame count");
+        return -1;
+    }
+    if (frameCount == 0) return 0;
+    const int32_t oldFrames = sf->lengthSamples;
+    if (int64_t(oldFrames) + frameCount > 0x7FFFFFFF) {
+        SetLastErrorText("the document would be too long");
+        return -1;
+    }
+    // Keep the selection and cursor where they were: appending is loading, not editing.
+    const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
+    if (!SetLengthFrames(doc, oldFrames + frameCount)) return -1;
+    sf->selStart = selStart;
+    sf->selEnd = selEnd;
+    sf->cursorPos = cursor;
+    if (frames != nullptr &&
+        !WriteSamples(doc, int64_t(oldFrames) * sf->channels, int64_t(frameCount) * sf->channels,
+                      frames)) {
+        SetLengthFrames(doc, oldFrames);
+        sf->selStart = selStart;
+        sf->selEnd = selEnd;
+        sf->cursorPos = cursor;
+        return -1;
+    }
+    return 0;
+}
+
+ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf) {
+    Document* src = DocOf(sf);
+    if (src == nullptr) {
+        SetLastErrorText("not a document");
+        return nullptr;
+    }
+    if (!FlushCache(src)) return nullptr;
+    ZkDocumentSetup setup{sf->samplesPerSec, sf->channels, sf->bitsPerSample, sf->blockSize,
+                          src->workDir.empty() ? nullptr : src->workDir.c_str()};
+    SoundFile* copy = ZkCreateDocument(&setup, nullptr, 0);
+    if (copy == nullptr) return nullptr;
+    Document* dst = DocOf(copy);
+    const std::string path = copy->dataPath;
+    // Every field of the record, then the kernel's own pointers and the fresh data file.
+    std::memcpy(copy, sf, sizeof *copy);
+    std::memcpy(copy->dataPath, path.c_str(), path.size() + 1);
+    copy->dataOffset = kDataHeaderSize;
+    copy->cacheData = dst->cacheBuffer.data();
+    copy->cacheFirst = 0x7FFFFFFF;
+    copy->cacheLast = -1;
+    copy->cacheDirty = 0;
+    copy->lengthSamples = 0;
+    copy->dataLength = 0;
+    dst->sampler = src->sampler;
+    SyncSampler(dst);
+    dst->cues = src->cues;
+    const int32_t frames = sf->lengthSamples;
+    std::vector<int16_t> buffer(size_t(kCopyFrames) * sf->channels);
+    if (!SetLengthFrames(dst, frames)) {
+        ZkCloseDocument(copy);
+        return nullptr;
+    }
+    for (int32_t at = 0; at < frames; at += kCopyFrames) {
+        const int32_t n = std::min(kCopyFrames, frames - at);
+        if (!ReadSamples(src, int64_t(at) * sf->channels, int64_t(n) * sf->channels,
+                         buffer.data()) ||
+            !WriteSamples(dst, int64_t(at) * sf->channels, int64_t(n) * sf->channels,
+                          buffer.data())) {
+            ZkCloseDocument(copy);
+            return nullptr;
+        }
+    }
+    copy->selStart = sf->selStart;
+    copy->selEnd = sf->selEnd;
+    copy->cursorPos = sf->cursorPos;
+    copy->dataLength = sf->dataLength;
+    return copy;
+}
+
+ZK_API void WINAPI ZkCloseDocument(SoundFile* sf) {
+    if (Document* doc = DocOf(sf)) DestroyDocument(doc);
+}
+
+ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
+                                   int16_t* out) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || out == nullptr || firstFrame < 0 || frameCount < 0 ||
+        firstFrame > sf->lengthSamples) {
+        SetLastErrorText("bad arguments to ZkReadFrames");
+        return -1;
+    }
+    const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
+    if (!FlushCache(doc) ||
+        !ReadSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, out))
+        return -1;
+    return n;
+}
+
+ZK_API int32_t WINAPI ZkWriteFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
+                                    const int16_t* in) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || in == nullptr || firstFrame < 0 || frameCount < 0 ||
+        firstFrame > sf->lengthSamples) {
+        SetLastErrorText("bad arguments to ZkWriteFrames");
+        return -1;
+    }
+    const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
+    if (!FlushCache(doc) ||
+        !WriteSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, in))
+        return -1;
+    return n;
+}
+
+ZK_API int WINAPI ZkSetSamplerChunk(SoundFile* sf, const void* data, uint32_t size) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || (size > 0 && data == nullptr)) {
+        SetLastErrorText("bad arguments to ZkSetSamplerChunk");
+        return -1;
+    }
+    if (size > 0) {
+        // 36 bytes of fields, then 24 bytes per loop: the loop count must fit the chunk, since
+        // readers of sampleLoops trust it.
+        uint32_t loops = 0;
+        if (size >= 36) std::memcpy(&loops, static_cast<const uint8_t*>(data) + 28, 4);
+        if (size < 36 || loops > (size - 36) / 24) {
+            SetLastErrorText("a sampler chunk of %u bytes cannot hold %u loops", size, loops);
+            return -1;
+        }
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    doc->sampler.assign(bytes, bytes + size);
+    SyncSampler(doc);
+    return 0;
+}
+
+ZK_API uint32_t WINAPI ZkGetSamplerChunk(SoundFile* sf, const void** data) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr) {
+        if (data) *data = nullptr;
+        return 0;
+    }
+    if (data) *data = doc->sampler.empty() ? nullptr : doc->sampler.data();
+    return uint32_t(doc->sampler.size());
+}
+
+ZK_API int WINAPI ZkSetCues(SoundFile* sf, const ZkCue* cues, int32_t count) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || count < 0 || (count > 0 && cues == nullptr)) {
+        SetLastErrorText("bad arguments to ZkSetCues");
+        return -1;
+    }
+    doc->cues.assign(cues, cues + count);
+    return 0;
+}
+
+ZK_API int32_t WINAPI ZkGetCues(SoundFile* sf, ZkCue* out, int32_t max) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr) return 0;
+    const int32_t n = int32_t(doc->cues.size());
+    for (int32_t i = 0; i < n && i < max && out != nullptr; ++i) out[i] = doc->cues[size_t(i)];
+    return n;
+}
+
+ZK_API void WINAPI ZkSetOption(const char* name, int32_t value) {
+    if (name) g_options[name] = value;
+}
+
+ZK_API int32_t WINAPI ZkGetOption(const char* name) {
+    if (name == nullptr) return 0;
+    const auto it = g_options.find(name);
+    return it == g_options.end() ? 0 : it->second;
+}
+
+ZK_API int WINAPI ZkFault(const char* name, int32_t* value) { return Fault(name, value) ? 1 : 0; }
+
+ZK_API void WINAPI ZkFaultReload(void) { LoadFaults(); }
+
+ZK_API const char* WINAPI ZkLastError(void) { return g_lastError.c_str(); }

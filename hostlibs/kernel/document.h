@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,16 +23,45 @@ struct UndoStore;
 struct Document {
     SoundFile sf;                    // first member: a SoundFile* is a Document*
     HANDLE data = INVALID_HANDLE_VALUE;   // the working data file, open for reading and writing
+                                          // (shared for reading and writing: the plug-in opens
+                                          // it as well)
     std::vector<uint8_t> sampler;    // 'smpl' body; sf.sampleLoops points at it when not empty
+                                     // (call SyncSampler after resizing it)
     std::vector<ZkCue> cues;
     UndoStore* undo = nullptr;
     std::vector<int16_t> cacheBuffer;   // sf.cacheData points at it
     std::string workDir;
+    // The window in force, in samples of the data (windowCount 0: none). The record's
+    // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
+    int64_t windowFirst = 0;
+    int32_t windowCount = 0;
     uint32_t magic = 0x4B444F43;     // checks that a SoundFile came from this kernel
 };
 
+// Size of the small header in front of the samples of every working data file (dataOffset).
+constexpr int32_t kDataHeaderSize = 64;
+// Default cache window when a setup asks for 0.
+constexpr uint32_t kDefaultBlockSize = 32768;
+
 // The document of a record, or null when the record is not one of ours.
 Document* DocOf(SoundFile* sf);
+
+// Samples (16-bit values of all channels) in the document's data.
+inline int64_t SampleCount(const Document* doc) {
+    return int64_t(doc->sf.lengthSamples) * doc->sf.channels;
+}
+
+// Points sf.sampleLoops at the kernel's sampler chunk (null when empty).
+inline void SyncSampler(Document* doc) {
+    doc->sf.sampleLoops = doc->sampler.empty() ? nullptr : doc->sampler.data();
+}
+
+// The fault plan (ZELMAR_FAULTS="name=value,..."): true and the value when the plan names
+// `name`. The names in use are listed at the top of document.cpp.
+bool Fault(const char* name, int32_t* value = nullptr);
+
+// Deletes the undo and redo entries of a document and their files (undo.cpp).
+void DestroyUndo(Document* doc);
 
 // Records the reason of a failure for ZkLastError (printf-style).
 void SetLastErrorText(const char* format, ...);

@@ -1,6 +1,11 @@
 // Not built yet: every function here answers as a failure until a command needs it.
 #include "zelkrn32.h"
 #include "zelkrn32_ext.h"
+#include "document.h"
+
+namespace zk {
+void DestroyUndo(Document*) {}
+}  // namespace zk
 
 ZK_API int WINAPI CheckUndoOK(SoundFile* sf, int sampleCount) { return {}; }
 ZK_API int WINAPI AddUndoOperation(SoundFile* sf, const UndoOp* op, int value, ZmProgressCallback callback) { return {}; }
