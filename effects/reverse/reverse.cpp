@@ -1,4 +1,104 @@
-// Not built yet: the command answers -1 until it arrives.
+// Reverse, with no dialog and no parameters.
+//
+// The range is reversed without a copy of it: the stream's two transfer buffers take one block
+// from the front (A) and one of the same size from the back (B); exchanging sample c of frame k
+// in A with sample c of frame n-1-k in B leaves A holding the back block reversed and B the front
+// block reversed, and each is written where the other came from. The next pair lies inside the
+// last one; the final pair is half of what remains, so the blocks meet in the middle.
+#include "reverse/reverse.h"
+
 #include "commands.h"
 
-int WINAPI ReverseProc(SoundFile*) { return -1; }
+namespace {
+
+struct StreamGuard {
+    ZmAudioStream* stream = nullptr;
+    ~StreamGuard() {
+        if (stream) ZmAudioStream_Close(stream);
+    }
+};
+
+int ReadBlock(ZmAudioStream* stream, int32_t frame, int16_t* buffer, int32_t frames,
+              int32_t* got) {
+    int n = 0;
+    if (const int e = ZmAudioStream_Seek(stream, frame, nullptr)) return e;
+    if (const int e = ZmAudioStream_Read(stream, buffer, frames, &n)) return e;
+    *got = n;
+    return n < frames ? kResultShort : 0;
+}
+
+int WriteBlock(ZmAudioStream* stream, int32_t frame, const int16_t* buffer, int32_t frames) {
+    int n = 0;
+    if (const int e = ZmAudioStream_Seek(stream, frame, nullptr)) return e;
+    if (const int e = ZmAudioStream_Write(stream, buffer, frames, &n)) return e;
+    return n < frames ? kResultFailed : 0;
+}
+
+}  // namespace
+
+int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t count,
+                 int channelMask) {
+    StreamGuard guard;
+    void* buffers[2] = {};
+    if (const int e = ZmAudioStream_OpenBuffers(&guard.stream, sf, 16, 0, 0, 2, buffers, 2, 0))
+        return e;
+    auto* const a = static_cast<int16_t*>(buffers[0]);
+    auto* const b = static_cast<int16_t*>(buffers[1]);
+    const int32_t m = ZmAudioStream_GetMetric(guard.stream, 2);
+    if (m < 1) return kResultFailed;   // a stream that moves nothing would "succeed" untouched
+    const int32_t channels = sf->channels;
+    const int32_t end = first + count;
+
+    ProgressInitEx(nullptr, progress, "Reverse", count);
+    int result = 0;
+    int32_t low = first, high = end, edge = first;
+    while (edge < end) {
+        if (!ProgressUpdateEx(progress, 0, edge - first, 1)) {
+            result = kResultCancelled;
+            break;
+        }
+        const int32_t remaining = end - edge;
+        const int32_t n = 2 * int64_t(m) <= remaining ? m : remaining / 2;
+        if (n <= 0) break;
+        high -= n;
+
+        int32_t got = 0;
+        if ((result = ReadBlock(guard.stream, low, a, n, &got)) != 0) break;
+        if ((result = ReadBlock(guard.stream, high, b, n, &got)) != 0) break;
+
+        for (int32_t c = 0; c < channels; ++c) {
+            if (!(channelMask & (1 << c))) continue;
+            for (int32_t k = 0; k < got; ++k) {
+                int16_t& x = a[k * channels + c];
+                int16_t& y = b[(got - 1 - k) * channels + c];
+                const int16_t t = x;
+                x = y;
+                y = t;
+            }
+        }
+
+        if ((result = WriteBlock(guard.stream, low, a, got)) != 0) break;
+        if ((result = WriteBlock(guard.stream, high, b, got)) != 0) break;
+        low += n;
+        edge += 2 * got;
+    }
+    ProgressEnd(progress);
+    return result;
+}
+
+int WINAPI ReverseProc(SoundFile* sf) {
+    if (sf->fileFlags & kFileFlagBatch) return kResultFailed;
+    const int32_t first = sf->selStart;
+    const int32_t count = sf->selEnd - sf->selStart + 1;
+
+    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
+    if (CreateSelectionUndo(sf, "Reverse", first, sf->channels * count) == -1) {
+        ProgressUnprepare(g_progress);
+        return kResultFailed;
+    }
+    const int result =
+        ReverseRange(sf, g_progress, first, count, ZmChannelSelectToMask(sf->channelSelect));
+    sf->updateFlags = kUpdateInPlace;
+    ProgressUnprepare(g_progress);
+    return result;
+}
