@@ -1,4 +1,0 @@
-// Not built yet: the command answers -1 until it arrives.
-#include "commands.h"
-
-int WINAPI DcOffsetProc(SoundFile*) { return -1; }
