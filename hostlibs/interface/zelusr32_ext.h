@@ -9,6 +9,8 @@
 
 #include "sound_file.h"
 
+struct ProgressRecord;
+
 struct ZuControlSetting {
     int32_t id;          // dialog control id
     const char* value;   // text for edits, number for faders/spinners/trackbars, 0/1 for buttons
@@ -16,9 +18,14 @@ struct ZuControlSetting {
 
 // What the next PresetDialogBox does when it is not shown to a user: create the command's
 // dialog hidden, play these choices through the dialog's own messages, and confirm.
+//
+// Control values by class: Edit: the text typed. Button: check boxes 0/1, radio buttons 1 (the
+// button is chosen), push buttons any value (pressed). ComboBox/ListBox: an item's text or its
+// index. ZmFader/ZmTrackbar: the position the thumb is dragged to. ZmSpinner: a number of
+// arrow presses, positive up, negative down.
 struct ZuDialogScript {
     int32_t interactive;      // 1: show the real modal frame and let the user work it
-    const char* presetName;   // built-in preset to load by name, or null
+    const char* presetName;   // built-in (or stored) preset to load by name, or null
     int32_t presetIndex;      // built-in preset to load by index when presetName is null; -1 none
     const char* params;       // block values in the command's format ("v1 v2 ..."), or null
     int32_t controlCount;
@@ -27,13 +34,66 @@ struct ZuDialogScript {
     int32_t cancel;           // 1: answer Cancel instead of OK
     int32_t describe;         // 1: write the controls and built-in presets to `out`, then cancel
     void* out;                // FILE* for describe
+    const char* savePresetAs; // when set: the confirmed block is stored as a user preset
 };
 
-// Sets the script for the following PresetDialogBox calls (null: scripted defaults, OK).
+// Sets the script for the following PresetDialogBox calls (null: scripted defaults, OK). The
+// script is copied, the strings and arrays it points to are not: they must outlive the dialog.
 ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script);
 // The result the frame saw for the last dialog: 0 none, 1 OK, 2 Cancel, and in `error` a
 // message when the script could not be played (unknown preset, bad params, unknown control).
 ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size);
 
+// What the last scripted preview did. The preview document's selection is set to the source
+// range before PDM_PREVIEW and to the play range after it.
+struct ZuPreviewOutcome {
+    int32_t sent;            // 1: PDM_PREVIEW was sent
+    int32_t result;          // its answer: 1 processed, 0 not
+    int32_t sourceAnswered;  // 1: the dialog chose the preview source (PDM_GETPREVIEWSOURCE)
+    int32_t source[4];       // first frame, last frame, channel selection, kind
+    int32_t playAnswered;    // 1: the dialog chose the play range (PDM_GETPLAYRANGE)
+    int32_t play[4];         // first frame, frame count, channel selection, -1 looped / 0 once
+};
+ZU_API void WINAPI ZuLastPreview(ZuPreviewOutcome* out);
+
+// The user preset store (an INI file, one section per "moduleKey title", one key per preset).
+// Default: %APPDATA%\Zelmar\presets.ini. Null or "" goes back to the default.
+ZU_API void WINAPI ZuSetPresetFile(const char* path);
+ZU_API int WINAPI ZuGetPresetFile(char* buffer, int32_t size);
+
 // Progress display: 0 off, 1 a bar on standard error (default when it is a terminal).
 ZU_API void WINAPI ZuSetProgressDisplay(int32_t mode);
+// What Ctrl+C and a progress window's Cancel button do: the prepared record is cancelled.
+ZU_API void WINAPI ZuCancelProgress(void);
+// 1 when the record is prepared and has been cancelled.
+ZU_API int WINAPI ZuProgressCancelled(ProgressRecord* progress);
+
+// More messages of the custom controls.
+enum : UINT {
+    FCM_GETMIN = 0x601,
+    FCM_GETMAX = 0x602,
+    FCM_GETBUDDY = 0x60E,
+};
+
+// Flags of FCM_SETBUDDY for a ZmSpinner: what the buddy edit passes on to the spinner.
+enum : uint32_t {
+    kBuddyArrowKeys = 0x1,   // Up / Down in the edit step the value
+    kBuddyPageKeys = 0x2,    // Page Up / Page Down in the edit take large steps
+    kBuddyWheel = 0x4,       // the mouse wheel over the edit steps the value
+    kBuddyTakeOver = 0x8,    // a step after typing is sent as code 8 (up) or 9 (down): the
+                             // dialog reads the typed text first
+};
+
+// Scroll codes a ZmSpinner sends after the buddy's text was typed in.
+enum : int { kSpinTakeOverUp = 8, kSpinTakeOverDown = 9 };
+
+// Control ids of the frame that PresetDialogBox shows.
+enum : int {
+    kFramePresetList = 3001,
+    kFrameSave = 3002,
+    kFrameDelete = 3003,
+    kFramePreview = 3004,
+    kFrameHelp = 3005,
+    kFrameStatus = 3006,
+    kFrameChild = 3010,   // the command's own dialog inside the frame
+};
