@@ -1,9 +1,14 @@
-// zelmar: the reference host (the command line arrives with the editor).
+// zelmar.exe: the reference host. The arguments arrive as wide strings and are handed on as UTF-8.
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int wmain(int, wchar_t**) {
-    std::fprintf(stderr, "zelmar: not built yet\n");
-    return 1;
+#include "app.h"
+#include "wav.h"
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(zm::Narrow(argv[i]));
+    return zm::ZelmarMain(args);
 }

@@ -1,0 +1,241 @@
+// Loading, saving, comparing and measuring documents.
+#include "document_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "demo.h"
+#include "zelkrn32_ext.h"
+
+namespace zm {
+namespace {
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+std::vector<uint8_t> SamplerOf(SoundFile* sf) {
+    const void* data = nullptr;
+    const uint32_t size = ZkGetSamplerChunk(sf, &data);
+    if (size == 0 || !data) return {};
+    const auto* p = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+std::vector<ZkCue> CuesOf(SoundFile* sf) {
+    const int32_t n = ZkGetCues(sf, nullptr, 0);
+    if (n <= 0) return {};
+    std::vector<ZkCue> cues(static_cast<size_t>(n));
+    const int32_t got = ZkGetCues(sf, cues.data(), n);
+    cues.resize(static_cast<size_t>(std::clamp(got, 0, n)));
+    return cues;
+}
+
+}  // namespace
+
+std::string KernelError() {
+    const char* text = ZkLastError();
+    return text && *text ? text : "no reason given";
+}
+
+LoadedSound::~LoadedSound() {
+    if (sf) ZkCloseDocument(sf);
+}
+
+DocumentHolder::~DocumentHolder() {
+    if (sf) ZkCloseDocument(sf);
+}
+
+bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) {
+    auto file = std::make_unique<FileSource>();
+    std::string why;
+    if (!file->Open(path, &why)) return Fail(error, "cannot open " + path + ": " + why);
+    if (!ScanWav(*file, &sound->layout, &why)) return Fail(error, path + ": " + why);
+    sound->file = std::move(file);
+    sound->fromFile = true;
+    return true;
+}
+
+bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+    ZkDocumentSetup setup{};
+    setup.blockSize = blockSize;
+    if (sound->fromFile) {
+        setup.samplesPerSec = sound->layout.format.samplesPerSec;
+        setup.channels = sound->layout.format.channels;
+        setup.bitsPerSample = sound->layout.format.bitsPerSample;
+    } else {
+        setup.samplesPerSec = kDemoRate;
+        setup.channels = kDemoChannels;
+        setup.bitsPerSample = 16;
+    }
+    SoundFile* sf = ZkCreateDocument(&setup, nullptr, 0);
+    if (!sf) return Fail(error, "cannot create a document: " + KernelError());
+    sound->sf = sf;
+    auto append = [sf](const int16_t* frames, int32_t count) {
+        return ZkAppendFrames(sf, frames, count) == 0;
+    };
+    std::string why;
+    if (sound->fromFile) {
+        if (!ReadWavFrames(*sound->file, sound->layout, append, &why))
+            return Fail(error, "cannot load the samples: " + why + " (" + KernelError() + ")");
+        const auto& sampler = sound->layout.sampler;
+        if (!sampler.empty() &&
+            ZkSetSamplerChunk(sf, sampler.data(), static_cast<uint32_t>(sampler.size())) != 0)
+            return Fail(error, "the document did not take the sampler loops: " + KernelError());
+        const auto& cues = sound->layout.cues;
+        if (!cues.empty() && ZkSetCues(sf, cues.data(), static_cast<int32_t>(cues.size())) != 0)
+            return Fail(error, "the document did not take the cue points: " + KernelError());
+    } else {
+        std::vector<int16_t> piece(static_cast<size_t>(kPieceFrames) * kDemoChannels);
+        for (int32_t done = 0; done < kDemoFrames;) {
+            const int32_t count = std::min(kPieceFrames, kDemoFrames - done);
+            DemoFrames(done, count, piece.data());
+            if (!append(piece.data(), count))
+                return Fail(error, "cannot make the demo sound: " + KernelError());
+            done += count;
+        }
+        const auto sampler = DemoSampler();
+        const auto cues = DemoCues();
+        if (ZkSetSamplerChunk(sf, sampler.data(), static_cast<uint32_t>(sampler.size())) != 0 ||
+            ZkSetCues(sf, cues.data(), static_cast<int32_t>(cues.size())) != 0)
+            return Fail(error, "cannot give the demo sound its loop and cue: " + KernelError());
+    }
+    if (sf->lengthSamples != (sound->fromFile ? sound->layout.frames : kDemoFrames))
+        return Fail(error, "the document holds " + std::to_string(sf->lengthSamples) +
+                               " frames after loading");
+    return true;
+}
+
+bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                  std::string* error) {
+    WavSaveData data;
+    data.format.samplesPerSec = sf->samplesPerSec;
+    data.format.channels = sf->channels;
+    data.format.bitsPerSample = sf->bitsPerSample;
+    data.frames = sf->lengthSamples;
+    data.readFrames = [sf](int32_t first, int32_t count, int16_t* out) {
+        return ZkReadFrames(sf, first, count, out) == count;
+    };
+    data.sampler = SamplerOf(sf);
+    data.cues = CuesOf(sf);
+    if (original && original->fromFile) {
+        data.original = &original->layout;
+        data.originalFile = original->file.get();
+    }
+    std::string why;
+    if (!SaveAtomically(path, [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); },
+                        &why))
+        return Fail(error, "cannot save " + path + ": " + why);
+    return true;
+}
+
+std::string CompareDocuments(SoundFile* a, SoundFile* b) {
+    auto differ = [](const char* what, int32_t x, int32_t y) {
+        return std::string(what) + " " + std::to_string(x) + " instead of " + std::to_string(y);
+    };
+    if (a->lengthSamples != b->lengthSamples) return differ("length", a->lengthSamples, b->lengthSamples);
+    if (a->channels != b->channels) return differ("channels", a->channels, b->channels);
+    if (a->bitsPerSample != b->bitsPerSample) return differ("bits", a->bitsPerSample, b->bitsPerSample);
+    if (a->samplesPerSec != b->samplesPerSec) return differ("sample rate", a->samplesPerSec, b->samplesPerSec);
+    if (SamplerOf(a) != SamplerOf(b)) return "the sampler loops differ";
+    const auto ca = CuesOf(a), cb = CuesOf(b);
+    if (ca.size() != cb.size()) return differ("cue count", static_cast<int32_t>(ca.size()), static_cast<int32_t>(cb.size()));
+    for (size_t i = 0; i < ca.size(); ++i)
+        if (ca[i].id != cb[i].id || ca[i].position != cb[i].position)
+            return "cue point " + std::to_string(ca[i].id) + " differs";
+    const int32_t ch = a->channels;
+    std::vector<int16_t> pa(static_cast<size_t>(kPieceFrames) * ch), pb(pa.size());
+    for (int32_t done = 0; done < a->lengthSamples;) {
+        const int32_t count = std::min(kPieceFrames, a->lengthSamples - done);
+        if (ZkReadFrames(a, done, count, pa.data()) != count ||
+            ZkReadFrames(b, done, count, pb.data()) != count)
+            return "the samples could not be read: " + KernelError();
+        for (int32_t i = 0; i < count * ch; ++i)
+            if (pa[i] != pb[i])
+                return "sample " + std::to_string(pa[i]) + " instead of " + std::to_string(pb[i]) +
+                       " at frame " + std::to_string(done + i / ch) + ", channel " +
+                       std::to_string(i % ch);
+        done += count;
+    }
+    return "";
+}
+
+bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error) {
+    *stats = ChangeStats{};
+    const int32_t ch = after->channels;
+    const int32_t length = after->lengthSamples;
+    int32_t rangeFirst = 0, rangeLast = length - 1;   // where clipped samples count
+    bool compare = false;
+    if (!before) {
+        stats->estimated = true;
+        rangeFirst = std::clamp(after->selStart, 0, std::max(length - 1, 0));
+        rangeLast = std::clamp(after->selEnd, rangeFirst - 1, length - 1);
+        stats->firstFrame = rangeFirst;
+        stats->lastFrame = rangeLast;
+        stats->changedFrames = std::max(rangeLast - rangeFirst + 1, 0);
+        const int cs = ch == 1 ? 0 : after->channelSelect;
+        stats->channelChanged[0] = cs != 1;
+        stats->channelChanged[1] = ch == 2 && cs != 0;
+    } else if (before->lengthSamples != length || before->channels != ch ||
+               before->bitsPerSample != after->bitsPerSample) {
+        stats->shapeChanged = true;
+        stats->firstFrame = length > 0 ? 0 : -1;
+        stats->lastFrame = length - 1;
+        stats->changedFrames = length;
+        stats->channelChanged[0] = true;
+        stats->channelChanged[1] = ch == 2;
+    } else {
+        compare = true;
+    }
+    std::vector<int16_t> pa(static_cast<size_t>(kPieceFrames) * ch), pb;
+    if (compare) pb.resize(pa.size());
+    int64_t clippedFromFirst = 0;   // full-scale samples since the first changed frame
+    for (int32_t done = 0; done < length;) {
+        const int32_t count = std::min(kPieceFrames, length - done);
+        if (ZkReadFrames(after, done, count, pa.data()) != count ||
+            (compare && ZkReadFrames(before, done, count, pb.data()) != count))
+            return Fail(error, "cannot read the document: " + KernelError());
+        for (int32_t f = 0; f < count; ++f) {
+            const int32_t frame = done + f;
+            bool differs = false;
+            int clippedHere = 0;
+            for (int32_t c = 0; c < ch; ++c) {
+                const int16_t v = pa[f * ch + c];
+                stats->peak = std::max(stats->peak, v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+                if (v == 32767 || v == -32768) ++clippedHere;
+                if (compare && v != pb[f * ch + c]) {
+                    differs = true;
+                    stats->channelChanged[c] = true;
+                }
+            }
+            if (compare) {
+                if (differs && stats->firstFrame < 0) stats->firstFrame = frame;
+                if (stats->firstFrame >= 0) clippedFromFirst += clippedHere;
+                if (differs) {
+                    stats->lastFrame = frame;
+                    ++stats->changedFrames;
+                    stats->clipped = clippedFromFirst;
+                }
+            } else if (frame >= rangeFirst && frame <= rangeLast) {
+                stats->clipped += clippedHere;
+            }
+        }
+        done += count;
+    }
+    return true;
+}
+
+std::string FormatDbfs(int32_t peak) {
+    if (peak <= 0) return "-inf dBFS";
+    char text[32];
+    double db = 20.0 * std::log10(peak / 32768.0);
+    if (db > -0.05) db = 0.0;   // never "-0.0"
+    std::snprintf(text, sizeof text, "%.1f dBFS", db);
+    return text;
+}
+
+}  // namespace zm

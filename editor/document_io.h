@@ -1,0 +1,70 @@
+// Documents of the stand-in kernel made from WAV files or the demo sound, saved back to WAV,
+// compared and measured. Everything streams in pieces through ZkAppendFrames / ZkReadFrames.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "sound_file.h"
+#include "wav.h"
+
+namespace zm {
+
+// A document and where it came from. Closes the document when it goes.
+struct LoadedSound {
+    SoundFile* sf = nullptr;
+    std::unique_ptr<FileSource> file;   // the input, kept open for the chunks copied on save
+    WavLayout layout;                   // of the input; empty for the demo sound
+    bool fromFile = false;
+
+    LoadedSound() = default;
+    LoadedSound(const LoadedSound&) = delete;
+    LoadedSound& operator=(const LoadedSound&) = delete;
+    ~LoadedSound();
+};
+
+// A document closed when the holder goes (clones, previews).
+struct DocumentHolder {
+    SoundFile* sf = nullptr;
+    explicit DocumentHolder(SoundFile* s = nullptr) : sf(s) {}
+    DocumentHolder(const DocumentHolder&) = delete;
+    DocumentHolder& operator=(const DocumentHolder&) = delete;
+    ~DocumentHolder();
+};
+
+// Checks the input file's layout only (nothing is loaded). False with the reason.
+bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
+// Makes the document: from the scanned input, or the demo sound when `sound` has no file.
+bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error);
+
+// Saves a document to `path` through a temporary file; `original` (may be null) gives the
+// chunk order and the chunks kept as they are.
+bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                  std::string* error);
+
+// "" when the two documents are the same bit for bit (samples, length, channels, bits, rate,
+// loops, cues), else what differs first.
+std::string CompareDocuments(SoundFile* a, SoundFile* b);
+
+// What a command changed, measured against a copy of the document from before the command
+// (`before` null: the selection of `after` is taken as the changed range).
+struct ChangeStats {
+    bool shapeChanged = false;     // length, channels or bits differ: the whole file counts
+    int32_t firstFrame = -1;       // first and last frame whose samples differ; -1: none
+    int32_t lastFrame = -1;
+    int32_t changedFrames = 0;
+    bool channelChanged[2] = {false, false};
+    int32_t peak = 0;              // largest |sample| of the result (32768 for -32768)
+    int64_t clipped = 0;           // samples at full scale within the changed range
+    bool estimated = false;        // no copy from before: the selection is taken as changed
+};
+bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error);
+
+// Peak level in dBFS, "-inf" for silence.
+std::string FormatDbfs(int32_t peak);
+
+// The kernel's last error, never null.
+std::string KernelError();
+
+}  // namespace zm

@@ -1,0 +1,575 @@
+// WAV reading and writing (see wav.h for the rules).
+#include "wav.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace zm {
+namespace {
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool IdIs(const char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+
+std::string Printable(const char* id) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(id[i]);
+        s += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    return s;
+}
+
+bool Fail(std::string* error, const std::string& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// The sub-format GUID of extensible PCM: 00000001-0000-0010-8000-00aa00389b71.
+const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::string* error) {
+    if (body.size() < 16) return Fail(error, "the 'fmt ' chunk is too short");
+    const uint8_t* p = body.data();
+    uint16_t tag = Get16(p);
+    const int channels = Get16(p + 2);
+    const uint32_t rate = Get32(p + 4);
+    const int blockAlign = Get16(p + 12);
+    const int bits = Get16(p + 14);
+    if (tag == 0xFFFE) {
+        if (body.size() < 40) return Fail(error, "the extensible 'fmt ' chunk is too short");
+        if (std::memcmp(p + 24, kPcmSubFormat, 16) != 0)
+            return Fail(error, "unsupported format: extensible, not PCM (only 8- and 16-bit PCM "
+                               "are taken)");
+        const int validBits = Get16(p + 18);
+        if (validBits != 0 && validBits != bits)
+            return Fail(error, "unsupported format: " + std::to_string(validBits) + " valid bits in " +
+                                   std::to_string(bits) + "-bit samples");
+        tag = 1;
+    }
+    if (tag == 3) return Fail(error, "unsupported format: floating point (only 8- and 16-bit PCM are taken)");
+    if (tag != 1) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "unsupported format: compressed (format tag 0x%04X; only 8- and 16-bit PCM "
+                      "are taken)",
+                      tag);
+        return Fail(error, text);
+    }
+    if (bits != 8 && bits != 16)
+        return Fail(error, "unsupported format: " + std::to_string(bits) +
+                               "-bit PCM (only 8- and 16-bit PCM are taken)");
+    if (channels < 1 || channels > 2)
+        return Fail(error, "unsupported format: " + std::to_string(channels) +
+                               " channels (only mono and stereo are taken)");
+    if (rate == 0 || rate > 0x7FFFFFFF) return Fail(error, "invalid sample rate " + std::to_string(rate));
+    if (blockAlign != channels * bits / 8)
+        return Fail(error, "invalid block alignment " + std::to_string(blockAlign) + " for " +
+                               std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
+                               " bits");
+    format->samplesPerSec = static_cast<int32_t>(rate);
+    format->channels = channels;
+    format->bitsPerSample = bits;
+    return true;
+}
+
+bool CheckSampler(const std::vector<uint8_t>& body, int32_t frames, std::string* error) {
+    if (body.size() < 36) return Fail(error, "the 'smpl' chunk is too short");
+    const uint32_t loops = Get32(body.data() + 28);
+    if (loops > (body.size() - 36) / 24)
+        return Fail(error, "the 'smpl' chunk claims " + std::to_string(loops) +
+                               " loops but holds fewer");
+    for (uint32_t i = 0; i < loops; ++i) {
+        const uint8_t* loop = body.data() + 36 + 24 * i;
+        const uint32_t start = Get32(loop + 8);
+        const uint32_t end = Get32(loop + 12);
+        if (start > end || end >= static_cast<uint32_t>(frames))
+            return Fail(error, "loop " + std::to_string(i) + " (frames " + std::to_string(start) +
+                                   " to " + std::to_string(end) + ") lies outside the data (" +
+                                   std::to_string(frames) + " frames)");
+    }
+    return true;
+}
+
+bool ParseCues(const std::vector<uint8_t>& body, int32_t frames, std::vector<ZkCue>* cues,
+               std::string* error) {
+    if (body.size() < 4) return Fail(error, "the 'cue ' chunk is too short");
+    const uint32_t count = Get32(body.data());
+    if (count > (body.size() - 4) / 24)
+        return Fail(error, "the 'cue ' chunk claims " + std::to_string(count) +
+                               " cue points but holds fewer");
+    cues->clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* rec = body.data() + 4 + 24 * i;
+        const uint32_t id = Get32(rec);
+        const uint32_t offset = Get32(rec + 20);
+        if (offset > static_cast<uint32_t>(frames))
+            return Fail(error, "cue point " + std::to_string(id) + " at frame " +
+                                   std::to_string(offset) + " lies outside the data (" +
+                                   std::to_string(frames) + " frames)");
+        cues->push_back({id, static_cast<int32_t>(offset)});
+    }
+    return true;
+}
+
+bool ReadBody(ByteSource& source, const WavChunk& chunk, std::vector<uint8_t>* body,
+              std::string* error) {
+    body->resize(chunk.size);
+    if (chunk.size && !source.Read(chunk.offset, body->data(), chunk.size))
+        return Fail(error, "cannot read the '" + Printable(chunk.id) + "' chunk");
+    return true;
+}
+
+// Cue chunk for the document's cue points: the original records when the document has the same
+// cue ids in the same order (with changed positions written into both position fields), new
+// records otherwise.
+std::vector<uint8_t> BuildCueBody(const std::vector<ZkCue>& cues, const WavLayout* original) {
+    std::vector<uint8_t> body(4 + 24 * cues.size(), 0);
+    Put32(body.data(), static_cast<uint32_t>(cues.size()));
+    bool same = original && original->cues.size() == cues.size() &&
+                original->cueBody.size() >= body.size();
+    for (size_t i = 0; same && i < cues.size(); ++i) same = original->cues[i].id == cues[i].id;
+    if (same) {
+        std::memcpy(body.data() + 4, original->cueBody.data() + 4, 24 * cues.size());
+        for (size_t i = 0; i < cues.size(); ++i) {
+            if (original->cues[i].position == cues[i].position) continue;
+            uint8_t* rec = body.data() + 4 + 24 * i;
+            Put32(rec + 4, static_cast<uint32_t>(cues[i].position));
+            Put32(rec + 20, static_cast<uint32_t>(cues[i].position));
+        }
+        return body;
+    }
+    for (size_t i = 0; i < cues.size(); ++i) {
+        uint8_t* rec = body.data() + 4 + 24 * i;
+        Put32(rec, cues[i].id);
+        Put32(rec + 4, static_cast<uint32_t>(cues[i].position));
+        std::memcpy(rec + 8, "data", 4);
+        Put32(rec + 20, static_cast<uint32_t>(cues[i].position));
+    }
+    return body;
+}
+
+std::vector<uint8_t> BuildFormatBody(const WavFormat& format, const WavLayout* original) {
+    if (original && original->formatBody.size() >= 16 && Get16(original->formatBody.data()) == 1 &&
+        original->format.channels == format.channels &&
+        original->format.bitsPerSample == format.bitsPerSample &&
+        original->format.samplesPerSec == format.samplesPerSec)
+        return original->formatBody;   // plain PCM as it was: keep its bytes
+    std::vector<uint8_t> body(16, 0);
+    const uint32_t blockAlign = static_cast<uint32_t>(format.channels * format.bitsPerSample / 8);
+    Put16(body.data(), 1);
+    Put16(body.data() + 2, static_cast<uint32_t>(format.channels));
+    Put32(body.data() + 4, static_cast<uint32_t>(format.samplesPerSec));
+    Put32(body.data() + 8, static_cast<uint32_t>(format.samplesPerSec) * blockAlign);
+    Put16(body.data() + 12, blockAlign);
+    Put16(body.data() + 14, static_cast<uint32_t>(format.bitsPerSample));
+    return body;
+}
+
+bool WriteChunkHeader(ByteSink& sink, const char* id, uint32_t size) {
+    uint8_t header[8];
+    std::memcpy(header, id, 4);
+    Put32(header + 4, size);
+    return sink.Write(header, 8);
+}
+
+bool WritePad(ByteSink& sink, uint64_t size) {
+    static const uint8_t zero = 0;
+    return (size & 1) == 0 || sink.Write(&zero, 1);
+}
+
+bool WriteBodyChunk(ByteSink& sink, const char* id, const std::vector<uint8_t>& body) {
+    return WriteChunkHeader(sink, id, static_cast<uint32_t>(body.size())) &&
+           (body.empty() || sink.Write(body.data(), static_cast<uint32_t>(body.size()))) &&
+           WritePad(sink, body.size());
+}
+
+}  // namespace
+
+bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
+    *layout = WavLayout{};
+    const uint64_t fileSize = source.Size();
+    uint8_t header[12];
+    if (fileSize < 12 || !source.Read(0, header, 12))
+        return Fail(error, fileSize == 0 ? "the file is empty" : "the file is too short for a WAV header");
+    if (!IdIs(reinterpret_cast<char*>(header), "RIFF") ||
+        !IdIs(reinterpret_cast<char*>(header + 8), "WAVE"))
+        return Fail(error, "not a RIFF WAVE file");
+    // A RIFF size that claims less than the file ends the chunk list early; one that claims
+    // more is common in files written without fixing up the header, and the chunks themselves
+    // are checked against the real end.
+    const uint64_t riffEnd = std::min<uint64_t>(fileSize, 8ull + Get32(header + 4));
+
+    bool haveFormat = false, haveData = false;
+    uint64_t pos = 12;
+    while (pos + 8 <= riffEnd) {
+        uint8_t ch[8];
+        if (!source.Read(pos, ch, 8)) return Fail(error, "cannot read a chunk header");
+        WavChunk chunk{};
+        std::memcpy(chunk.id, ch, 4);
+        chunk.size = Get32(ch + 4);
+        chunk.offset = pos + 8;
+        if (chunk.offset + chunk.size > fileSize)
+            return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
+                                   std::to_string(chunk.size) + " bytes) runs past the end of the file");
+        if (IdIs(chunk.id, "fmt ")) {
+            if (haveFormat) return Fail(error, "more than one 'fmt ' chunk");
+            if (haveData) return Fail(error, "the 'fmt ' chunk comes after the 'data' chunk");
+            chunk.kind = ChunkKind::Format;
+            if (!ReadBody(source, chunk, &layout->formatBody, error)) return false;
+            if (!ParseFormat(layout->formatBody, &layout->format, error)) return false;
+            haveFormat = true;
+        } else if (IdIs(chunk.id, "data")) {
+            if (haveData) return Fail(error, "more than one 'data' chunk");
+            if (!haveFormat) return Fail(error, "the 'data' chunk comes before the 'fmt ' chunk");
+            chunk.kind = ChunkKind::Data;
+            const uint32_t frameBytes =
+                static_cast<uint32_t>(layout->format.channels * layout->format.bitsPerSample / 8);
+            if (chunk.size % frameBytes != 0)
+                return Fail(error, "the 'data' chunk (" + std::to_string(chunk.size) +
+                                       " bytes) does not hold a whole number of frames");
+            const uint64_t frames = chunk.size / frameBytes;
+            const uint64_t working = frames * static_cast<uint64_t>(layout->format.channels) * 2;
+            if (working > static_cast<uint64_t>(kMaxWorkingBytes))
+                return Fail(error, "the sound is too long: its 16-bit data would take " +
+                                       std::to_string(working) + " bytes, more than the " +
+                                       std::to_string(kMaxWorkingBytes) +
+                                       " that the sound file record's 32-bit offsets can address");
+            layout->frames = static_cast<int32_t>(frames);
+            layout->dataOffset = chunk.offset;
+            layout->dataSize = chunk.size;
+            haveData = true;
+        } else if (IdIs(chunk.id, "smpl") && layout->sampler.empty()) {
+            chunk.kind = ChunkKind::Sampler;
+            if (!ReadBody(source, chunk, &layout->sampler, error)) return false;
+            if (layout->sampler.empty()) return Fail(error, "the 'smpl' chunk is too short");
+        } else if (IdIs(chunk.id, "cue ") && layout->cueBody.empty()) {
+            chunk.kind = ChunkKind::Cue;
+            if (!ReadBody(source, chunk, &layout->cueBody, error)) return false;
+            if (layout->cueBody.empty()) return Fail(error, "the 'cue ' chunk is too short");
+        } else {
+            chunk.kind = ChunkKind::Other;
+        }
+        layout->chunks.push_back(chunk);
+        pos = chunk.offset + chunk.size + (chunk.size & 1);
+    }
+    if (!haveFormat) return Fail(error, "no 'fmt ' chunk");
+    if (!haveData) return Fail(error, "no 'data' chunk");
+    // Loops and cues can be checked only once the length is known (they may come first).
+    if (!layout->sampler.empty() && !CheckSampler(layout->sampler, layout->frames, error))
+        return false;
+    if (!layout->cueBody.empty() && !ParseCues(layout->cueBody, layout->frames, &layout->cues, error))
+        return false;
+    return true;
+}
+
+bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink& sink,
+                   std::string* error) {
+    const int channels = layout.format.channels;
+    const int bytesPerSample = layout.format.bitsPerSample / 8;
+    std::vector<uint8_t> raw(static_cast<size_t>(kPieceFrames) * channels * bytesPerSample);
+    std::vector<int16_t> frames(static_cast<size_t>(kPieceFrames) * channels);
+    for (int32_t done = 0; done < layout.frames;) {
+        const int32_t count = std::min(kPieceFrames, layout.frames - done);
+        const uint32_t bytes = static_cast<uint32_t>(count) * channels * bytesPerSample;
+        const uint64_t offset =
+            layout.dataOffset + static_cast<uint64_t>(done) * channels * bytesPerSample;
+        if (!source.Read(offset, raw.data(), bytes))
+            return Fail(error, "cannot read the samples at frame " + std::to_string(done));
+        const int32_t samples = count * channels;
+        if (bytesPerSample == 1) {
+            for (int32_t i = 0; i < samples; ++i) frames[i] = Widen8(raw[i]);
+        } else {
+            for (int32_t i = 0; i < samples; ++i)
+                frames[i] = static_cast<int16_t>(Get16(raw.data() + 2 * i));
+        }
+        if (!sink(frames.data(), count)) return Fail(error, "the document did not take the samples");
+        done += count;
+    }
+    return true;
+}
+
+bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
+    const WavFormat& format = data.format;
+    if ((format.channels != 1 && format.channels != 2) ||
+        (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.samplesPerSec <= 0 ||
+        data.frames < 0)
+        return Fail(error, "the document has a format that cannot be saved (" +
+                               std::to_string(format.channels) + " channels, " +
+                               std::to_string(format.bitsPerSample) + " bits)");
+    const int bytesPerSample = format.bitsPerSample / 8;
+    const uint64_t dataSize =
+        static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
+
+    // The chunk list of the new file.
+    struct Out {
+        char id[4];
+        ChunkKind kind;
+        const WavChunk* source;   // Other: copied from the original file
+        uint64_t size;
+    };
+    const std::vector<uint8_t> formatBody = BuildFormatBody(format, data.original);
+    const std::vector<uint8_t> cueBody =
+        data.cues.empty() ? std::vector<uint8_t>{} : BuildCueBody(data.cues, data.original);
+    std::vector<Out> out;
+    bool wroteSampler = false, wroteCue = false;
+    auto add = [&](const char* id, ChunkKind kind, const WavChunk* src) {
+        Out o{};
+        std::memcpy(o.id, id, 4);
+        o.kind = kind;
+        o.source = src;
+        switch (kind) {
+        case ChunkKind::Format: o.size = formatBody.size(); break;
+        case ChunkKind::Data: o.size = dataSize; break;
+        case ChunkKind::Sampler: o.size = data.sampler.size(); wroteSampler = true; break;
+        case ChunkKind::Cue: o.size = cueBody.size(); wroteCue = true; break;
+        case ChunkKind::Other: o.size = src->size; break;
+        }
+        out.push_back(o);
+    };
+    if (data.original) {
+        for (const WavChunk& c : data.original->chunks) {
+            if (c.kind == ChunkKind::Sampler && data.sampler.empty()) continue;
+            if (c.kind == ChunkKind::Cue && data.cues.empty()) continue;
+            if (c.kind == ChunkKind::Other && !data.originalFile) continue;
+            add(c.id, c.kind, &c);
+        }
+    } else {
+        add("fmt ", ChunkKind::Format, nullptr);
+        add("data", ChunkKind::Data, nullptr);
+    }
+    if (!data.sampler.empty() && !wroteSampler) add("smpl", ChunkKind::Sampler, nullptr);
+    if (!data.cues.empty() && !wroteCue) add("cue ", ChunkKind::Cue, nullptr);
+
+    uint64_t riffSize = 4;
+    for (const Out& o : out) riffSize += 8 + o.size + (o.size & 1);
+    if (riffSize > 0xFFFFFFFFull) return Fail(error, "the sound is too long for a WAV file");
+
+    uint8_t header[12];
+    std::memcpy(header, "RIFF", 4);
+    Put32(header + 4, static_cast<uint32_t>(riffSize));
+    std::memcpy(header + 8, "WAVE", 4);
+    if (!sink.Write(header, 12)) return Fail(error, "cannot write the file");
+
+    std::vector<int16_t> frames;
+    std::vector<uint8_t> raw;
+    for (const Out& o : out) {
+        bool ok = true;
+        switch (o.kind) {
+        case ChunkKind::Format: ok = WriteBodyChunk(sink, "fmt ", formatBody); break;
+        case ChunkKind::Sampler: ok = WriteBodyChunk(sink, "smpl", data.sampler); break;
+        case ChunkKind::Cue: ok = WriteBodyChunk(sink, "cue ", cueBody); break;
+        case ChunkKind::Other: {
+            ok = WriteChunkHeader(sink, o.id, o.source->size);
+            std::vector<uint8_t> piece(std::min<uint32_t>(o.source->size, 1 << 16));
+            for (uint32_t done = 0; ok && done < o.source->size;) {
+                const uint32_t n = std::min<uint32_t>(o.source->size - done, 1 << 16);
+                if (!data.originalFile->Read(o.source->offset + done, piece.data(), n))
+                    return Fail(error, "cannot read the '" + Printable(o.id) +
+                                           "' chunk of the original file");
+                ok = sink.Write(piece.data(), n);
+                done += n;
+            }
+            ok = ok && WritePad(sink, o.source->size);
+            break;
+        }
+        case ChunkKind::Data: {
+            ok = WriteChunkHeader(sink, "data", static_cast<uint32_t>(dataSize));
+            frames.resize(static_cast<size_t>(kPieceFrames) * format.channels);
+            raw.resize(frames.size() * bytesPerSample);
+            for (int32_t done = 0; ok && done < data.frames;) {
+                const int32_t count = std::min(kPieceFrames, data.frames - done);
+                if (!data.readFrames(done, count, frames.data()))
+                    return Fail(error, "cannot read the document's samples at frame " +
+                                           std::to_string(done));
+                const int32_t samples = count * format.channels;
+                if (bytesPerSample == 1) {
+                    for (int32_t i = 0; i < samples; ++i) raw[i] = Narrow8(frames[i]);
+                } else {
+                    for (int32_t i = 0; i < samples; ++i)
+                        Put16(raw.data() + 2 * i, static_cast<uint16_t>(frames[i]));
+                }
+                ok = sink.Write(raw.data(), static_cast<uint32_t>(samples * bytesPerSample));
+                done += count;
+            }
+            ok = ok && WritePad(sink, dataSize);
+            break;
+        }
+        }
+        if (!ok) return Fail(error, "cannot write the file");
+    }
+    return true;
+}
+
+// ---- Files ----
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return w;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                      0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+
+std::string SystemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string s = text ? Narrow(text) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+        s.pop_back();
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+FileSource::~FileSource() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+bool FileSource::Open(const std::string& path, std::string* error) {
+    file_ = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return Fail(error, SystemErrorText(GetLastError()));
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file_, &size)) return Fail(error, SystemErrorText(GetLastError()));
+    size_ = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+bool FileSource::Read(uint64_t offset, void* buffer, uint32_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN)) return false;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        DWORD got = 0;
+        if (!ReadFile(file_, p, size, &got, nullptr) || got == 0) return false;
+        p += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool MemorySource::Read(uint64_t offset, void* buffer, uint32_t size) {
+    if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+    std::memcpy(buffer, bytes_.data() + offset, size);
+    return true;
+}
+
+bool MemorySink::Write(const void* data, uint32_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+    return true;
+}
+
+namespace {
+
+// Buffered output to a file handle.
+class FileSink : public ByteSink {
+public:
+    explicit FileSink(HANDLE file) : file_(file) { buffer_.reserve(1 << 16); }
+    bool Write(const void* data, uint32_t size) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        if (buffer_.size() + size > buffer_.capacity() && !Flush()) return false;
+        if (size >= buffer_.capacity()) return Put(p, size);
+        buffer_.insert(buffer_.end(), p, p + size);
+        return true;
+    }
+    bool Flush() {
+        const bool ok = buffer_.empty() || Put(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+        buffer_.clear();
+        return ok;
+    }
+
+private:
+    bool Put(const uint8_t* p, uint32_t size) {
+        while (size > 0) {
+            DWORD wrote = 0;
+            if (!WriteFile(file_, p, size, &wrote, nullptr) || wrote == 0) {
+                error_ = GetLastError();
+                return false;
+            }
+            p += wrote;
+            size -= wrote;
+        }
+        return true;
+    }
+    HANDLE file_;
+    std::vector<uint8_t> buffer_;
+
+public:
+    DWORD error_ = 0;
+};
+
+}  // namespace
+
+std::string FullPath(const std::string& path) {
+    const std::wstring w = Widen(path);
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
+    if (n == 0 || n >= std::size(buffer)) return path;
+    return Narrow(std::wstring(buffer, n));
+}
+
+bool SaveAtomically(const std::string& path,
+                    const std::function<bool(ByteSink&, std::string*)>& write,
+                    std::string* error) {
+    const std::wstring full = Widen(FullPath(path));
+    const size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+    wchar_t temp[MAX_PATH + 16];
+    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"zmr", 0, temp))
+        return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
+                               SystemErrorText(GetLastError()));
+    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        DeleteFileW(temp);
+        return Fail(error, "cannot write a temporary file in " + Narrow(folder) + ": " +
+                               SystemErrorText(code));
+    }
+    FileSink sink(file);
+    std::string why;
+    bool ok = write(sink, &why);
+    if (ok && !sink.Flush()) ok = false;
+    if (!ok && why.empty()) why = "cannot write the file";
+    if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
+    CloseHandle(file);
+    if (ok && !MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        why = "cannot replace the file: " + SystemErrorText(GetLastError());
+        ok = false;
+    }
+    if (!ok) {
+        DeleteFileW(temp);
+        return Fail(error, why);
+    }
+    return true;
+}
+
+}  // namespace zm

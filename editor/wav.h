@@ -1,0 +1,158 @@
+// WAV files for the editor: reading the chunk layout, streaming the samples in pieces, writing a
+// file back with every chunk the editor did not understand kept in its place.
+//
+// What is taken: PCM (format tag 1, or the extensible tag with the PCM sub-format), 8-bit
+// unsigned or 16-bit signed, mono or stereo. 8-bit samples are widened to 16-bit on load (u8 - 128)
+// << 8 and narrowed on save by rounding to the nearest 8-bit step: (s + 128) >> 8, clamped to 127,
+// plus 128. Data whose low byte is zero (after Convert to 8-Bit) therefore comes back exactly.
+//
+// Chunks: 'fmt ' and 'data' are rewritten from the document; 'smpl' (sampler loops) and 'cue '
+// (cue points) are read into the document and written from it; every other chunk is copied from
+// the input file as it stands, in its original order. A chunk that is written back unchanged is
+// byte-for-byte the one that was read.
+//
+// Nothing here holds the samples: they pass through in pieces of kPieceFrames frames, so memory
+// does not grow with the length of the sound.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zelkrn32_ext.h"
+
+namespace zm {
+
+constexpr int32_t kPieceFrames = 16384;
+// The host's record keeps byte offsets of the 16-bit data in signed 32-bit fields; the working
+// data file adds a small header in front. Sounds whose 16-bit data would need more are refused.
+constexpr int64_t kMaxWorkingBytes = 0x7FFF0000;
+
+// Random access to the bytes of a file (or of memory, in tests).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Reads exactly `size` bytes at `offset`; false on a short read or an error.
+    virtual bool Read(uint64_t offset, void* buffer, uint32_t size) = 0;
+};
+
+// Sequential output.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual bool Write(const void* data, uint32_t size) = 0;
+};
+
+struct WavFormat {
+    int32_t samplesPerSec = 0;
+    int32_t channels = 0;
+    int32_t bitsPerSample = 0;
+};
+
+enum class ChunkKind { Format, Data, Sampler, Cue, Other };
+
+struct WavChunk {
+    char id[4];
+    ChunkKind kind;
+    uint64_t offset;   // of the chunk's body in the file
+    uint32_t size;     // of the body, without the pad byte
+};
+
+struct WavLayout {
+    WavFormat format;
+    int32_t frames = 0;
+    uint64_t dataOffset = 0;
+    uint32_t dataSize = 0;
+    std::vector<WavChunk> chunks;     // every chunk in file order, 'fmt ' and 'data' included
+    std::vector<uint8_t> formatBody;  // the 'fmt ' body as read
+    std::vector<uint8_t> sampler;     // the 'smpl' body, empty when there is none
+    std::vector<uint8_t> cueBody;     // the 'cue ' body as read, empty when there is none
+    std::vector<ZkCue> cues;          // cue ids and frames (the sample offsets of the cue records)
+};
+
+// Reads and checks the layout. On failure returns false with one line in `error` saying what is
+// wrong (no file name in it; the caller adds it).
+bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error);
+
+// Streams the samples as interleaved 16-bit frames, at most kPieceFrames at a time.
+using FrameSink = std::function<bool(const int16_t* frames, int32_t count)>;
+bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink& sink,
+                   std::string* error);
+
+// Fills `out` with `count` interleaved 16-bit frames starting at `first`.
+using FrameSource = std::function<bool(int32_t first, int32_t count, int16_t* out)>;
+
+struct WavSaveData {
+    WavFormat format;
+    int32_t frames = 0;
+    FrameSource readFrames;
+    std::vector<uint8_t> sampler;   // empty: no 'smpl' chunk
+    std::vector<ZkCue> cues;        // empty: no 'cue ' chunk
+    // The file the document came from, for the order of chunks and the chunks kept as they are;
+    // both null for a new file.
+    const WavLayout* original = nullptr;
+    ByteSource* originalFile = nullptr;
+};
+
+bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);
+
+// The 8-bit conversions of the file format.
+inline int16_t Widen8(uint8_t u) { return static_cast<int16_t>((u - 128) * 256); }
+inline uint8_t Narrow8(int16_t s) {
+    int v = (s + 128) >> 8;
+    if (v > 127) v = 127;
+    return static_cast<uint8_t>(v + 128);
+}
+
+// ---- Files ----
+
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+class FileSource : public ByteSource {
+public:
+    ~FileSource() override;
+    // Opens for reading only (shared with other readers). False with the reason in `error`.
+    bool Open(const std::string& path, std::string* error);
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* buffer, uint32_t size) override;
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    uint64_t size_ = 0;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t offset, void* buffer, uint32_t size) override;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+class MemorySink : public ByteSink {
+public:
+    bool Write(const void* data, uint32_t size) override;
+    std::vector<uint8_t> bytes;
+};
+
+// Writes `path` through a temporary file in the same folder that replaces `path` only when
+// `write` succeeded; on any failure the temporary file is removed and `path` is untouched.
+bool SaveAtomically(const std::string& path,
+                    const std::function<bool(ByteSink&, std::string*)>& write,
+                    std::string* error);
+
+// The full path of a file, for comparing two names of the same file.
+std::string FullPath(const std::string& path);
+
+// Text of the last Windows error.
+std::string SystemErrorText(DWORD code);
+
+}  // namespace zm
