@@ -23,21 +23,23 @@ int32_t KindOf(int32_t statusFormat) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
 
-// Distance from `current` to the next grid point above it (up) or below it (down), the grid
-// being the multiples of num / den samples. Going down stops at 0.
+// Distance from `current` to the nearest grid point above it (up) or below it (down), the grid
+// being the multiples of num / den samples rounded to whole samples (halves up, as the kernel
+// rounds a typed time), so that a stepped value reads back as itself. Going down stops at 0.
 int32_t StepToGrid(int64_t current, int64_t num, int64_t den, bool up) {
     if (num <= 0) num = 1;
+    auto point = [&](int64_t k) { return k <= 0 ? 0 : (k * num + den / 2) / den; };
     int64_t target;
     if (up) {
-        const int64_t k = FloorDiv(current * den, num) + 1;
-        target = CeilDiv(k * num, den);
+        int64_t k = FloorDiv(current * den, num) + 1;
+        while ((target = point(k)) <= current) ++k;
     } else {
-        const int64_t k = CeilDiv(current * den, num) - 1;
-        target = FloorDiv(k * num, den);
-        if (target < 0) target = 0;
+        if (current <= 0) return 0;
+        int64_t k = CeilDiv(current * den, num) - 1;
+        while ((target = point(k)) >= current && k > 0) --k;
+        if (target >= current) target = 0;
     }
     const int64_t step = up ? target - current : current - target;
-    if (step < 0) return 0;
     return step > INT32_MAX ? INT32_MAX : static_cast<int32_t>(step);
 }
 
