@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sound_file.h"
+#include "zelusr32.h"
 
 struct ProgressRecord;
 
