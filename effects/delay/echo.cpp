@@ -1,0 +1,223 @@
+// Echoes after the sound: a delay line of delayFrames frames that recirculates with
+// feedback / 10000 and is mixed into the selection extended by one delay.
+//
+//   x ──┬──────────────── × dry ──┐
+//       │                         (+)── clamp ── out
+//       └──(+)── clamp ──[ line: delayFrames ]──┬── × wet ──┘
+//           └────────── × feedback ─────────────┘
+//
+// feedback makes the line fall by 0.0316 (about -30 dB) over the decay time; a decay shorter
+// than a tenth of the delay gives one echo. The range is the selection and one delay more;
+// where that runs past the end, silent frames are appended first.
+//
+// Two ways give the same samples. In memory, when the whole line is smaller than one host
+// block: one ring per selected channel, every sample through the cache window. Otherwise
+// through the data file in chunks of at most one block: the first pass keeps the first delay of
+// the range as the line's start (in the work file beside the data file) and leaves only the dry
+// part in the data; the second pass streams the rest, each chunk reading the line values that
+// the first pass or an earlier chunk wrote exactly one delay before.
+#include <algorithm>
+#include <cmath>
+
+#include "delay.h"
+#include "delay_work.h"
+#include "undo_progress.h"
+#include "zelusr32.h"
+
+namespace {
+
+using delay::Blocks;
+using delay::ChannelSet;
+
+constexpr char kTitle[] = "Delay/Echo";
+
+// The in-memory way over frames selStart .. selEnd.
+int32_t EchoInMemory(SoundFile* sf, Blocks& rings, int32_t delayFrames, ChannelSet set,
+                     int32_t feedback, int32_t wet, int32_t dry) {
+    ProgressInitEx(nullptr, g_progress, kTitle, sf->selEnd - sf->selStart - delayFrames);
+    const int32_t step = static_cast<int32_t>(sf->blockSize / 2);
+    int32_t i = 0;
+    int32_t counter = 0;
+    int32_t position = 0;
+    for (int32_t f = sf->selStart; f <= sf->selEnd; ++f) {
+        for (int32_t k = 0; k < set.count; ++k) {
+            const int32_t c = set.first + k;
+            int16_t* ring = rings[k];
+            const int32_t d = ring[i];
+            const int32_t x = ReadSampleFast(sf, f, c);
+            WriteSampleFast(sf, f, c, delay::MixOut(d, x, wet, dry));
+            ring[i] = delay::LineValue(d, x, feedback);
+        }
+        if (++i == delayFrames) i = 0;
+        if (++counter == step) {
+            position += step;
+            counter = 0;
+            if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
+        }
+    }
+    return kResultOk;
+}
+
+// The file-based way over frames selStart .. selEnd (N frames, N > delayFrames).
+int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, ChannelSet set,
+                        int32_t feedback, int32_t wet, int32_t dry) {
+    const int32_t channels = sf->channels;
+    const int32_t frameBytes = channels * 2;
+    const int32_t ringBytes = delayFrames * frameBytes;
+    const int32_t frames = sf->selEnd - sf->selStart + 1;
+    const int32_t secondPass = (frames - delayFrames) * frameBytes;
+    const int32_t chunkMax = delay::WholeFrames(sf->blockSize, frameBytes);
+    const LONG start = sf->dataOffset + sf->selStart * frameBytes;
+    const char* dataPath = sf->dataPath;
+
+    ProgressInitEx(nullptr, g_progress, kTitle, secondPass);
+    FlushBuffer(sf);
+    delay::WorkFile work;
+    if (!work.Create(sf)) return kResultFailed;
+
+    // First pass: the first delay of the range becomes the start of the line, its data the dry
+    // part only.
+    {
+        delay::LFile data(dataPath);
+        delay::LFile line(work.Path());
+        if (!data.Ok()) return delay::ReportReadError(dataPath);
+        if (!line.Ok()) return delay::ReportWriteError(work.Path());
+        int16_t* chunk = blocks[0];
+        for (int32_t done = 0; done < ringBytes;) {
+            const int32_t n = std::min(chunkMax, ringBytes - done);
+            if (!data.ReadAt(start + done, chunk, n)) return delay::ReportReadError(dataPath);
+            if (!line.WriteAt(done, chunk, n)) return delay::ReportWriteError(work.Path());
+            delay::ForSelected(chunk, n, channels, set, [&](int16_t& s, int32_t) {
+                s = static_cast<int16_t>(delay::Term(s, dry, kDelayUnityGain));
+            });
+            if (!data.WriteAt(start + done, chunk, n)) return delay::ReportWriteError(dataPath);
+            done += n;
+        }
+    }
+
+    // Second pass: the rest of the range against the line, one chunk at a time.
+    int16_t* samples = sf->cacheData;   // free after FlushBuffer: no window in force
+    int16_t* ring = blocks[1];
+    int32_t r = 0;
+    LONG p = start + ringBytes;
+    int32_t remaining = secondPass;
+    int32_t position = 0;
+    while (remaining > 0) {
+        const int32_t n = std::min(chunkMax, remaining);
+        if (!delay::ReadFileAt(dataPath, p, samples, n)) return delay::ReportReadError(dataPath);
+        if (!delay::ReadRing(work.Path(), r, ring, n, ringBytes)) {
+            return delay::ReportReadError(work.Path());
+        }
+        delay::ForSelected(samples, n, channels, set, [&](int16_t& x, int32_t k) {
+            const int32_t d = ring[k];
+            const int32_t in = x;
+            x = delay::MixOut(d, in, wet, dry);
+            ring[k] = delay::LineValue(d, in, feedback);
+        });
+        position += n;
+        if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
+        if (!delay::WriteFileAt(dataPath, p, samples, n)) return delay::ReportWriteError(dataPath);
+        remaining -= n;
+        p += n;
+        if (!delay::WriteRing(work.Path(), r, ring, n, ringBytes)) {
+            return delay::ReportWriteError(work.Path());
+        }
+        r += n;
+        if (r >= ringBytes) r -= ringBytes;
+    }
+    return kResultOk;
+}
+
+}  // namespace
+
+DelayShape ComputeDelayShape(const DelayParams& block, int32_t samplesPerSec) {
+    const double rate = static_cast<double>(static_cast<uint32_t>(samplesPerSec));
+    DelayShape shape{};
+    shape.delayFrames = static_cast<int32_t>(block.delayTime * 0.00001 * rate);
+    if (shape.delayFrames == 0) return shape;
+    const double decay = block.multiple != 0 ? block.decayTime * rate * 0.00001 : 0.0;
+    const double ratio = decay / shape.delayFrames;
+    shape.feedback = ratio < 0.1 ? 0 : static_cast<int32_t>(std::pow(0.0316, 1.0 / ratio) * 10000.0);
+    return shape;
+}
+
+int32_t RunDelayEcho(SoundFile* sf, const DelayParams* block) {
+    const DelayShape shape = ComputeDelayShape(*block, sf->samplesPerSec);
+    if (shape.delayFrames == 0) return kResultShort;
+    if (block->preDelay == 1) {
+        if (block->multiple != 0) {
+            return PreEchoSelection(sf, shape.delayFrames, shape.feedback, block->delayOut,
+                                    block->dryOut);
+        }
+        return PreDelaySelection(sf, shape.delayFrames, block->delayOut, block->dryOut);
+    }
+    return EchoSelection(sf, shape.delayFrames, shape.delayFrames, kTitle,
+                         block->multiple != 0 ? shape.feedback : 0, block->delayOut,
+                         block->dryOut);
+}
+
+int32_t EchoSelection(SoundFile* sf, int32_t delayFrames, int32_t extraFrames, const char* text,
+                      int32_t feedback, int32_t delayOut, int32_t dryOut) {
+    int32_t n = sf->selEnd - sf->selStart + extraFrames + 1;
+    int32_t grow = 0;
+    if (sf->selStart + n > sf->lengthSamples) {
+        grow = sf->selStart + n - sf->lengthSamples;
+        n -= grow;
+    }
+    if (CreateSelectionUndo(sf, text, sf->selStart, sf->channels * n) == -1) return kResultShort;
+    const int32_t oldLength = sf->lengthSamples;
+    if (grow > 0) {
+        const UndoOp appended{kUndoInsertion, oldLength, grow};
+        AddUndoOperation(sf, &appended, oldLength, nullptr);
+    }
+    const int32_t r = ProcessEcho(sf, delayFrames, extraFrames, ProgressCallback, feedback,
+                                  delayOut, dryOut);
+    // The lists follow only a growth that took place: a failed append moved no sound.
+    g_delayFixupFlags = 0;
+    if (grow > 0 && sf->lengthSamples > oldLength && (sf->fileFlags & kFileFlagNoFixLists) == 0) {
+        const ZmListShift shift{0, oldLength, grow};
+        g_delayFixupFlags = FixListsAndLoops(sf, &shift, 1);
+    }
+    return r;
+}
+
+int32_t ProcessEcho(SoundFile* sf, int32_t delayFrames, int32_t extraFrames,
+                    ZmProgressCallback callback, int32_t feedback, int32_t delayOut,
+                    int32_t dryOut) {
+    const int32_t wet = delay::LevelGain(delayOut);
+    const int32_t dry = delay::LevelGain(dryOut);
+    const ChannelSet set = delay::SelectedChannels(sf);
+    const int64_t lineBytes = static_cast<int64_t>(sf->channels) * delayFrames * 2;
+    const bool throughFile = lineBytes >= sf->blockSize;
+    Blocks blocks;
+    if (throughFile) {
+        if (!blocks.Alloc(0, GHND, sf->blockSize) || !blocks.Alloc(1, GHND, sf->blockSize)) {
+            return kResultFailed;
+        }
+    } else {
+        for (int32_t k = 0; k < set.count; ++k) {
+            if (!blocks.Alloc(k, GHND, static_cast<DWORD>(delayFrames) * 2)) return kResultFailed;
+        }
+    }
+
+    sf->selEnd += extraFrames;
+    sf->cursorPos = sf->selEnd + 1;
+    if (sf->selEnd >= sf->lengthSamples) {
+        const int r = AddBlanksToTmpFile(sf, (sf->selEnd - sf->lengthSamples + 1) * sf->channels,
+                                         callback);
+        if (r < 0) {
+            ReportLowTempDisk(sf);
+            return kResultFailed;
+        }
+        GetSampleValue16(sf, sf->selStart, 0, 1);
+    }
+
+    const int32_t r = throughFile
+                          ? EchoThroughFile(sf, blocks, delayFrames, set, feedback, wet, dry)
+                          : EchoInMemory(sf, blocks, delayFrames, set, feedback, wet, dry);
+    if (r != kResultOk) return r;
+    ProgressEnd(g_progress);
+    sf->updateFlags = g_delayFixupFlags | kUpdateLength;
+    FlushBuffer(sf);
+    return kResultOk;
+}
