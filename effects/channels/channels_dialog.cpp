@@ -117,16 +117,6 @@ void ShowFader(HWND window, const FaderSlot& slot, const ChannelParams* p) {
     SendDlgItemMessageA(window, slot.fader, FCM_SETPOS, 1, p->*slot.field);
 }
 
-int ValidateBlock(HWND window, void* block) {
-    return ValidateChannelParams(window, static_cast<ChannelParams*>(block));
-}
-int ShowBlock(HWND window, void* block, int id) {
-    return ShowChannelControl(window, static_cast<ChannelParams*>(block), id);
-}
-int ReadBlock(HWND window, void* block, int id) {
-    return ReadChannelControl(window, static_cast<ChannelParams*>(block), id);
-}
-
 int PreviewBlock(HWND window, PresetDialogInfo* info, void* block, WPARAM wParam) {
     SoundFile* pv = info->previewFile;
     ProgressInitEx(nullptr, g_progress, kTitle, pv->lengthSamples);
@@ -137,9 +127,9 @@ int PreviewBlock(HWND window, PresetDialogInfo* info, void* block, WPARAM wParam
 
 const PresetDialogSpec kSpec = {
     MakePresetTable(g_channelPresets),
-    ValidateBlock,
-    ShowBlock,
-    ReadBlock,
+    BlockAdapter<ChannelParams>::Validate<ValidateChannelParams>,
+    BlockAdapter<ChannelParams>::Control<ShowChannelControl>,
+    BlockAdapter<ChannelParams>::Control<ReadChannelControl>,
     kControlOrder,
     static_cast<int>(sizeof kControlOrder / sizeof kControlOrder[0]),
     PreviewBlock,

@@ -48,21 +48,11 @@ int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : static_cast<int32_t>(v));
 }
 
-int ValidateBlock(HWND window, void* block) {
-    return ValidateInsertSilenceParams(window, static_cast<InsertSilenceParams*>(block));
-}
-int ShowBlock(HWND window, void* block, int id) {
-    return ShowInsertSilenceParam(window, static_cast<InsertSilenceParams*>(block), id);
-}
-int ReadBlock(HWND window, void* block, int id) {
-    return ReadInsertSilenceParam(window, static_cast<InsertSilenceParams*>(block), id);
-}
-
 const PresetDialogSpec kSpec = {
     MakePresetTable(g_insertSilencePresets),
-    ValidateBlock,
-    ShowBlock,
-    ReadBlock,
+    BlockAdapter<InsertSilenceParams>::Validate<ValidateInsertSilenceParams>,
+    BlockAdapter<InsertSilenceParams>::Control<ShowInsertSilenceParam>,
+    BlockAdapter<InsertSilenceParams>::Control<ReadInsertSilenceParam>,
     kControlOrder,
     static_cast<int>(sizeof kControlOrder / sizeof kControlOrder[0]),
     nullptr,   // no preview

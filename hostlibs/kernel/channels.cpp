@@ -237,6 +237,11 @@ bool Rechannel(Document* doc, int32_t newChannels,
         return false;
     }
     const int32_t frames = sf.lengthSamples < 0 ? 0 : sf.lengthSamples;
+    if (int64_t{frames} * newChannels * 2 > int64_t{0x7FFFFFFE} - sf.dataOffset) {
+        SetLastErrorText("%d frames of %d channels are too long for the data file", frames,
+                         newChannels);
+        return false;
+    }
     if (!FlushCache(doc)) return false;
     ScratchFile scratch(doc);
     if (!scratch.ok()) {
