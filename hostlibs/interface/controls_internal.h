@@ -20,6 +20,7 @@ struct ControlState {
     int grab = 0;            // sliders: mouse offset from the thumb centre while dragging
     int repeatCode = -1;     // code sent again by the repeat timer while a button is held
     int pressedPart = 0;     // spinner: 1 up arrow, -1 down arrow
+    char shownText[128] = "";   // spinner: the buddy's text when the value was last set
 };
 
 enum class ControlKind { None, Fader, Spinner, Trackbar, Static };

@@ -3,8 +3,9 @@
 // A press on an arrow (repeated while it is held) sends the parent WM_VSCROLL with SB_LINEUP or
 // SB_LINEDOWN; the dialog computes the value with Spinner_DefScrollProc and shows it in the
 // edit and with FCM_SETPOS. The spinner never sends SB_ENDSCROLL: with kBuddyTakeOver, a press
-// after the user typed in the buddy is sent as code 8 (up) or 9 (down) instead, so the dialog
-// reads the typed text and steps from it. FCM_SETBUDDY's other flags let the edit's own keys and
+// after the user typed in the buddy (its text differs from what it showed at the last
+// FCM_SETPOS) is sent as code 8 (up) or 9 (down) instead, so the dialog reads the typed text
+// and steps from it. FCM_SETBUDDY's other flags let the edit's own keys and
 // the wheel step the value (the edit is subclassed for that until either window goes away).
 #include <windows.h>
 #include <windowsx.h>
@@ -18,6 +19,21 @@ constexpr UINT_PTR kRepeatTimer = 1;
 const char kBuddyOwnerProp[] = "ZmSpinnerOwner";
 const char kBuddyProcProp[] = "ZmSpinnerBuddyProc";
 
+// The buddy's text is compared with what it showed when the dialog last set the value: a
+// difference is text the user typed.
+void Snapshot(ControlState* st) {
+    st->shownText[0] = 0;
+    if (st->buddy && IsWindow(st->buddy))
+        GetWindowTextA(st->buddy, st->shownText, sizeof st->shownText);
+}
+
+bool BuddyTyped(const ControlState* st) {
+    if (!IsWindow(st->buddy)) return false;
+    char now[sizeof st->shownText];
+    GetWindowTextA(st->buddy, now, sizeof now);
+    return lstrcmpA(now, st->shownText) != 0;
+}
+
 // Sends one step up (direction > 0) or down to the parent; `page` for the large step.
 void Step(HWND spinner, int direction, bool page) {
     ControlState* st = ControlOf(spinner);
@@ -25,12 +41,11 @@ void Step(HWND spinner, int direction, bool page) {
     if (st == nullptr || parent == nullptr) return;
     int code = page ? (direction > 0 ? SB_PAGEUP : SB_PAGEDOWN)
                     : (direction > 0 ? SB_LINEUP : SB_LINEDOWN);
-    const bool typed = st->buddy && (st->buddyFlags & kBuddyTakeOver) && IsWindow(st->buddy) &&
-                       SendMessageA(st->buddy, EM_GETMODIFY, 0, 0);
-    if (typed) code = direction > 0 ? kSpinTakeOverUp : kSpinTakeOverDown;
+    if (st->buddy && (st->buddyFlags & kBuddyTakeOver) && BuddyTyped(st))
+        code = direction > 0 ? kSpinTakeOverUp : kSpinTakeOverDown;
     SendMessageA(parent, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(st->pos)),
                  reinterpret_cast<LPARAM>(spinner));
-    if (typed && IsWindow(st->buddy)) SendMessageA(st->buddy, EM_SETMODIFY, FALSE, 0);
+    Snapshot(st);
 }
 
 void ReleaseBuddy(HWND buddy) {
@@ -73,6 +88,7 @@ void SetBuddy(HWND spinner, ControlState* st, HWND buddy, uint32_t flags) {
     if (st->buddy && st->buddy != buddy) ReleaseBuddy(st->buddy);
     st->buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
     st->buddyFlags = flags;
+    Snapshot(st);
     if (st->buddy == nullptr) return;
     if ((flags & (kBuddyArrowKeys | kBuddyPageKeys | kBuddyWheel)) &&
         GetPropA(st->buddy, kBuddyProcProp) == nullptr) {
@@ -108,7 +124,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (ControlState* st = ControlOf(window)) ReleaseBuddy(st->buddy);
     }
     LRESULT result;
-    if (message != FCM_SETBUDDY && HandleCommonMessage(window, message, wParam, lParam, &result))
+    if (message != FCM_SETBUDDY && message != FCM_SETPOS && HandleCommonMessage(window, message, wParam, lParam, &result))
         return result;
     ControlState* st = ControlOf(window);
     if (st == nullptr) return DefWindowProcA(window, message, wParam, lParam);
@@ -116,6 +132,9 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case FCM_SETBUDDY:
         SetBuddy(window, st, reinterpret_cast<HWND>(wParam), static_cast<uint32_t>(lParam));
         return 1;
+    case FCM_SETPOS:
+        Snapshot(st);
+        return HandleCommonMessage(window, message, wParam, lParam, &result) ? result : 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
