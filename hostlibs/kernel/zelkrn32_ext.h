@@ -58,12 +58,15 @@ ZK_API int WINAPI ZkUndo(SoundFile* sf);
 ZK_API int WINAPI ZkRedo(SoundFile* sf);
 // The text of the newest undo entry ("" when there is none).
 ZK_API int WINAPI ZkUndoText(SoundFile* sf, char* buffer, int32_t size);
+// The description of the newest undo entry (ZmSetUndoTextExt; "" when it has none).
+ZK_API int WINAPI ZkUndoDescription(SoundFile* sf, char* buffer, int32_t size);
 // Drops the newest entry without applying it (a command that failed after recording).
 ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
 
 // Settings of the editor, by name. Known names:
 //   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL
-//                  (0 = the box's default button)
+//                  (0 = the box's default button; IDOK/IDYES stand for either, as do
+//                  IDNO/IDCANCEL, when the box lacks the one named)
 //   "interactive"  1: message boxes are real windows; 0 (default): text on standard error
 //   "quiet"        1: message box texts are not printed
 ZK_API void WINAPI ZkSetOption(const char* name, int32_t value);
