@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytes.h"
 #include "demo.h"
 #include "document_io.h"
 #include "options.h"
@@ -43,11 +44,6 @@ int UsageError(const std::string& text) {
     Error("%s", text.c_str());
     std::fputs(UsageText(), stderr);
     return kExitUsage;
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -1,6 +1,8 @@
 // The demo sound: computed per frame from the time alone, so any piece can be made on its own.
 #include "demo.h"
 
+#include "bytes.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -21,10 +23,6 @@ double Voice(double frequency, double t, double decay) {
     double v = 0;
     for (int n = 1; n <= 4; ++n) v += std::sin(2 * kPi * frequency * n * t) / n;
     return envelope * v / 2.08;   // 2.08 = 1 + 1/2 + 1/3 + 1/4: the voice stays within +-1
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 }  // namespace

@@ -7,16 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes.h"
 #include "demo.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {
 namespace {
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 std::vector<uint8_t> SamplerOf(SoundFile* sf) {
     const void* data = nullptr;

@@ -1,6 +1,8 @@
 // Command-line parsing: every verb's arguments, checked before anything is loaded.
 #include "options.h"
 
+#include "bytes.h"
+
 #include <windows.h>
 
 #include <cerrno>
@@ -8,11 +10,6 @@
 
 namespace zm {
 namespace {
-
-bool Fail(std::string* error, const std::string& text) {
-    *error = text;
-    return false;
-}
 
 // A whole decimal number from 0 to `max`.
 bool ParseCount(const std::string& text, int64_t max, int64_t* value) {

@@ -5,17 +5,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "bytes.h"
 #include "wav.h"
 
 namespace zm {
 namespace {
 
 typedef int32_t(WINAPI* EntryPoint)(int32_t message, void* param, int32_t, int32_t);
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
-}
 
 std::string StripDots(std::string s) {
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();

@@ -1,25 +1,14 @@
 // WAV reading and writing (see wav.h for the rules).
 #include "wav.h"
 
+#include "bytes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace zm {
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool IdIs(const char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
@@ -30,11 +19,6 @@ std::string Printable(const char* id) {
         s += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
     }
     return s;
-}
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 // The sub-format GUID of extensible PCM: 00000001-0000-0010-8000-00aa00389b71.

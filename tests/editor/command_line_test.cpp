@@ -1,0 +1,192 @@
+// The editor's command line: options parsed into their values, bad command lines refused with
+// their reason and exit status 1, and commands found by the words a user types.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "options.h"
+#include "plugin_table.h"
+
+namespace zm {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Options Parse(const Args& args) {
+    Options o;
+    std::string error;
+    EXPECT_TRUE(ParseOptions(args, &o, &error)) << error;
+    return o;
+}
+
+TEST(CommandLine, RunTakesEveryOption) {
+    const Options o = Parse({"run", "Fade In", "in.wav", "-o", "out.wav", "--preset", "Slap Back",
+                             "--params", "1 2 3", "--control", "1001=-6", "--control", "7=a=b",
+                             "--select", "10:99", "--channel", "right", "--cursor", "5", "--no",
+                             "--preview", "p.wav", "--block-size", "4096", "--undo-check",
+                             "--time-format", "seconds", "-q"});
+    EXPECT_EQ(o.verb, "run");
+    EXPECT_EQ(o.command, "Fade In");
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.output, "out.wav");
+    EXPECT_TRUE(o.hasPreset);
+    EXPECT_EQ(o.presetName, "Slap Back");
+    EXPECT_EQ(o.params, "1 2 3");
+    ASSERT_EQ(o.controls.size(), 2u);
+    EXPECT_EQ(o.controls[0], (std::pair<int32_t, std::string>{1001, "-6"}));
+    EXPECT_EQ(o.controls[1], (std::pair<int32_t, std::string>{7, "a=b"}));
+    EXPECT_TRUE(o.hasSelect);
+    EXPECT_EQ(o.selFirst, 10);
+    EXPECT_EQ(o.selLast, 99);
+    EXPECT_EQ(o.channel, 1);
+    EXPECT_EQ(o.cursor, 5);
+    EXPECT_EQ(o.answer, IDNO);
+    EXPECT_EQ(o.preview, "p.wav");
+    EXPECT_EQ(o.blockSize, 4096u);
+    EXPECT_TRUE(o.undoCheck);
+    EXPECT_EQ(o.timeFormat, TimeFormat::Seconds);
+    EXPECT_TRUE(o.quiet);
+}
+
+TEST(CommandLine, DefaultsAndShortForms) {
+    const Options demo = Parse({"run", "Mute", "-o", "out.wav"});
+    EXPECT_TRUE(demo.input.empty());   // the demo sound
+    EXPECT_EQ(demo.channel, 2);
+    EXPECT_EQ(demo.answer, 0);
+    EXPECT_FALSE(demo.hasSelect);
+    EXPECT_EQ(demo.timeFormat, TimeFormat::Hms);
+
+    const Options byIndex = Parse({"run", "Volume", "--preset", "2", "-o", "o.wav", "--yes"});
+    EXPECT_EQ(byIndex.presetIndex, 2);
+    EXPECT_TRUE(byIndex.presetName.empty());
+    EXPECT_EQ(byIndex.answer, IDYES);
+
+    EXPECT_EQ(Parse({"describe", "Volume", "in.wav"}).input, "in.wav");
+    EXPECT_EQ(Parse({"--help"}).verb, "help");
+    EXPECT_EQ(Parse({"list"}).verb, "list");
+}
+
+TEST(CommandLine, BadCommandLinesAreRefused) {
+    const struct {
+        Args args;
+        const char* reason;
+    } cases[] = {
+        {{}, "no verb"},
+        {{"frobnicate"}, "unknown verb"},
+        {{"run"}, "needs a command name"},
+        {{"run", "Mute"}, "needs an output file"},
+        {{"run", "Mute", "a.wav", "b.wav", "-o", "c.wav"}, "unexpected argument \"b.wav\""},
+        {{"run", "Mute", "-o"}, "-o needs a value"},
+        {{"run", "Mute", "-o", "x.wav", "--bogus"}, "unknown option --bogus"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "10"}, "FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "9:3"}, "comes after the last"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "-1:3"}, "FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "0:99999999999"}, "FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--channel", "middle"}, "left, right or both"},
+        {{"run", "Mute", "-o", "x.wav", "--cursor", "1.5"}, "frame number"},
+        {{"run", "Mute", "-o", "x.wav", "--yes", "--no"}, "exclude each other"},
+        {{"run", "Mute", "-o", "x.wav", "--block-size", "0"}, "--block-size"},
+        {{"run", "Mute", "-o", "x.wav", "--block-size", "1022"}, "multiple of 4"},
+        {{"run", "Mute", "-o", "x.wav", "--control", "volume=3"}, "numeric control id"},
+        {{"run", "Mute", "-o", "x.wav", "--control", "12"}, "ID=VALUE"},
+        {{"run", "Mute", "-o", "x.wav", "--time-format", "frames"}, "hms, samples or seconds"},
+        {{"run", "Mute", "-o", "x.wav", "--preset", "1", "--preset", "2"}, "given twice"},
+        {{"list", "--undo-check"}, "does not apply to 'list'"},
+        {{"describe", "Volume", "-o", "x.wav"}, "does not apply to 'describe'"},
+        {{"info"}, "needs a file"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Options o;
+        std::string error;
+        EXPECT_FALSE(ParseOptions(c.args, &o, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, BadCommandLineExitsWithOne) {
+    EXPECT_EQ(ZelmarMain({"run", "Mute", "-o", "x.wav", "--channel", "middle"}), kExitUsage);
+    EXPECT_EQ(ZelmarMain({}), kExitUsage);
+    EXPECT_EQ(ZelmarMain({"help"}), kExitOk);
+}
+
+TEST(CommandLine, AnInputThatIsTheOutputIsRefused) {
+    EXPECT_EQ(ZelmarMain({"run", "Mute", "same.wav", "-o", "SAME.WAV"}), kExitUsage);
+    EXPECT_EQ(ZelmarMain({"copy", "dir\\..\\same.wav", "-o", "same.wav"}), kExitUsage);
+}
+
+// The plug-in's table as far as names go.
+std::vector<CommandInfo> Table() {
+    const std::pair<const char*, const char*> names[] = {
+        {"Volume...", nullptr},       {"Insert Silence...", nullptr}, {"DC Offset...", nullptr},
+        {"Delay/Echo", "Simple..."},  {"Distortion...", nullptr},     {"Invert/Flip", nullptr},
+        {"Mute", nullptr},            {"Reverse", nullptr},           {"Smooth/Enhance...", nullptr},
+        {"Fade", "In"},               {"Fade", "Out"},                {"Crossfade Loop...", nullptr},
+        {"Channel Converter...", nullptr}, {"Convert to 8-Bit...", nullptr},
+    };
+    std::vector<CommandInfo> table;
+    for (const auto& [menu, sub] : names) {
+        CommandInfo c;
+        c.index = static_cast<int>(table.size());
+        c.menuName = menu;
+        c.subName = sub ? sub : "";
+        table.push_back(c);
+    }
+    return table;
+}
+
+TEST(CommandLookup, MenuTextsFindTheirCommands) {
+    const struct {
+        const char* query;
+        int index;
+    } cases[] = {
+        {"Volume", 0},           {"volume...", 0},         {"VOLUME...", 0},
+        {"Insert Silence", 1},   {"insert   silence", 1},  {"Delay/Echo", 3},
+        {"Delay/Echo/Simple", 3}, {"delay/echo/simple...", 3}, {"Delay / Echo", 3},
+        {"Delay/Echo Simple", 3}, {"Invert/Flip", 5},       {"Smooth/Enhance", 8},
+        {"Fade/In", 9},          {"Fade In", 9},           {"fade/out", 10},
+        {"Fade Out", 10},        {"Convert to 8-Bit", 13}, {"crossfade loop", 11},
+    };
+    const auto table = Table();
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(FindCommand(table, c.query, &error), c.index) << c.query << ": " << error;
+    }
+}
+
+TEST(CommandLookup, UnknownAndAmbiguousNamesAreExplained) {
+    const struct {
+        const char* query;
+        const char* reason;
+    } cases[] = {
+        {"Fade", "ambiguous: Fade/In, Fade/Out"},
+        {"Echo", "no command named \"Echo\""},
+        {"Vol", "no command named"},
+        {"Invert", "no command named"},
+        {"", "no command name"},
+        {"Fade/Sideways", "no command named"},
+    };
+    const auto table = Table();
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(FindCommand(table, c.query, &error), -1) << c.query;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.query << ": " << error;
+    }
+}
+
+TEST(CommandLookup, NamesDropTheDialogDots) {
+    const auto table = Table();
+    EXPECT_EQ(table[3].Path(), "Delay/Echo/Simple...");
+    EXPECT_EQ(table[3].Name(), "Delay/Echo/Simple");
+    EXPECT_EQ(table[9].Name(), "Fade/In");
+    EXPECT_EQ(table[0].Name(), "Volume");
+}
+
+}  // namespace
+}  // namespace zm
