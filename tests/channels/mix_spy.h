@@ -1,0 +1,97 @@
+// Records the calls of the six channel routines that the plug-in's code makes (by replacing
+// their import slots in this test program for one scope) and passes each on to the real kernel.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../dialogs/host_call_log.h"
+#include "zelkrn32.h"
+
+class MixSpy {
+public:
+    MixSpy() {
+        Calls().clear();
+        Hook("MonoToStereoConvert", &real().monoToStereo, MonoToStereo);
+        Hook("StereoToMonoConvert", &real().stereoToMono, StereoToMono);
+        Hook("ZmMonoToMonoMix", &real().monoMix, MonoMix);
+        Hook("ZmMonoToStereoMix", &real().monoStereoMix, MonoStereoMix);
+        Hook("ZmStereoToMonoMix", &real().stereoMonoMix, StereoMonoMix);
+        Hook("ZmStereoToStereoMix", &real().stereoMix, StereoMix);
+    }
+    ~MixSpy() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Write(it->first, it->second);
+    }
+    MixSpy(const MixSpy&) = delete;
+    MixSpy& operator=(const MixSpy&) = delete;
+
+    // "Name(arguments, cb)" per call; "cb" is ProgressCallback, "other" any other callback.
+    static std::vector<std::string>& Calls() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+
+private:
+    struct Real {
+        decltype(&::MonoToStereoConvert) monoToStereo;
+        decltype(&::StereoToMonoConvert) stereoToMono;
+        decltype(&::ZmMonoToMonoMix) monoMix;
+        decltype(&::ZmMonoToStereoMix) monoStereoMix;
+        decltype(&::ZmStereoToMonoMix) stereoMonoMix;
+        decltype(&::ZmStereoToStereoMix) stereoMix;
+    };
+    static Real& real() {
+        static Real r;
+        return r;
+    }
+    template <class... Args> static void Add(const char* format, Args... args) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, args...);
+        Calls().emplace_back(text);
+    }
+    static const char* Cb(ZmProgressCallback cb) { return cb == ProgressCallback ? "cb" : "other"; }
+
+    static int WINAPI MonoToStereo(SoundFile* sf, int zero, ZmProgressCallback cb) {
+        Add("MonoToStereoConvert(%d, %s)", zero, Cb(cb));
+        return real().monoToStereo(sf, zero, cb);
+    }
+    static int WINAPI StereoToMono(SoundFile* sf, int zero, ZmProgressCallback cb) {
+        Add("StereoToMonoConvert(%d, %s)", zero, Cb(cb));
+        return real().stereoToMono(sf, zero, cb);
+    }
+    static int WINAPI MonoMix(SoundFile* sf, int ll, ZmProgressCallback cb) {
+        Add("ZmMonoToMonoMix(%d, %s)", ll, Cb(cb));
+        return real().monoMix(sf, ll, cb);
+    }
+    static int WINAPI MonoStereoMix(SoundFile* sf, int ll, int rl, ZmProgressCallback cb) {
+        Add("ZmMonoToStereoMix(%d, %d, %s)", ll, rl, Cb(cb));
+        return real().monoStereoMix(sf, ll, rl, cb);
+    }
+    static int WINAPI StereoMonoMix(SoundFile* sf, int ll, int lr, ZmProgressCallback cb) {
+        Add("ZmStereoToMonoMix(%d, %d, %s)", ll, lr, Cb(cb));
+        return real().stereoMonoMix(sf, ll, lr, cb);
+    }
+    static int WINAPI StereoMix(SoundFile* sf, int ll, int lr, int rl, int rr,
+                                ZmProgressCallback cb) {
+        Add("ZmStereoToStereoMix(%d, %d, %d, %d, %s)", ll, lr, rl, rr, Cb(cb));
+        return real().stereoMix(sf, ll, lr, rl, rr, cb);
+    }
+
+    template <class F> void Hook(const char* name, F* realSlot, F spy) {
+        for (void** slot : calllog::ImportSlots("ZELKRN32.dll", name)) {
+            *realSlot = reinterpret_cast<F>(*slot);
+            saved_.emplace_back(slot, *slot);
+            Write(slot, reinterpret_cast<void*>(spy));
+        }
+    }
+    static void Write(void** slot, void* value) {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+        *slot = value;
+        VirtualProtect(slot, sizeof(void*), old, &old);
+    }
+    std::vector<std::pair<void**, void*>> saved_;
+};
