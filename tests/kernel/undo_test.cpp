@@ -296,7 +296,9 @@ TEST(Undo, FaultPlanDrivesTheAnswers) {
         EXPECT_EQ(CheckUndoOK(doc, 20), c.check);
         EXPECT_EQ(Add(doc, kUndoBegin), c.add);
         EXPECT_EQ(Add(doc, kUndoSamples, 0, 20), c.add);
-        if (c.error >= 0) EXPECT_EQ(HandleUndoError(doc, c.add), c.error);
+        if (c.error >= 0) {
+            EXPECT_EQ(HandleUndoError(doc, c.add), c.error);
+        }
     }
     EXPECT_EQ(CheckUndoOK(doc, 20), 0);   // no plan: enough disk, record undo
 }
