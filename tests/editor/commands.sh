@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The editor around the plug-in: the command list, runs on the demo sound and on files, the
+# summary line, the undo check, failures rolled back with nothing written, bad command lines.
+source "$(dirname "$0")/common.bash"
+make_fixtures
+out="$(winpath "$work/out.wav")"
+
+# list: the plug-in's fourteen commands, the five without a dialog marked.
+run list
+[ "$rc" -eq 0 ] || fail "list: exit $rc: $(cat "$work/err.txt")"
+[ "$(grep -c '^  ' "$work/out.txt")" -eq 14 ] || fail "list: not fourteen commands"
+grep -q '^  Delay/Echo/Simple\.\.\. *dialog  *Adds delay/echo' "$work/out.txt" || fail "list: Delay/Echo line"
+nodialog="$(grep 'no dialog' "$work/out.txt" | awk '{print $1}' | sort | tr '\n' ' ')"
+[ "$nodialog" = "Fade/In Fade/Out Invert/Flip Mute Reverse " ] || fail "list: commands without a dialog: $nodialog"
+
+# run on the demo sound: summary line, output saved.
+run run Mute -o "$out"
+[ "$rc" -eq 0 ] || fail "Mute: exit $rc: $(cat "$work/err.txt")"
+grep -q '^Mute: .*peak -inf dBFS; 0 clipped$' "$work/out.txt" || fail "Mute summary: $(cat "$work/out.txt")"
+[ "$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')" = "0.000000" ] || fail "Mute: output not silent"
+
+# A selection on one channel changes only that range.
+run run Mute "$(winpath "$work/fx/good/stereo16.wav")" -o "$out" --select 100:199 --channel left
+grep -q '^Mute: 100 frames changed between 100 and 199 (left channel)' "$work/out.txt" || fail "Mute selection summary: $(cat "$work/out.txt")"
+
+# Undo check on commands that record undo data, on the demo and with a small cache window.
+for cmd in Mute Reverse "Fade In" Invert/Flip; do
+    run run "$cmd" -o "$out" --undo-check --block-size 1024
+    [ "$rc" -eq 0 ] || fail "$cmd --undo-check: exit $rc: $(cat "$work/err.txt")"
+    grep -q '^undo check: passed' "$work/out.txt" || fail "$cmd --undo-check: $(cat "$work/out.txt")"
+done
+
+# A command cancelled from the progress display: exit 2, its code in words, nothing written,
+# an existing output kept.
+cp "$work/fx/good/mono8.wav" "$work/out.wav"
+ZELMAR_FAULTS="cancel-at=3" run run Reverse -o "$out" --block-size 64
+[ "$rc" -eq 2 ] || fail "cancelled Reverse: exit $rc"
+grep -q 'answered -[0-9]* (' "$work/err.txt" || fail "cancelled Reverse message: $(cat "$work/err.txt")"
+grep -q 'nothing written' "$work/err.txt" || fail "cancelled Reverse: not said that nothing was written"
+cmp -s "$work/out.wav" "$work/fx/good/mono8.wav" || fail "cancelled Reverse: existing output changed"
+[ -z "$(ls "$work" | grep -i '\.tmp$')" ] || fail "temporary file left"
+
+# Bad command lines: exit 1 with the usage.
+bad_line() {
+    run "$@"
+    [ "$rc" -eq 1 ] || fail "$*: exit $rc, wanted 1"
+    grep -q '^usage: zelmar' "$work/err.txt" || fail "$*: no usage on standard error"
+}
+bad_line run Mute
+bad_line run Nothing -o "$out"
+bad_line run Fade -o "$out"
+bad_line run Mute -o "$out" --select 0:999999999
+bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$out" --channel right
+bad_line run Mute -o "$out" --preset 1
+bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$(winpath "$work/fx/good/mono8.wav")"
+bad_line frobnicate
+finish
