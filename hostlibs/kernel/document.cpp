@@ -12,7 +12,8 @@
 // ZkFaultReload. Names handled in this part of the kernel:
 //   undo-check=N   CheckUndoOK answers N (1: go on without undo, 2: give up)
 //   undo-error=N   HandleUndoError answers N (2: give up, anything else: go on without text)
-//   undo-add=N     AddUndoOperation fails with N (a negative code) for every code but 1
+//   undo-add=N     AddUndoOperation fails with N (a negative code; -3 otherwise) for every
+//                  code, so no entry is opened and the older entries are dropped
 // Other kernel files name their own faults at the top of their file.
 #include <algorithm>
 #include <cstdarg>

@@ -250,9 +250,7 @@ bool UndoEntry(Document* doc, Entry* e) {
             continue;   // this insertion did not happen
         if (!RemoveFrames(doc, it->frame, it->frames)) return false;
     }
-    if (e->formatChange || !e->before.whole) {
-        if (!PutShape(doc, e->before)) return false;
-    }
+    if (!PutShape(doc, e->before)) return false;
     for (const SavedRange& r : e->before.ranges)
         if (!LoadRange(doc, r)) return false;
     PutFacts(doc, e->before);
