@@ -148,7 +148,7 @@ int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
 ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int channelSelect,
                                INT_PTR a, int b, ZmProgressCallback callback) {
     int32_t fault = 0;
-    if (ZkFault("modify-fail", &fault)) return fault;
+    if (zk::Fault("modify-fail", &fault)) return fault;
 
     zk::Document* doc = zk::DocOf(sf);
     if (doc == nullptr) return -1;
@@ -177,7 +177,7 @@ ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int
 ZK_API int WINAPI SampleFade(SoundFile* sf, int frame, int frames, int fromLevel, int toLevel,
                              int channelSelect, int zero, ZmProgressCallback callback) {
     int32_t fault = 0;
-    if (ZkFault("fade-fail", &fault)) return fault;
+    if (zk::Fault("fade-fail", &fault)) return fault;
 
     zk::Document* doc = zk::DocOf(sf);
     if (doc == nullptr) return -1;
