@@ -56,6 +56,8 @@ struct ZuPreviewOutcome {
     int32_t play[4];         // first frame, frame count, channel selection, -1 looped / 0 once
 };
 ZU_API void WINAPI ZuLastPreview(ZuPreviewOutcome* out);
+// Whether the interactive frame's Preview button plays the processed copy (default 1).
+ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on);
 
 // The user preset store (an INI file, one section per "moduleKey title", one key per preset).
 // Default: %APPDATA%\Zelmar\presets.ini. Null or "" goes back to the default.

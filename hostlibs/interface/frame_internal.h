@@ -1,0 +1,89 @@
+// Inside the preset dialog frame: the command's dialog as the frame makes it, the PDM messages
+// the frame sends, the built-in preset list, the values in a command's format, the user preset
+// store, and the outcome records the editor reads.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "preset_dialog.h"
+#include "zelusr32_ext.h"
+
+// ---- The command's dialog ----
+
+// Creates the command's dialog from info->hInstance / dialogId with info->dialogProc; DWL_USER
+// holds `info` before the procedure sees any message. `asChild`: a visible child control of
+// `parent` (inside the frame); otherwise a hidden popup owned by `parent`. Null on failure, with
+// the reason in `error`.
+HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error);
+
+// Sends a PDM message to the command's dialog and returns its answer (the DWL_MSGRESULT the
+// procedure stored; 0 when it did not answer).
+LRESULT SendPdm(HWND dialog, UINT message, WPARAM wParam, void* block);
+
+// Runs posted messages so that the dialog behaves as under a message loop.
+void PumpMessages();
+
+struct BuiltinPreset {
+    int index;
+    std::string name;   // "" for a row without a name (row 0)
+    std::vector<int32_t> values;
+};
+
+// Every built-in preset, loaded one by one with PDM_GETPARAMS into a scratch block. The record's
+// presetName is left as it was.
+std::vector<BuiltinPreset> ListBuiltinPresets(HWND dialog, PresetDialogInfo* info);
+
+// The preset name the dialog last stored, bounded to the record's buffer.
+std::string PresetNameOf(const PresetDialogInfo* info);
+
+// ---- Values in a command's format ----
+
+// The conversions of a format ("%d%d%ld", "%u %u"): true for each unsigned one.
+std::vector<bool> FormatConversions(const char* format);
+// "v1 v2 ..." with each field written by its own conversion.
+std::string FormatValues(const char* format, const void* block, uint32_t size);
+// Parses exactly as many numbers as the format has conversions (at most the block's fields)
+// into the block; false with the reason in `error` when the text does not fit.
+bool ParseValues(const char* format, const char* text, void* block, uint32_t size,
+                 std::string* error);
+
+// ---- User presets ----
+
+struct StoredPreset {
+    std::string name;
+    std::string values;   // in the command's format
+};
+
+std::vector<StoredPreset> ListStoredPresets(const PresetDialogInfo* info);
+// False with the reason when the name cannot be a key of the store.
+bool StorePreset(const PresetDialogInfo* info, const std::string& name, const void* block,
+                 std::string* error);
+bool DeleteStoredPreset(const PresetDialogInfo* info, const std::string& name);
+// A name fit for the store: trimmed, at most kPresetNameMax characters, none of "=[]" and no
+// leading ';'. Empty when it is unfit.
+std::string CleanPresetName(const std::string& name);
+
+// ---- Modes ----
+
+// The scripted mode: the hidden dialog played from the script. Returns PresetDialogBox's result.
+int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script);
+// The real modal frame.
+int RunFrameDialog(HWND owner, PresetDialogInfo* info);
+
+// One preview on `target` (a copy of the document) with `block`: the dialog's choice of source
+// range, PDM_PREVIEW, its choice of play range (which becomes the target's selection). Returns
+// PDM_PREVIEW's answer and records it in PreviewOutcome().
+int RunPreview(HWND dialog, PresetDialogInfo* info, SoundFile* target, void* block);
+
+// Preview of the interactive frame: processes a copy of the document and plays it.
+void StopPreviewPlayback();
+bool PreviewPlaybackEnabled();
+
+// ---- Outcome records ----
+
+void SetOutcome(int code, const std::string& error);
+ZuPreviewOutcome& PreviewOutcome();

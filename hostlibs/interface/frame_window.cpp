@@ -1,0 +1,413 @@
+// The real modal frame of PresetDialogBox.
+//
+//   Preset: [ combo box: built-in and stored presets ] [Save] [Delete]
+//   +------------------------------------------+
+//   |  the command's own dialog, as a child     |
+//   +------------------------------------------+
+//   [Preview] [Help]  status text        [OK] [Cancel]
+//
+// Choosing a preset loads it (PDM_GETPARAMS i or the stored values) into the live block and
+// shows it (PDM_SETPARAMS). Save stores the controls' values (PDM_GETPARAMS -1) under the name
+// typed into the combo box; Delete removes a stored preset. Preview processes a copy of the
+// document with the controls' values and plays the range the dialog asks for. OK reads the
+// controls and validates them; an invalid block beeps and keeps the dialog open.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame_internal.h"
+#include "zelkrn32_ext.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace {
+
+HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+enum : LPARAM { kBuiltinTag = 0x10000, kStoredTag = 0x20000 };
+
+struct FrameState {
+    PresetDialogInfo* info;
+    HWND child;
+    std::vector<BuiltinPreset> builtins;
+    std::vector<StoredPreset> stored;
+};
+
+FrameState* StateOf(HWND frame) {
+    return reinterpret_cast<FrameState*>(GetWindowLongA(frame, DWL_USER));
+}
+
+void SetStatus(HWND frame, const std::string& text) {
+    SetDlgItemTextA(frame, kFrameStatus, text.c_str());
+}
+
+std::vector<int32_t> BlockCopy(const PresetDialogInfo* info) {
+    std::vector<int32_t> block(info->paramsSize / 4);
+    memcpy(block.data(), info->params, info->paramsSize);
+    return block;
+}
+
+void FillPresetList(HWND frame, const std::string& select) {
+    FrameState* st = StateOf(frame);
+    HWND combo = GetDlgItem(frame, kFramePresetList);
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    st->builtins = ListBuiltinPresets(st->child, st->info);
+    st->stored = ListStoredPresets(st->info);
+    for (const BuiltinPreset& p : st->builtins) {
+        const std::string label = p.name.empty() ? "(Default)" : p.name;
+        const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+        SendMessageA(combo, CB_SETITEMDATA, i, kBuiltinTag + p.index);
+    }
+    for (size_t k = 0; k < st->stored.size(); ++k) {
+        const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0,
+                                       reinterpret_cast<LPARAM>(st->stored[k].name.c_str()));
+        SendMessageA(combo, CB_SETITEMDATA, i, kStoredTag + static_cast<LPARAM>(k));
+    }
+    if (!select.empty()) {
+        const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>(select.c_str()));
+        if (i >= 0) SendMessageA(combo, CB_SETCURSEL, i, 0);
+    }
+}
+
+void LoadChosenPreset(HWND frame) {
+    FrameState* st = StateOf(frame);
+    HWND combo = GetDlgItem(frame, kFramePresetList);
+    const LRESULT sel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (sel < 0) return;
+    const LPARAM data = SendMessageA(combo, CB_GETITEMDATA, sel, 0);
+    PresetDialogInfo* info = st->info;
+    if (data >= kStoredTag) {
+        const StoredPreset& p = st->stored[data - kStoredTag];
+        std::vector<int32_t> block = BlockCopy(info);
+        std::string why;
+        if (!ParseValues(info->format, p.values.c_str(), block.data(), info->paramsSize, &why)) {
+            SetStatus(frame, "Preset \"" + p.name + "\" does not fit: " + why);
+            return;
+        }
+        memcpy(info->params, block.data(), info->paramsSize);
+    } else if (SendPdm(st->child, PDM_GETPARAMS, static_cast<WORD>(data - kBuiltinTag),
+                       info->params) == 0) {
+        return;
+    }
+    SendPdm(st->child, PDM_SETPARAMS, 0, info->params);
+    SetStatus(frame, "");
+}
+
+std::string ComboText(HWND frame) {
+    char text[128] = "";
+    GetDlgItemTextA(frame, kFramePresetList, text, sizeof text);
+    return text;
+}
+
+void SavePreset(HWND frame) {
+    FrameState* st = StateOf(frame);
+    const std::string name = CleanPresetName(ComboText(frame));
+    for (const BuiltinPreset& p : st->builtins) {
+        if (!name.empty() && lstrcmpiA(p.name.c_str(), name.c_str()) == 0) {
+            SetStatus(frame, "A built-in preset has that name.");
+            return;
+        }
+    }
+    std::vector<int32_t> block = BlockCopy(st->info);
+    if (SendPdm(st->child, PDM_GETPARAMS, 0xFFFF, block.data()) == 0) {
+        MessageBeep(0);
+        return;
+    }
+    std::string error;
+    if (!StorePreset(st->info, name, block.data(), &error)) {
+        SetStatus(frame, error);
+        return;
+    }
+    FillPresetList(frame, name);
+    SetStatus(frame, "Stored \"" + name + "\".");
+}
+
+void DeletePreset(HWND frame) {
+    FrameState* st = StateOf(frame);
+    const std::string name = ComboText(frame);
+    for (const StoredPreset& p : st->stored) {
+        if (lstrcmpiA(p.name.c_str(), name.c_str()) != 0) continue;
+        const std::string question = "Delete the preset \"" + p.name + "\"?";
+        if (MessageBoxA(frame, question.c_str(), st->info->title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return;
+        DeleteStoredPreset(st->info, p.name);
+        FillPresetList(frame, "");
+        SetDlgItemTextA(frame, kFramePresetList, "");
+        SetStatus(frame, "Deleted \"" + p.name + "\".");
+        return;
+    }
+    SetStatus(frame, "Only stored presets can be deleted.");
+}
+
+// ---- Playing a preview ----
+
+using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
+std::vector<char> g_playing;   // the WAV image being played
+bool g_playbackEnabled = true;
+
+PlaySoundFn PlaySoundEntry() {
+    static PlaySoundFn entry;
+    static bool looked;
+    if (!looked) {
+        looked = true;
+        if (HMODULE winmm = LoadLibraryA("winmm.dll"))
+            entry = reinterpret_cast<PlaySoundFn>(GetProcAddress(winmm, "PlaySoundA"));
+    }
+    return entry;
+}
+
+void PutLE(std::vector<char>& v, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) v[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Plays the selection of `copy` (one channel when a stereo copy has one selected), looped when
+// the dialog asked for it. Longer ranges are cut at 64 MB of sound.
+bool Play(SoundFile* copy, bool looped) {
+    PlaySoundFn play = PlaySoundEntry();
+    if (play == nullptr || !g_playbackEnabled) return false;
+    StopPreviewPlayback();
+    const int32_t first = copy->selStart;
+    int32_t count = copy->selEnd - copy->selStart + 1;
+    const int channels = copy->channels;
+    const int outChannels = channels == 2 && copy->channelSelect != 2 ? 1 : channels;
+    const int32_t maxFrames = (64 << 20) / (2 * channels);
+    if (count > maxFrames) count = maxFrames;
+    if (count <= 0) return false;
+    std::vector<int16_t> frames(static_cast<size_t>(count) * channels);
+    const int32_t got = ZkReadFrames(copy, first, count, frames.data());
+    if (got <= 0) return false;
+    const uint32_t dataBytes = static_cast<uint32_t>(got) * outChannels * 2;
+    std::vector<char> wav(44 + dataBytes);
+    memcpy(&wav[0], "RIFF", 4);
+    PutLE(wav, 4, 36 + dataBytes, 4);
+    memcpy(&wav[8], "WAVEfmt ", 8);
+    PutLE(wav, 16, 16, 4);
+    PutLE(wav, 20, 1, 2);
+    PutLE(wav, 22, outChannels, 2);
+    PutLE(wav, 24, copy->samplesPerSec, 4);
+    PutLE(wav, 28, copy->samplesPerSec * outChannels * 2, 4);
+    PutLE(wav, 32, outChannels * 2, 2);
+    PutLE(wav, 34, 16, 2);
+    memcpy(&wav[36], "data", 4);
+    PutLE(wav, 40, dataBytes, 4);
+    auto* out = reinterpret_cast<int16_t*>(&wav[44]);
+    for (int32_t f = 0; f < got; ++f) {
+        if (outChannels == channels) {
+            for (int c = 0; c < channels; ++c) out[f * channels + c] = frames[f * channels + c];
+        } else {
+            out[f] = frames[f * 2 + copy->channelSelect];
+        }
+    }
+    g_playing.swap(wav);
+    return play(g_playing.data(), nullptr,
+                SND_MEMORY | SND_ASYNC | SND_NODEFAULT | (looped ? SND_LOOP : 0)) != 0;
+}
+
+void Preview(HWND frame) {
+    FrameState* st = StateOf(frame);
+    PresetDialogInfo* info = st->info;
+    std::vector<int32_t> block = BlockCopy(info);
+    if (SendPdm(st->child, PDM_GETPARAMS, 0xFFFF, block.data()) == 0) {
+        MessageBeep(0);
+        return;
+    }
+    SoundFile* copy = info->soundFile ? ZkCloneDocument(info->soundFile) : nullptr;
+    if (copy == nullptr) {
+        SetStatus(frame, "No preview copy could be made.");
+        return;
+    }
+    SetStatus(frame, "Processing the preview...");
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    const int done = RunPreview(st->child, info, copy, block.data());
+    SetCursor(old);
+    if (!done) SetStatus(frame, "The preview was not processed.");
+    else SetStatus(frame, Play(copy, PreviewOutcome().play[3] == -1) ? "Playing the preview."
+                                                                    : "Preview processed.");
+    ZkCloseDocument(copy);
+}
+
+void Confirm(HWND frame) {
+    FrameState* st = StateOf(frame);
+    std::vector<int32_t> block = BlockCopy(st->info);
+    if (SendPdm(st->child, PDM_GETPARAMS, 0xFFFF, block.data()) == 0 ||
+        SendPdm(st->child, PDM_VALIDATE, 0, block.data()) == 0) {
+        MessageBeep(0);
+        return;
+    }
+    memcpy(st->info->params, block.data(), st->info->paramsSize);
+    SetOutcome(1, "");
+    EndDialog(frame, 0);
+}
+
+HWND AddControl(HWND frame, const char* cls, const char* text, DWORD style, int id, RECT r) {
+    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, frame,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             ThisModule(), nullptr);
+    SendMessageA(c, WM_SETFONT, SendMessageA(frame, WM_GETFONT, 0, 0), FALSE);
+    return c;
+}
+
+RECT Dlu(HWND frame, int x, int y, int w, int h) {
+    RECT r{x, y, x + w, y + h};
+    MapDialogRect(frame, &r);
+    return r;
+}
+
+BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
+    auto* st = new FrameState{info, nullptr, {}, {}};
+    SetWindowLongA(frame, DWL_USER, reinterpret_cast<LONG>(st));
+    std::string error;
+    st->child = CreateCommandDialog(info, frame, true, &error);
+    if (st->child == nullptr) {
+        SetOutcome(2, error);
+        EndDialog(frame, -1);
+        return TRUE;
+    }
+    char caption[256] = "";
+    GetWindowTextA(st->child, caption, sizeof caption);
+    SetWindowTextA(frame, caption[0] ? caption : (info->title ? info->title : ""));
+    SendPdm(st->child, PDM_SETPARAMS, 0, info->params);
+
+    const RECT margin = Dlu(frame, 0, 0, 7, 7), button = Dlu(frame, 0, 0, 50, 14);
+    const int m = margin.right, bw = button.right, bh = button.bottom;
+    RECT childRect;
+    GetWindowRect(st->child, &childRect);
+    const int cw = childRect.right - childRect.left, ch = childRect.bottom - childRect.top;
+
+    RECT label = Dlu(frame, 7, 9, 28, 8);
+    AddControl(frame, "STATIC", "&Preset:", 0, -1, label);
+    RECT combo = Dlu(frame, 36, 7, 120, 120);
+    HWND list = AddControl(frame, "COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
+                           kFramePresetList, combo);
+    SendMessageA(list, CB_LIMITTEXT, kPresetNameMax, 0);
+    int x = combo.right + m / 2;
+    AddControl(frame, "BUTTON", "&Save", BS_PUSHBUTTON | WS_TABSTOP, kFrameSave,
+               RECT{x, m, x + bw, m + bh});
+    x += bw + m / 2;
+    AddControl(frame, "BUTTON", "&Delete", BS_PUSHBUTTON | WS_TABSTOP, kFrameDelete,
+               RECT{x, m, x + bw, m + bh});
+    const int topWidth = x + bw + m;
+
+    const int childTop = m + bh + m;
+    SetWindowPos(st->child, HWND_BOTTOM, m, childTop, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const int rowTop = childTop + ch + m;
+    int width = cw + 2 * m;
+    const int bottomWidth = 4 * bw + 5 * m + bw;
+    if (topWidth > width) width = topWidth;
+    if (bottomWidth > width) width = bottomWidth;
+
+    x = m;
+    if (info->flags & kDialogPreview) {
+        AddControl(frame, "BUTTON", "Pre&view", BS_PUSHBUTTON | WS_TABSTOP, kFramePreview,
+                   RECT{x, rowTop, x + bw, rowTop + bh});
+        x += bw + m / 2;
+    }
+    if (info->helpContext) {
+        AddControl(frame, "BUTTON", "&Help", BS_PUSHBUTTON | WS_TABSTOP, kFrameHelp,
+                   RECT{x, rowTop, x + bw, rowTop + bh});
+        x += bw + m / 2;
+    }
+    const int okLeft = width - m - 2 * bw - m / 2;
+    AddControl(frame, "STATIC", "", SS_LEFTNOWORDWRAP, kFrameStatus,
+               RECT{x, rowTop + 3, okLeft - m / 2, rowTop + bh});
+    AddControl(frame, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
+               RECT{okLeft, rowTop, okLeft + bw, rowTop + bh});
+    AddControl(frame, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
+               RECT{okLeft + bw + m / 2, rowTop, okLeft + 2 * bw + m / 2, rowTop + bh});
+
+    RECT outer{0, 0, width, rowTop + bh + m};
+    AdjustWindowRectEx(&outer, GetWindowLongA(frame, GWL_STYLE), FALSE,
+                       GetWindowLongA(frame, GWL_EXSTYLE));
+    const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
+    RECT around;
+    HWND owner = GetWindow(frame, GW_OWNER);
+    if (owner == nullptr || !GetWindowRect(owner, &around))
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &around, 0);
+    SetWindowPos(frame, nullptr, around.left + (around.right - around.left - ow) / 2,
+                 around.top + (around.bottom - around.top - oh) / 2, ow, oh,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    FillPresetList(frame, PresetNameOf(info));
+    return TRUE;
+}
+
+INT_PTR CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return InitFrame(frame, reinterpret_cast<PresetDialogInfo*>(lParam));
+    case WM_COMMAND: {
+        FrameState* st = StateOf(frame);
+        if (st == nullptr || st->child == nullptr) {
+            if (LOWORD(wParam) == IDCANCEL) EndDialog(frame, -1);
+            return TRUE;
+        }
+        switch (LOWORD(wParam)) {
+        case IDOK: Confirm(frame); return TRUE;
+        case IDCANCEL: SetOutcome(2, ""); EndDialog(frame, -1); return TRUE;
+        case kFramePresetList:
+            if (HIWORD(wParam) == CBN_SELCHANGE) LoadChosenPreset(frame);
+            return TRUE;
+        case kFrameSave: SavePreset(frame); return TRUE;
+        case kFrameDelete: DeletePreset(frame); return TRUE;
+        case kFramePreview: Preview(frame); return TRUE;
+        case kFrameHelp: {
+            const std::string text = "No help file is installed for " +
+                                     std::string(st->info->title ? st->info->title : "this command") +
+                                     " (topic " + std::to_string(st->info->helpContext) + ").";
+            MessageBoxA(frame, text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
+            return TRUE;
+        }
+        }
+        return FALSE;
+    }
+    case WM_DESTROY:
+        StopPreviewPlayback();
+        return FALSE;
+    case WM_NCDESTROY:
+        delete StateOf(frame);
+        SetWindowLongA(frame, DWL_USER, 0);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+// An empty frame template: caption and controls are made in WM_INITDIALOG.
+std::vector<WORD> FrameTemplate() {
+    std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
+    auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
+    d->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
+    d->dwExtendedStyle = WS_EX_CONTROLPARENT;
+    t.push_back(0);   // menu
+    t.push_back(0);   // class
+    t.push_back(0);   // title
+    t.push_back(8);   // font size
+    for (const char* f = "MS Sans Serif"; *f; ++f) t.push_back(static_cast<WORD>(*f));
+    t.push_back(0);
+    if (t.size() % 2) t.push_back(0);
+    return t;
+}
+
+}  // namespace
+
+void StopPreviewPlayback() {
+    if (!g_playing.empty()) {
+        if (PlaySoundFn play = PlaySoundEntry()) play(nullptr, nullptr, 0);
+        g_playing.clear();
+    }
+}
+
+bool PreviewPlaybackEnabled() { return g_playbackEnabled; }
+
+int RunFrameDialog(HWND owner, PresetDialogInfo* info) {
+    SetOutcome(2, "");
+    const std::vector<WORD> tmpl = FrameTemplate();
+    const INT_PTR r = DialogBoxIndirectParamA(ThisModule(),
+                                              reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()),
+                                              owner, FrameProc, reinterpret_cast<LPARAM>(info));
+    return r == 0 ? 0 : -1;
+}
+
+ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on) { g_playbackEnabled = on != 0; }

@@ -1,0 +1,319 @@
+// The scripted mode of PresetDialogBox: the command's dialog is created hidden and played as a
+// user would work it, through the messages a user's actions send:
+//   1. PDM_SETPARAMS with the command's block (the dialog shows its defaults);
+//   2. a preset: a built-in one by index or name (PDM_GETPARAMS i, then PDM_SETPARAMS), or a
+//      stored one by name (its values parsed with the command's format, then PDM_SETPARAMS);
+//   3. --params values parsed with the format, then PDM_SETPARAMS;
+//   4. controls, in order: text typed into edits, buttons clicked, list items chosen, slider
+//      thumbs dragged, spinner arrows pressed;
+//   5. the block read back from the controls (PDM_GETPARAMS -1) and validated (PDM_VALIDATE), as
+//      the frame's OK button does;
+//   6. a preview when the script has a preview document and the dialog has one (flag 0x8);
+//   7. OK (0) or Cancel (-1); a confirmed block may be stored as a user preset.
+// Describe mode writes the controls and every preset instead, then cancels. Anything that
+// cannot be played (an unknown preset, values that do not parse, a missing or disabled control)
+// cancels the dialog with the reason in ZuLastDialogOutcome.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls_internal.h"
+#include "frame_internal.h"
+
+namespace {
+
+bool ParseInt(const char* text, long long* value) {
+    if (text == nullptr || *text == 0) return false;
+    char* end;
+    errno = 0;
+    *value = strtoll(text, &end, 10);
+    while (*end == ' ') ++end;
+    return end != text && *end == 0 && errno != ERANGE;
+}
+
+std::string ClassOf(HWND control) {
+    char name[64] = "";
+    GetClassNameA(control, name, sizeof name);
+    return name;
+}
+
+void Notify(HWND dialog, HWND control, int code) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+// A click on a button; falls back on setting the state and telling the dialog when the button
+// did not take the click (a hidden window).
+void ClickButton(HWND dialog, HWND button, int wantedCheck) {
+    SendMessageA(button, BM_CLICK, 0, 0);
+    PumpMessages();
+    if (wantedCheck < 0 || SendMessageA(button, BM_GETCHECK, 0, 0) == wantedCheck) return;
+    const LONG type = GetWindowLongA(button, GWL_STYLE) & BS_TYPEMASK;
+    if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+        for (HWND other = GetNextDlgGroupItem(dialog, button, FALSE); other && other != button;
+             other = GetNextDlgGroupItem(dialog, other, FALSE))
+            SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+    SendMessageA(button, BM_SETCHECK, wantedCheck, 0);
+    Notify(dialog, button, BN_CLICKED);
+}
+
+bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error) {
+    const std::string id = std::to_string(setting.id);
+    HWND control = GetDlgItem(dialog, setting.id);
+    if (control == nullptr) {
+        *error = "the dialog has no control " + id;
+        return false;
+    }
+    if (!IsWindowEnabled(control)) {
+        *error = "control " + id + " is disabled";
+        return false;
+    }
+    const char* value = setting.value ? setting.value : "";
+    const std::string cls = ClassOf(control);
+    long long number = 0;
+    const bool isNumber = ParseInt(value, &number);
+
+    if (lstrcmpiA(cls.c_str(), "Edit") == 0) {
+        SetWindowTextA(control, value);   // the edit tells the dialog (EN_UPDATE, EN_CHANGE)
+        Notify(dialog, control, EN_KILLFOCUS);
+        return true;
+    }
+    if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+        const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+        const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+                           type == BS_AUTO3STATE;
+        const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        if (check) {
+            if (!isNumber || number < 0 || number > 2) {
+                *error = "check box " + id + " takes 0 or 1, not \"" + value + "\"";
+                return false;
+            }
+            if (SendMessageA(control, BM_GETCHECK, 0, 0) != number)
+                ClickButton(dialog, control, static_cast<int>(number));
+            return true;
+        }
+        if (radio) {
+            if (!isNumber || number != 1) {
+                *error = "radio button " + id + " is chosen with 1; choose another one instead";
+                return false;
+            }
+            ClickButton(dialog, control, BST_CHECKED);
+            return true;
+        }
+        ClickButton(dialog, control, -1);
+        return true;
+    }
+    const bool combo = lstrcmpiA(cls.c_str(), "ComboBox") == 0;
+    if (combo || lstrcmpiA(cls.c_str(), "ListBox") == 0) {
+        LRESULT index = SendMessageA(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
+                                     static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value));
+        const LRESULT count = SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+        if (index < 0 && isNumber && number >= 0 && number < count) index = static_cast<LRESULT>(number);
+        if (index < 0) {
+            *error = "list " + id + " has no item \"" + value + "\"";
+            return false;
+        }
+        SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0);
+        Notify(dialog, control, combo ? CBN_SELCHANGE : LBN_SELCHANGE);
+        return true;
+    }
+    const ControlKind kind = KindOf(control);
+    if (kind == ControlKind::Fader || kind == ControlKind::Trackbar) {
+        if (!isNumber || number < INT32_MIN || number > INT32_MAX) {
+            *error = "slider " + id + " takes a position, not \"" + value + "\"";
+            return false;
+        }
+        SliderDragTo(control, static_cast<int32_t>(number));
+        return true;
+    }
+    if (kind == ControlKind::Spinner) {
+        if (!isNumber || number == 0 || number < -100000 || number > 100000) {
+            *error = "spinner " + id + " takes a number of presses (+N up, -N down), not \"" +
+                     value + "\"";
+            return false;
+        }
+        for (long long i = 0; i < (number < 0 ? -number : number); ++i)
+            SpinnerPress(control, number > 0 ? 1 : -1);
+        return true;
+    }
+    *error = "control " + id + " (" + cls + ") is not something a user sets";
+    return false;
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == '"' || c == '\\') (out += '\\') += c;
+        else out += c;
+    }
+    return out;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM lParam) {
+    reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(child);
+    return TRUE;
+}
+
+std::string Describe(HWND dialog, PresetDialogInfo* info) {
+    std::string out;
+    char caption[256] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    char line[512];
+    snprintf(line, sizeof line,
+             "dialog %u \"%s\": title \"%s\", format \"%s\", help %u, flags 0x%x, block %u bytes\n",
+             info->dialogId, Escape(caption).c_str(), info->title ? info->title : "",
+             info->format ? info->format : "", info->helpContext, info->flags, info->paramsSize);
+    out += line;
+    out += "controls:\n";
+    std::vector<HWND> children;
+    EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND c : children) {
+        if (GetParent(c) != dialog) continue;   // parts of a combo box
+        char text[256] = "";
+        GetWindowTextA(c, text, sizeof text);
+        const int id = static_cast<short>(GetDlgCtrlID(c));
+        snprintf(line, sizeof line, "  %6d  %-12s \"%s\"%s\n", id, ClassOf(c).c_str(),
+                 Escape(text).c_str(), IsWindowEnabled(c) ? "" : " (disabled)");
+        out += line;
+    }
+    out += "presets:\n";
+    for (const BuiltinPreset& p : ListBuiltinPresets(dialog, info)) {
+        const std::string values =
+            FormatValues(info->format, p.values.data(), static_cast<uint32_t>(p.values.size() * 4));
+        snprintf(line, sizeof line, "  %3d  %-28s %s\n", p.index,
+                 p.name.empty() ? "(defaults)" : ("\"" + Escape(p.name) + "\"").c_str(),
+                 values.c_str());
+        out += line;
+    }
+    const std::vector<StoredPreset> stored = ListStoredPresets(info);
+    if (!stored.empty()) {
+        out += "stored presets:\n";
+        for (const StoredPreset& p : stored) {
+            snprintf(line, sizeof line, "       %-28s %s\n", ("\"" + Escape(p.name) + "\"").c_str(),
+                     p.values.c_str());
+            out += line;
+        }
+    }
+    return out;
+}
+
+// Loads the script's preset into info->params and shows it.
+bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
+                std::string* error) {
+    int index = -1;
+    if (script.presetName != nullptr) {
+        for (const BuiltinPreset& p : ListBuiltinPresets(dialog, info))
+            if (!p.name.empty() && lstrcmpiA(p.name.c_str(), script.presetName) == 0) index = p.index;
+        if (index < 0) {
+            for (const StoredPreset& p : ListStoredPresets(info)) {
+                if (lstrcmpiA(p.name.c_str(), script.presetName) != 0) continue;
+                std::vector<int32_t> block(info->paramsSize / 4);
+                memcpy(block.data(), info->params, info->paramsSize);
+                std::string why;
+                if (!ParseValues(info->format, p.values.c_str(), block.data(), info->paramsSize,
+                                 &why)) {
+                    *error = "stored preset \"" + p.name + "\" does not fit: " + why;
+                    return false;
+                }
+                memcpy(info->params, block.data(), info->paramsSize);
+                SendPdm(dialog, PDM_SETPARAMS, 0, info->params);
+                return true;
+            }
+            *error = std::string("no preset is named \"") + script.presetName + "\"";
+            return false;
+        }
+    } else if (script.presetIndex >= 0) {
+        index = script.presetIndex;
+    } else {
+        return true;
+    }
+    if (index > 0x7FFF || SendPdm(dialog, PDM_GETPARAMS, static_cast<WORD>(index), info->params) == 0) {
+        *error = "there is no built-in preset " + std::to_string(index);
+        return false;
+    }
+    SendPdm(dialog, PDM_SETPARAMS, 0, info->params);
+    return true;
+}
+
+bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std::string* error) {
+    if (!LoadPreset(dialog, info, script, error)) return false;
+    PumpMessages();
+    if (script.params != nullptr) {
+        std::vector<int32_t> block(info->paramsSize / 4);
+        memcpy(block.data(), info->params, info->paramsSize);
+        std::string why;
+        if (!ParseValues(info->format, script.params, block.data(), info->paramsSize, &why)) {
+            *error = "--params: " + why + " (format \"" + (info->format ? info->format : "") + "\")";
+            return false;
+        }
+        memcpy(info->params, block.data(), info->paramsSize);
+        if (SendPdm(dialog, PDM_SETPARAMS, 0, info->params) == 0) {
+            *error = "the dialog rejected the values \"" + std::string(script.params) + "\"";
+            return false;
+        }
+    }
+    for (int i = 0; i < script.controlCount && script.controls != nullptr; ++i) {
+        if (!SetControl(dialog, script.controls[i], error)) return false;
+        PumpMessages();
+    }
+    // What OK does: read the controls into a copy, validate, then hand the block over.
+    std::vector<int32_t> block(info->paramsSize / 4);
+    memcpy(block.data(), info->params, info->paramsSize);
+    if (SendPdm(dialog, PDM_GETPARAMS, 0xFFFF, block.data()) == 0 ||
+        SendPdm(dialog, PDM_VALIDATE, 0, block.data()) == 0) {
+        *error = "the dialog does not accept its values";
+        return false;
+    }
+    memcpy(info->params, block.data(), info->paramsSize);
+    if (script.previewFile != nullptr && (info->flags & kDialogPreview)) {
+        std::vector<int32_t> previewBlock(block);
+        RunPreview(dialog, info, script.previewFile, previewBlock.data());
+        PumpMessages();
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script) {
+    std::string error;
+    HWND dialog = CreateCommandDialog(info, owner, false, &error);
+    if (dialog == nullptr) {
+        SetOutcome(2, error);
+        return -1;
+    }
+    PumpMessages();
+    SendPdm(dialog, PDM_SETPARAMS, 0, info->params);
+
+    int result = -1;
+    if (script.describe) {
+        const std::string text = Describe(dialog, info);
+        if (script.out != nullptr) {
+            fwrite(text.data(), 1, text.size(), static_cast<FILE*>(script.out));
+            fflush(static_cast<FILE*>(script.out));
+        }
+        SetOutcome(2, "");
+    } else if (!Play(dialog, info, script, &error)) {
+        SetOutcome(2, error);
+    } else if (script.cancel) {
+        SetOutcome(2, "");
+    } else {
+        result = 0;
+        SetOutcome(1, "");
+        if (script.savePresetAs != nullptr && !StorePreset(info, script.savePresetAs,
+                                                           info->params, &error))
+            SetOutcome(1, "the preset was not stored: " + error);
+    }
+    DestroyWindow(dialog);
+    PumpMessages();
+    return result;
+}
