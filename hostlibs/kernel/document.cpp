@@ -242,9 +242,13 @@ bool SetLengthFrames(Document* doc, int32_t frames) {
         }
     }
     SoundFile& sf = doc->sf;
-    const int32_t last = frames > 0 ? frames - 1 : 0;
-    sf.selStart = std::clamp(sf.selStart, 0, last);
-    sf.selEnd = std::clamp(sf.selEnd, sf.selStart, last);
+    if (frames == 0) {
+        sf.selStart = 0;
+        sf.selEnd = -1;   // nothing to select
+    } else {
+        sf.selStart = std::clamp(sf.selStart, 0, frames - 1);
+        sf.selEnd = std::clamp(sf.selEnd, sf.selStart, frames - 1);
+    }
     sf.cursorPos = std::clamp(sf.cursorPos, 0, frames);
     return true;
 }
@@ -331,7 +335,7 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
         return nullptr;
     }
     sf.selStart = 0;
-    sf.selEnd = frameCount > 0 ? frameCount - 1 : 0;
+    sf.selEnd = frameCount - 1;   // -1 for an empty document: nothing selected
     sf.cursorPos = 0;
     return &sf;
 }
@@ -422,12 +426,15 @@ ZK_API void WINAPI ZkCloseDocument(SoundFile* sf) {
 ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
                                    int16_t* out) {
     Document* doc = DocOf(sf);
-    if (doc == nullptr || out == nullptr || firstFrame < 0 || frameCount < 0 ||
-        firstFrame > sf->lengthSamples) {
+    if (doc == nullptr || firstFrame < 0 || frameCount < 0 || firstFrame > sf->lengthSamples) {
         SetLastErrorText("bad arguments to ZkReadFrames");
         return -1;
     }
     const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
+    if (n > 0 && out == nullptr) {
+        SetLastErrorText("no buffer for ZkReadFrames");
+        return -1;
+    }
     if (!FlushCache(doc) ||
         !ReadSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, out))
         return -1;
@@ -437,12 +444,15 @@ ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t fr
 ZK_API int32_t WINAPI ZkWriteFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
                                     const int16_t* in) {
     Document* doc = DocOf(sf);
-    if (doc == nullptr || in == nullptr || firstFrame < 0 || frameCount < 0 ||
-        firstFrame > sf->lengthSamples) {
+    if (doc == nullptr || firstFrame < 0 || frameCount < 0 || firstFrame > sf->lengthSamples) {
         SetLastErrorText("bad arguments to ZkWriteFrames");
         return -1;
     }
     const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
+    if (n > 0 && in == nullptr) {
+        SetLastErrorText("no buffer for ZkWriteFrames");
+        return -1;
+    }
     if (!FlushCache(doc) ||
         !WriteSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, in))
         return -1;

@@ -75,7 +75,8 @@ bool FlushCache(Document* doc);
 bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out);
 bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in);
 // Sets the length in frames: truncates or extends the data file with silence, updates
-// dataLength and lengthSamples, keeps selStart/selEnd/cursorPos inside. Drops the window.
+// dataLength and lengthSamples, keeps selStart/selEnd/cursorPos inside (an empty document
+// selects 0..-1). Drops the window.
 bool SetLengthFrames(Document* doc, int32_t frames);
 // Opens room: moves the frames from `atFrame` on by `frames` towards the end and fills the gap
 // with silence. Reports progress through `callback` (phase 0 total, phase 1 position); false

@@ -41,6 +41,15 @@ TEST(Document, CreatesDataFileWithHeaderAndSamples) {
     EXPECT_TRUE(SamplesEqual(samples, ReadDataFileDirectly(doc)));
 }
 
+TEST(Document, AnEmptyDocumentSelectsNothing) {
+    TestDoc doc(2, std::vector<int16_t>{});
+    EXPECT_EQ(doc->lengthSamples, 0);
+    EXPECT_EQ(doc->selStart, 0);
+    EXPECT_EQ(doc->selEnd, -1);
+    EXPECT_EQ(GetSampleValue16(doc, 0, 0, 1), 0);
+    EXPECT_TRUE(doc.Samples().empty());
+}
+
 TEST(Document, RefusesBadSetups) {
     struct Case {
         const char* what;
