@@ -365,6 +365,15 @@ int RunVerb(const Options& o) {
         return kExitFailed;
     }
 
+    // Options meant for the dialog must not be dropped without a word.
+    if (command->HasDialog() && outcome == 0 &&
+        (o.hasPreset || o.hasParams || !o.controls.empty())) {
+        if (ZkUndoDepth(sf) > depth) ZkUndo(sf);
+        Error("%s did not open its dialog, so --preset, --params and --control were not applied; "
+              "nothing written",
+              name.c_str());
+        return kExitFailed;
+    }
     if (preview.sf) {
         ZuPreviewOutcome seen{};
         ZuLastPreview(&seen);

@@ -9,7 +9,8 @@ before_existing="$(md5sum <"$work/outdir/existing.wav")"
 
 check_bad() {
     local input="$1" label="$2" sum
-    sum="$(md5sum <"$input" 2>/dev/null || true)"
+    sum=""
+    [ -e "$input" ] && sum="$(md5sum <"$input")"
     for target in new.wav existing.wav; do
         run run Mute "$(winpath "$input")" -o "$(winpath "$work/outdir/$target")"
         [ "$rc" -eq 2 ] || fail "$label -> $target: exit $rc, wanted 2"

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Files go through the kernel's document and come back byte for byte: loaded and saved as they
-# are, and after commands that undo themselves (Invert/Flip twice, Reverse twice). Reverse's
-# samples match SoX's reverse.
+# are, and after Reverse twice. Reverse and Invert/Flip give SoX's samples.
 source "$(dirname "$0")/common.bash"
 make_fixtures
 for f in "$work"/fx/good/*.wav; do
@@ -10,20 +9,21 @@ for f in "$work"/fx/good/*.wav; do
     [ "$rc" -eq 0 ] || fail "copy $name: exit $rc: $(cat "$work/err.txt")"
     cmp -s "$f" "$work/copy.wav" || fail "copy $name: the saved file differs"
 
-    for cmd in Invert/Flip Reverse; do
-        run run "$cmd" "$(winpath "$f")" -o "$(winpath "$work/once.wav")" -q
-        [ "$rc" -eq 0 ] || { fail "$cmd $name: exit $rc: $(cat "$work/err.txt")"; continue; }
-        run run "$cmd" "$(winpath "$work/once.wav")" -o "$(winpath "$work/twice.wav")" -q
-        [ "$rc" -eq 0 ] || { fail "$cmd twice $name: exit $rc"; continue; }
-        cmp -s "$f" "$work/twice.wav" || fail "$cmd twice $name: not the original bytes"
-    done
+    run run Reverse "$(winpath "$f")" -o "$(winpath "$work/once.wav")" -q
+    [ "$rc" -eq 0 ] || { fail "Reverse $name: exit $rc: $(cat "$work/err.txt")"; continue; }
+    run run Reverse "$(winpath "$work/once.wav")" -o "$(winpath "$work/twice.wav")" -q
+    [ "$rc" -eq 0 ] || { fail "Reverse twice $name: exit $rc"; continue; }
+    cmp -s "$f" "$work/twice.wav" || fail "Reverse twice $name: not the original bytes"
 
-    run run Reverse "$(winpath "$f")" -o "$(winpath "$work/rev.wav")" -q
-    if [ "$rc" -eq 0 ]; then
-        sox "$f" -t raw "$work/sox.raw" reverse
-        sox "$work/rev.wav" -t raw "$work/ours.raw"
-        cmp -s "$work/sox.raw" "$work/ours.raw" || fail "Reverse $name: samples differ from SoX's reverse"
-    fi
+    # The same samples as SoX's reverse, and as its inversion (which clips -32768 as we do).
+    sox -D "$f" -t raw "$work/sox.raw" reverse
+    sox "$work/once.wav" -t raw "$work/ours.raw"
+    cmp -s "$work/sox.raw" "$work/ours.raw" || fail "Reverse $name: samples differ from SoX's reverse"
+    run run Invert/Flip "$(winpath "$f")" -o "$(winpath "$work/inv.wav")" -q
+    [ "$rc" -eq 0 ] || { fail "Invert/Flip $name: exit $rc: $(cat "$work/err.txt")"; continue; }
+    sox -D "$f" -t raw "$work/sox.raw" vol -1 2>/dev/null
+    sox "$work/inv.wav" -t raw "$work/ours.raw"
+    cmp -s "$work/sox.raw" "$work/ours.raw" || fail "Invert/Flip $name: samples differ from SoX's vol -1"
 done
 
 # The demo sound: stereo 44.1 kHz with a loop and a cue, saved and read back.
