@@ -184,8 +184,11 @@ void FormatMixLabel(char* buffer, int32_t percent) {
         return;
     }
     const int32_t magnitude = std::abs(percent);
+    // 20 x log10(|p| / 100) in tenths of a decibel, truncated toward zero. Taken as
+    // log10(|p|) - 2 so that 1 % and 10 % come out as exactly -40.0 and -20.0 dB: log10 of the
+    // inexact 0.01 and 0.1 can land just above -2 and -1 and truncate a tenth too high.
     const int32_t tenths =
-        magnitude == 100 ? 0 : static_cast<int32_t>(200.0 * std::log10(magnitude * 0.01));
+        magnitude == 100 ? 0 : static_cast<int32_t>(200.0 * (std::log10(double(magnitude)) - 2.0));
     char number[24];
     wsprintfA(number, "%ld", static_cast<long>(percent));
     PrettyNumber(number);

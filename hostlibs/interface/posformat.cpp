@@ -4,10 +4,12 @@
 // The formats are the kernel's (ZmPosFormat `kind`): 0 hh:mm:ss.xxx, 1 samples, 2 seconds;
 // statusFormat uses the same numbers, and any other value is taken as 0.
 //
-// Spinner steps snap to the grid of what the edit shows: in the two time formats a small step
-// goes to the next (or previous) whole millisecond and a large step to the next whole second;
-// in samples a small step is one sample and a large step goes to the next multiple of 1000. So
-// a length of 44110 samples at 44100 Hz steps up by 1 s to 88200, and down by 1 s to 44100.
+// Spinner steps follow the grid of what the edit shows. The small step is the distance to the
+// next (or previous) whole millisecond in the two time formats, one sample in samples; a line
+// step therefore lands on a value that the edit shows and reads back unchanged. The large step
+// is the grid of a page step, which the spinner rounds to its multiples: one second of samples
+// in the time formats, 1000 samples otherwise. So a length of 44110 samples at 44100 Hz pages up
+// to 88200 and down to 44100.
 #include <cstdint>
 
 #include "zelkrn32.h"
@@ -57,19 +59,11 @@ ZU_API void WINAPI pcmFillPosFmt(SoundFile* sf, ZmPosFormat* fmt) {
 ZU_API void WINAPI GetPositionIncValuesEx(const ZmPosFormat* fmt, int* smallInc, int* largeInc,
                                           int direction, int current, int reserved) {
     const bool up = direction != 2;
-    int64_t smallNum = 1, smallDen = 1, largeNum = 1000, largeDen = 1;
-    if (fmt != nullptr && KindOf(fmt->kind) != 1 && fmt->samplesPerSec > 0) {
-        smallNum = fmt->samplesPerSec;
-        smallDen = 1000;
-        largeNum = fmt->samplesPerSec;
-        largeDen = 1;
-    }
-    int32_t s = StepToGrid(current, smallNum, smallDen, up);
-    int32_t l = StepToGrid(current, largeNum, largeDen, up);
-    if (s < 1) s = 1;   // a spinner step always moves, even at the bottom
-    if (l < 1) l = 1;
+    const bool time = fmt != nullptr && KindOf(fmt->kind) != 1 && fmt->samplesPerSec > 0;
+    int32_t s = time ? StepToGrid(current, fmt->samplesPerSec, 1000, up) : 1;
+    if (s < 1) s = 1;   // a step always moves, even at the bottom
     if (smallInc != nullptr) *smallInc = s;
-    if (largeInc != nullptr) *largeInc = l;
+    if (largeInc != nullptr) *largeInc = time ? fmt->samplesPerSec : 1000;
 }
 
 // The name of a format as the dialogs put it into their labels ("&Insert (%s):"); at most 13

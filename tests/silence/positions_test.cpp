@@ -128,22 +128,20 @@ TEST(PositionText, WholeMillisecondsReadBackExactly) {
     }
 }
 
-TEST(PositionSteps, SnapToTheGridOfTheShownFormat) {
+TEST(PositionSteps, LineStepsReachTheNextShownValue) {
     struct Case {
         int32_t kind, rate, current, direction;
         int smallStep, largeStep;
     };
     const Case cases[] = {
-        {kSamples, 44100, 500, 3, 1, 500},       // up to the next multiple of 1000
-        {kSamples, 44100, 500, 2, 1, 500},       // down to 0
-        {kSamples, 44100, 1000, 3, 1, 1000},
-        {kSamples, 44100, 1000, 2, 1, 1000},
+        {kSamples, 44100, 500, 3, 1, 1000},
+        {kSamples, 44100, 500, 2, 1, 1000},
         {kTime, 44100, 44100, 3, 44, 44100},     // 1.001 s is 44144 samples
-        {kTime, 44100, 44110, 3, 34, 44090},
-        {kTime, 44100, 44110, 2, 10, 10},        // down to 1.000 s
+        {kTime, 44100, 44110, 3, 34, 44100},
+        {kTime, 44100, 44110, 2, 10, 44100},     // down to 1.000 s
         {kSeconds, 48000, 48000, 3, 48, 48000},
         {kSeconds, 48000, 48000, 2, 48, 48000},
-        {kTime, 44100, 0, 2, 1, 1},              // at the bottom a step still moves
+        {kTime, 44100, 0, 2, 1, 44100},          // at the bottom a step still moves
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.current << ", dir "
@@ -164,8 +162,8 @@ TEST(PositionSteps, SteppedLengthsReadBackAsThemselves) {
     int32_t value = 1;
     for (int i = 0; i < 200; ++i) {
         int smallStep = 0, largeStep = 0;
-        GetPositionIncValuesEx(&fmt, &smallStep, &largeStep, 3, value, 0);
-        value += (i % 10 == 9) ? largeStep : smallStep;
+        GetPositionIncValuesEx(&fmt, &smallStep, &largeStep, i < 150 ? 3 : 2, value, 0);
+        value += i < 150 ? smallStep : -smallStep;
         const std::string text = Format(rate, kTime, value);
         int back = -1;
         ASSERT_EQ(ParsePositionStringEx(text.c_str(), &fmt, &back, 1), 0);
