@@ -13,7 +13,8 @@ failed=0 passed=0
 check() {   # name channels frames [block-size]
     local name=$1 channels=$2 frames=$3 block=${4:-}
     local in="$tmp/$name.wav" out="$tmp/$name.out.wav" ref="$tmp/$name.ref.wav"
-    sox -R -n -r 8000 -c "$channels" -b 16 "$in" synth "${frames}s" whitenoise vol 0.8
+    # Noise on the left, a tone on the right: every frame differs from its mirror image.
+    sox -R -r 8000 -n -c "$channels" -b 16 "$in" synth "${frames}s" whitenoise sine 300 vol 0.8
     sox "$in" "$ref" reverse
     local args=(run Reverse "$(winepath -w "$in")" -o "$(winepath -w "$out")"
                 --select "0:$((frames - 1))" --channel both)
