@@ -77,7 +77,7 @@ protected:
     void SetUp() override {
         parent_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(parent_, nullptr);
+        ASSERT_NE(parent_, nullptr) << "CreateWindowExA failed, error " << GetLastError();
         for (int id = 201; id <= 204; ++id)
             CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_RADIOBUTTON, 0, 0, 10, 10, parent_,
                             reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
