@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "document.h"
@@ -16,6 +17,7 @@
 namespace {
 
 struct PeakData {
+    std::string dataPath;   // tells a later document at the same address from this one
     int32_t channels = 0;
     std::vector<int16_t> values;   // min, max per channel per block
 };
@@ -43,6 +45,7 @@ ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
     const int32_t steps = (blocks + kBlocksPerStep - 1) / kBlocksPerStep;
 
     PeakData data;
+    data.dataPath.assign(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath));
     data.channels = channels;
     data.values.resize(static_cast<size_t>(blocks) * channels * 2);
     std::vector<int16_t> buffer(static_cast<size_t>(kPeakBlockFrames) * kBlocksPerStep * channels);
@@ -79,6 +82,10 @@ ZK_API int32_t WINAPI ZkGetPeaks(SoundFile* sf, int16_t* out, int32_t maxBlocks)
     if (doc == nullptr) return -1;
     const auto found = Peaks().find(doc);
     if (found == Peaks().end()) return 0;
+    if (found->second.dataPath != std::string(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath))) {
+        Peaks().erase(found);   // left by a closed document
+        return 0;
+    }
     const PeakData& data = found->second;
     const int32_t perBlock = data.channels * 2;
     const int32_t blocks = static_cast<int32_t>(data.values.size()) / perBlock;
