@@ -18,7 +18,12 @@ display=":$(( 90 + RANDOM % 9 ))"
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 tmp="$(mktemp -d)"
-cleanup() { kill "$xvfb" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$tmp"; }
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$tmp"
+}
 trap cleanup EXIT
 export DISPLAY="$display"
 sleep 1

@@ -1,6 +1,6 @@
 // Not a check: scripts/render_loop_dialog.sh runs this (disabled) test under a real display to
 // take a picture of dialog 106 with its loop graphic. It shows the dialog, lets it paint, copies
-// its screen rectangle and writes it as a 24-bit BMP to the path in ZFX_PICTURE.
+// its client area from the screen and writes it as a 24-bit BMP to the path in ZFX_PICTURE.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -77,8 +77,10 @@ TEST(LoopDialogPicture, DISABLED_WritesTheDialogAsBmp) {
     UpdateWindow(window);
     Pump(40);
 
+    // The client area: without a window manager the caption is not drawn.
     RECT r;
-    GetWindowRect(window, &r);
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
     const int w = r.right - r.left, h = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
