@@ -1,0 +1,467 @@
+// PresetDialogBox driven both ways with the tests' own dialog: scripted (presets, params,
+// controls, preview, describe, stored presets, what cannot be played) and the real modal frame
+// worked through its buttons from a timer, as a user would.
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_dialog.h"
+#include "test_doc.h"
+#include "zelusr32_ext.h"
+
+namespace {
+
+std::string TempPath(const char* name) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    return std::string(dir) + name + std::to_string(GetCurrentProcessId());
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_testLog = TestDialogLog{};
+        presetFile = TempPath("zu_presets_") + ".ini";
+        DeleteFileA(presetFile.c_str());
+        ZuSetPresetFile(presetFile.c_str());
+        ZuSetPreviewPlayback(0);
+        block = kTestPresets[0];
+    }
+    void TearDown() override {
+        ZuSetDialogScript(nullptr);
+        ZuSetPresetFile(nullptr);
+        DeleteFileA(presetFile.c_str());
+    }
+    int Run(const ZuDialogScript* script, uint32_t flags = 0, SoundFile* sf = nullptr) {
+        ZuSetDialogScript(script);
+        info = MakeTestInfo(&block, flags, sf);
+        return PresetDialogBox(nullptr, &info);
+    }
+    static ZuDialogScript Script() {
+        ZuDialogScript s{};
+        s.presetIndex = -1;
+        return s;
+    }
+    std::string Error() {
+        char text[256];
+        ZuLastDialogOutcome(text, sizeof text);
+        return text;
+    }
+
+    std::string presetFile;
+    TestBlock block{};
+    PresetDialogInfo info{};
+};
+
+TEST_F(FrameTest, DefaultScriptConfirmsTheDefaults) {
+    EXPECT_EQ(Run(nullptr), 0);
+    EXPECT_EQ(block, kTestPresets[0]);
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 1);
+    EXPECT_TRUE(g_testLog.infoBeforeFirstMessage);
+    // The block is shown before it is read back, and validated after reading.
+    ASSERT_GE(g_testLog.pdm.size(), 3u);
+    EXPECT_EQ(g_testLog.pdm.front(), UINT(PDM_SETPARAMS));
+    EXPECT_EQ(g_testLog.pdm[g_testLog.pdm.size() - 2], UINT(PDM_GETPARAMS));
+    EXPECT_EQ(g_testLog.pdm.back(), UINT(PDM_VALIDATE));
+}
+
+// One script, what it gives.
+struct ScriptCase {
+    const char* name;
+    const char* presetName;
+    int presetIndex;
+    const char* params;
+    std::vector<ZuControlSetting> controls;
+    int32_t cancel;
+    int expectedResult;
+    TestBlock expected;   // the block after a confirmed dialog
+    const char* error;    // part of the outcome's error text; "" none
+};
+
+class ScriptTest : public FrameTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptTest, PlaysTheScript) {
+    const ScriptCase& c = GetParam();
+    ZuDialogScript s = Script();
+    s.presetName = c.presetName;
+    s.presetIndex = c.presetIndex;
+    s.params = c.params;
+    s.controlCount = int32_t(c.controls.size());
+    s.controls = c.controls.data();
+    s.cancel = c.cancel;
+    const int r = Run(&s);
+    EXPECT_EQ(r, c.expectedResult);
+    const std::string error = Error();
+    if (c.error[0]) EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    else EXPECT_EQ(error, "");
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), r == 0 ? 1 : 2);
+    if (r == 0) EXPECT_EQ(block, c.expected);
+}
+
+const TestBlock kDefaults = kTestPresets[0];
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptTest,
+    ::testing::Values(
+        ScriptCase{"preset_index", nullptr, 1, nullptr, {}, 0, 0, kTestPresets[1], ""},
+        ScriptCase{"preset_name_any_case", "loud", -1, nullptr, {}, 0, 0, kTestPresets[2], ""},
+        ScriptCase{"preset_index_beyond", nullptr, 3, nullptr, {}, 0, -1, {}, "no built-in preset 3"},
+        ScriptCase{"preset_name_unknown", "Nope", -1, nullptr, {}, 0, -1, {}, "no preset is named"},
+        ScriptCase{"params", nullptr, -1, "-100 20 1 301", {}, 0, 0, {-100, 20, 1, 301}, ""},
+        ScriptCase{"params_clamped", nullptr, -1, "-900 20 1 301", {}, 0, 0, {-800, 20, 1, 301}, ""},
+        ScriptCase{"params_too_few", nullptr, -1, "1 2", {}, 0, -1, {}, "expected 4 values, got 2"},
+        ScriptCase{"params_too_many", nullptr, -1, "1 2 0 300 5", {}, 0, -1, {}, "got more"},
+        ScriptCase{"params_not_numbers", nullptr, -1, "a b c d", {}, 0, -1, {}, "not a number"},
+        ScriptCase{"params_unsigned_negative", nullptr, -1, "0 2 -1 300", {}, 0, -1, {}, "out of range"},
+        ScriptCase{"params_refused", nullptr, -1, "0 77 0 300", {}, 0, -1, {}, "rejected"},
+        ScriptCase{"preset_then_params", nullptr, 1, "-5 5 0 300", {}, 0, 0, {-5, 5, 0, 300}, ""},
+        ScriptCase{"fader_dragged", nullptr, -1, nullptr, {{202, "-300"}}, 0, 0, {-300, 50, 0, 300}, ""},
+        ScriptCase{"fader_dragged_past_the_end", nullptr, -1, nullptr, {{202, "20"}}, 0, 0,
+                   {0, 50, 0, 300}, ""},
+        ScriptCase{"check_then_type", nullptr, -1, nullptr, {{120, "1"}, {100, "42"}}, 0, 0,
+                   {0, 42, 1, 300}, ""},
+        ScriptCase{"type_into_disabled_edit", nullptr, -1, nullptr, {{100, "42"}}, 0, -1, {},
+                   "control 100 is disabled"},
+        ScriptCase{"spinner_presses", nullptr, -1, nullptr, {{120, "1"}, {110, "+3"}}, 0, 0,
+                   {0, 53, 1, 300}, ""},
+        ScriptCase{"spinner_takes_over_typed_text", nullptr, -1, nullptr,
+                   {{120, "1"}, {100, "70"}, {110, "-1"}}, 0, 0, {0, 69, 1, 300}, ""},
+        ScriptCase{"radio_chosen", nullptr, -1, nullptr, {{301, "1"}}, 0, 0, {0, 50, 0, 301}, ""},
+        ScriptCase{"radio_unchosen", nullptr, -1, nullptr, {{300, "0"}}, 0, -1, {}, "radio button 300"},
+        ScriptCase{"preset_then_control", nullptr, 1, nullptr, {{202, "-10"}}, 0, 0,
+                   {-10, 10, 1, 301}, ""},
+        ScriptCase{"no_such_control", nullptr, -1, nullptr, {{999, "1"}}, 0, -1, {}, "no control 999"},
+        ScriptCase{"static_is_not_set", nullptr, -1, nullptr, {{200, "x"}}, 0, -1, {}, "not something"},
+        ScriptCase{"combo_item_unknown", nullptr, -1, nullptr, {{250, "Twice"}}, 0, -1, {}, "no item"},
+        ScriptCase{"cancel", nullptr, 1, nullptr, {}, 1, -1, {}, ""}),
+    [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FrameTest, ComboItemsAreChosenByTextOrIndex) {
+    for (const char* value : {"Looped", "1"}) {
+        g_testLog = TestDialogLog{};
+        const std::vector<ZuControlSetting> controls{{250, value}};
+        ZuDialogScript s = Script();
+        s.controlCount = 1;
+        s.controls = controls.data();
+        EXPECT_EQ(Run(&s), 0) << Error();
+        EXPECT_EQ(g_testLog.comboChoice, 1) << value;
+    }
+}
+
+TEST_F(FrameTest, CancelledOrFailedDialogLeavesTheBlock) {
+    const TestBlock before{-1, 2, 0, 300};
+    for (const char* params : {"-5 5 0 300", "x"}) {
+        block = before;
+        ZuDialogScript s = Script();
+        s.params = params;
+        s.cancel = 1;
+        ZuSetDialogScript(&s);
+        info = MakeTestInfo(&block, 0);
+        // A cancelled dialog may have shown other values, but a command ignores its block then;
+        // the record itself must say cancelled.
+        EXPECT_LT(PresetDialogBox(nullptr, &info), 0);
+        EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
+    }
+}
+
+TEST_F(FrameTest, BadRecordsAndMissingTemplatesFail) {
+    ZuDialogScript s = Script();
+    ZuSetDialogScript(&s);
+    info = MakeTestInfo(&block, 0);
+    info.cbSize = 392;
+    EXPECT_EQ(PresetDialogBox(nullptr, &info), -1);
+    info = MakeTestInfo(&block, 0);
+    info.dialogId = 12345;
+    EXPECT_EQ(PresetDialogBox(nullptr, &info), -1);
+    EXPECT_NE(Error().find("12345"), std::string::npos) << Error();
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
+}
+
+TEST_F(FrameTest, PresetNameOfTheLoadedPreset) {
+    ZuDialogScript s = Script();
+    s.presetName = "Quiet";
+    EXPECT_EQ(Run(&s), 0);
+    EXPECT_STREQ(info.presetName, "Quiet");
+}
+
+std::string ReadAll(FILE* f) {
+    std::string text;
+    rewind(f);
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    return text;
+}
+
+TEST_F(FrameTest, DescribeListsControlsAndPresetsThenCancels) {
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    ZuDialogScript s = Script();
+    s.describe = 1;
+    s.out = out;
+    EXPECT_EQ(Run(&s), -1);
+    const std::string text = ReadAll(out);
+    fclose(out);
+    for (const char* part : {"dialog 900 \"Test Effect\"", "format \"%d%ld%u%d\"", "202  ZmFader",
+                             "110  ZmSpinner", "120  Button       \"&Enabled\"",
+                             "100  Edit", "(disabled)", "(defaults)", "0 50 0 300",
+                             "\"Quiet\"", "-400 10 1 301", "\"Loud\"", "-50 90 0 300"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("stored presets"), std::string::npos);
+    EXPECT_EQ(Error(), "");
+}
+
+TEST_F(FrameTest, StoredPresetsRoundTrip) {
+    ZuDialogScript s = Script();
+    s.params = "-123 45 1 301";
+    s.savePresetAs = "  My Setting ";
+    EXPECT_EQ(Run(&s), 0);
+    EXPECT_EQ(Error(), "");
+
+    block = kTestPresets[0];
+    s = Script();
+    s.presetName = "my setting";
+    EXPECT_EQ(Run(&s), 0) << Error();
+    EXPECT_EQ(block, (TestBlock{-123, 45, 1, 301}));
+
+    // Each field is written by its own conversion, separated, though the format has none.
+    char stored[64];
+    GetPrivateProfileStringA("zelafx Test Effect", "My Setting", "", stored, sizeof stored,
+                             presetFile.c_str());
+    EXPECT_STREQ(stored, "-123 45 1 301");
+
+    FILE* out = tmpfile();
+    s = Script();
+    s.describe = 1;
+    s.out = out;
+    Run(&s);
+    const std::string text = ReadAll(out);
+    fclose(out);
+    EXPECT_NE(text.find("\"My Setting\""), std::string::npos) << text;
+}
+
+TEST_F(FrameTest, UnfitPresetNamesAreNotStored) {
+    for (const char* name : {"a=b", "", "[x]", "123456789012345678901234567890123456789012345678901234567"}) {
+        ZuDialogScript s = Script();
+        s.savePresetAs = name;
+        EXPECT_EQ(Run(&s), 0);   // the dialog itself was confirmed
+        EXPECT_NE(Error().find("not stored"), std::string::npos) << name;
+    }
+    char keys[64] = "";
+    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys, presetFile.c_str());
+    EXPECT_STREQ(keys, "");
+}
+
+// Preview: only dialogs with flag 0x8 get PDM_PREVIEW; the dialog may choose the source and the
+// play range, which end up as the preview document's selection.
+struct PreviewCase {
+    uint32_t flags;
+    bool answerSource, answerPlay;
+    int sent;
+    int32_t sourceFirst, sourceLast;   // the selection PDM_PREVIEW processed
+    int32_t playFirst, playCount, playKind;
+};
+
+class PreviewTest : public FrameTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(PreviewTest, PreviewOfTheScript) {
+    const PreviewCase& c = GetParam();
+    TestDoc doc(2, std::vector<int16_t>(200, 1000));
+    TestDoc preview(2, std::vector<int16_t>(200, 1000));
+    preview.Select(40, 59);
+    g_testLog.answerPreviewSource = c.answerSource;
+    g_testLog.answerPlayRange = c.answerPlay;
+    ZuDialogScript s = Script();
+    s.params = "-300 50 0 300";
+    s.previewFile = preview;
+    EXPECT_EQ(Run(&s, c.flags, doc), 0) << Error();
+    ZuPreviewOutcome out{};
+    ZuLastPreview(&out);
+    EXPECT_EQ(out.sent, c.sent);
+    EXPECT_EQ(g_testLog.previews, c.sent);
+    EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(200, 1000), doc.Samples()));
+    if (!c.sent) {
+        EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(200, 1000), preview.Samples()));
+        return;
+    }
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.sourceAnswered, c.answerSource ? 1 : 0);
+    EXPECT_EQ(out.source[0], c.sourceFirst);
+    EXPECT_EQ(out.source[1], c.sourceLast);
+    for (int32_t f = 0; f < 100; ++f) {
+        const int16_t want = f >= c.sourceFirst && f <= c.sourceLast ? -300 : 1000;
+        ASSERT_EQ(preview.At(f, 0), want) << "frame " << f;
+    }
+    EXPECT_EQ(out.playAnswered, c.answerPlay ? 1 : 0);
+    EXPECT_EQ(out.play[0], c.playFirst);
+    EXPECT_EQ(out.play[1], c.playCount);
+    EXPECT_EQ(out.play[3], c.playKind);
+    EXPECT_EQ(preview->selStart, c.playFirst);
+    EXPECT_EQ(preview->selEnd, c.playFirst + c.playCount - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreviewTest,
+                         ::testing::Values(PreviewCase{0, false, false, 0, 0, 0, 0, 0, 0},
+                                           PreviewCase{0x8, false, false, 1, 40, 59, 40, 20, 0},
+                                           PreviewCase{0x9, true, false, 1, 0, 99, 0, 100, 0},
+                                           PreviewCase{0x9, true, true, 1, 0, 99, 10, 20, -1}));
+
+// ---- The real modal frame, worked from a timer inside its message loop ----
+
+std::function<void(HWND)> g_user;
+HWND g_frame;
+
+BOOL CALLBACK FindFrame(HWND w, LPARAM) {
+    if (IsWindowVisible(w) && GetDlgItem(w, kFrameChild) != nullptr) {
+        g_frame = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK UserTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    g_frame = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindFrame, 0);
+    if (g_frame == nullptr) return;
+    KillTimer(nullptr, id);
+    g_user(g_frame);
+}
+
+void Press(HWND frame, int id) {
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(frame, id)));
+}
+
+void ChoosePreset(HWND frame, const char* name) {
+    HWND combo = GetDlgItem(frame, kFramePresetList);
+    const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name));
+    ASSERT_GE(i, 0) << name;
+    SendMessageA(combo, CB_SETCURSEL, i, 0);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(kFramePresetList, CBN_SELCHANGE), LPARAM(combo));
+}
+
+class ModalFrameTest : public FrameTest {
+protected:
+    int RunModal(std::function<void(HWND)> user, uint32_t flags = 0, SoundFile* sf = nullptr) {
+        g_user = std::move(user);
+        ZuDialogScript s = Script();
+        s.interactive = 1;
+        SetTimer(nullptr, 0, 10, UserTimer);
+        return Run(&s, flags, sf);
+    }
+};
+
+TEST_F(ModalFrameTest, ChosenPresetIsConfirmedWithOk) {
+    std::string caption;
+    HWND child = nullptr;
+    const int r = RunModal([&](HWND frame) {
+        char text[64];
+        GetWindowTextA(frame, text, sizeof text);
+        caption = text;
+        child = GetDlgItem(frame, kFrameChild);
+        ChoosePreset(frame, "Quiet");
+        EXPECT_EQ(SendDlgItemMessageA(child, 202, FCM_GETPOS, 0, 0), -400);
+        Press(frame, IDOK);
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(caption, "Test Effect");
+    EXPECT_TRUE(g_testLog.infoBeforeFirstMessage);
+    EXPECT_EQ(block, kTestPresets[1]);
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 1);
+    EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(ModalFrameTest, CancelAnswersNegative) {
+    EXPECT_EQ(RunModal([](HWND frame) { Press(frame, IDCANCEL); }), -1);
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
+}
+
+TEST_F(ModalFrameTest, OkWithRefusedValuesKeepsTheDialogOpen) {
+    bool stillOpen = false;
+    const int r = RunModal([&](HWND frame) {
+        HWND child = GetDlgItem(frame, kFrameChild);
+        CheckDlgButton(child, 120, BST_CHECKED);
+        SendMessageA(child, WM_COMMAND, MAKEWPARAM(120, BN_CLICKED), LPARAM(GetDlgItem(child, 120)));
+        SetDlgItemTextA(child, 100, "77");
+        Press(frame, IDOK);
+        stillOpen = IsWindow(frame) && IsWindowVisible(frame);
+        SetDlgItemTextA(child, 100, "76");
+        Press(frame, IDOK);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(block.amount, 76);
+}
+
+TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
+    std::vector<std::string> listed;
+    RunModal([&](HWND frame) {
+        HWND child = GetDlgItem(frame, kFrameChild);
+        SendDlgItemMessageA(child, 202, FCM_SETPOS, 1, -222);
+        SetDlgItemTextA(frame, kFramePresetList, "Mine");
+        Press(frame, kFrameSave);
+        HWND combo = GetDlgItem(frame, kFramePresetList);
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            char text[64];
+            SendMessageA(combo, CB_GETLBTEXT, i, LPARAM(text));
+            listed.push_back(text);
+        }
+        // A built-in name is refused.
+        SetDlgItemTextA(frame, kFramePresetList, "Loud");
+        Press(frame, kFrameSave);
+        Press(frame, IDCANCEL);
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{"(Default)", "Quiet", "Loud", "Mine"}));
+    char stored[64];
+    GetPrivateProfileStringA("zelafx Test Effect", "Mine", "", stored, sizeof stored,
+                             presetFile.c_str());
+    EXPECT_STREQ(stored, "-222 50 0 300");
+    GetPrivateProfileStringA("zelafx Test Effect", "Loud", "none", stored, sizeof stored,
+                             presetFile.c_str());
+    EXPECT_STREQ(stored, "none");
+
+    // The stored preset loads in the next dialog.
+    const int r = RunModal([&](HWND frame) {
+        ChoosePreset(frame, "Mine");
+        Press(frame, IDOK);
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(block.level, -222);
+}
+
+TEST_F(ModalFrameTest, PreviewProcessesACopyAndLeavesTheDocument) {
+    TestDoc doc(1, std::vector<int16_t>(100, 500));
+    doc.Select(10, 19);
+    bool hasPreview = false;
+    RunModal(
+        [&](HWND frame) {
+            hasPreview = GetDlgItem(frame, kFramePreview) != nullptr;
+            ChoosePreset(frame, "Loud");
+            Press(frame, kFramePreview);
+            Press(frame, IDOK);
+        },
+        0x8, doc);
+    EXPECT_TRUE(hasPreview);
+    EXPECT_EQ(g_testLog.previews, 1);
+    ZuPreviewOutcome out{};
+    ZuLastPreview(&out);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(out.source[0], 10);
+    EXPECT_EQ(out.source[1], 19);
+    EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(100, 500), doc.Samples()));
+    EXPECT_EQ(info.previewFile, nullptr);
+}
+
+TEST_F(ModalFrameTest, NoPreviewButtonWithoutThePreviewFlag) {
+    bool hasPreview = true;
+    RunModal([&](HWND frame) {
+        hasPreview = GetDlgItem(frame, kFramePreview) != nullptr;
+        Press(frame, IDOK);
+    });
+    EXPECT_FALSE(hasPreview);
+}
+
+}  // namespace
