@@ -286,7 +286,7 @@ int RunVerb(const Options& o) {
         return UsageError(name + " has no dialog: --preset, --params, --control and --preview do "
                                  "not apply");
 
-    ZkSetOption("interactive", 0);
+    ZkSetOption("interactive", o.interactive ? 1 : 0);
     ZkSetOption("answer", o.answer);
     ZkSetOption("quiet", o.quiet ? 1 : 0);
     if (o.quiet) ZuSetProgressDisplay(0);
@@ -315,8 +315,9 @@ int RunVerb(const Options& o) {
     sf->updateFlags = 0;
 
     // The copy from before the command: what the summary measures against and what the undo
-    // check compares with.
-    DocumentHolder before(ZkCloneDocument(sf));
+    // check compares with. A quiet run without the check prints no summary and needs none.
+    const bool measure = !o.quiet || o.undoCheck;
+    DocumentHolder before(measure ? ZkCloneDocument(sf) : nullptr);
     if (!before.sf && o.undoCheck) {
         Error("cannot copy the document for the undo check: %s", KernelError().c_str());
         return kExitFailed;
@@ -333,6 +334,7 @@ int RunVerb(const Options& o) {
     std::vector<ZuControlSetting> controls;
     for (const auto& c : o.controls) controls.push_back({c.first, c.second.c_str()});
     ZuDialogScript script{};
+    script.interactive = o.interactive ? 1 : 0;
     script.presetName = o.presetName.empty() ? nullptr : o.presetName.c_str();
     script.presetIndex = o.hasPreset && o.presetName.empty() ? o.presetIndex : -1;
     script.params = o.hasParams ? o.params.c_str() : nullptr;
@@ -401,7 +403,7 @@ int RunVerb(const Options& o) {
     }
 
     ChangeStats stats;
-    if (!MeasureChange(before.sf, sf, &stats, &why)) {
+    if (measure && !MeasureChange(before.sf, sf, &stats, &why)) {
         Error("%s", why.c_str());
         return kExitFailed;
     }
@@ -420,7 +422,23 @@ int RunVerb(const Options& o) {
     return kExitOk;
 }
 
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
+    DeletePendingTemporaryFile();
+    const EXCEPTION_RECORD* r = info ? info->ExceptionRecord : nullptr;
+    std::fprintf(stderr, "zelmar: stopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
+                 r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul,
+                 r ? r->ExceptionAddress : nullptr);
+    std::fflush(stderr);
+    ExitProcess(kExitFailed);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
+
+void InstallCrashGuard() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(CrashFilter);
+}
 
 std::string ResultMeaning(int result) {
     switch (result) {

@@ -12,6 +12,11 @@ enum ExitStatus { kExitOk = 0, kExitUsage = 1, kExitFailed = 2 };
 
 int ZelmarMain(const std::vector<std::string>& args);
 
+// A fault anywhere in the process (the plug-in's or a host library's included) ends it with one
+// line on standard error and exit status 2, after removing a half-written output; no crash
+// dialog is shown.
+void InstallCrashGuard();
+
 // What a command procedure's result means, in words.
 std::string ResultMeaning(int result);
 

@@ -59,6 +59,7 @@ const char* UsageText() {
            "  --block-size BYTES     the cache window of the document\n"
            "  --undo-check           undo and redo the command and check the document\n"
            "  --time-format hms|samples|seconds\n"
+           "  --interactive          show the dialog and message boxes to the user\n"
            "  -q                     no summary line, no message texts, no progress\n"
            "Without IN.wav the command works on a built-in demo sound.\n";
 }
@@ -85,7 +86,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             (a == "-o" || a == "--output" || a == "--preset" || a == "--params" ||
              a == "--control" || a == "--select" || a == "--channel" || a == "--cursor" ||
              a == "--yes" || a == "--no" || a == "--preview" || a == "--block-size" ||
-             a == "--undo-check" || a == "--time-format"))
+             a == "--undo-check" || a == "--time-format" || a == "--interactive"))
             return Fail(error, "option " + a + " does not apply to '" + verb + "'");
         auto value = [&](std::string* out) {
             if (i + 1 >= args.size()) return Fail(error, "option " + a + " needs a value");
@@ -157,6 +158,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 return Fail(error, "option --block-size wants a number of bytes from 4 to 67108864 "
                                    "that is a multiple of 4, not \"" + v + "\"");
             o->blockSize = static_cast<uint32_t>(n);
+        } else if (a == "--interactive") {
+            o->interactive = true;
         } else if (a == "--undo-check") {
             o->undoCheck = true;
         } else if (a == "--time-format") {

@@ -7,6 +7,9 @@
 //   zelmar info IN.wav                 format, length, loops, cues and chunks of a file
 //   zelmar copy [IN.wav] -o OUT.wav    load and save without a command
 //   zelmar help
+//
+// --interactive (run) shows the real preset dialog frame and message boxes instead of playing
+// the script and printing the texts.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,7 @@ struct Options {
     bool undoCheck = false;           // --undo-check
     TimeFormat timeFormat = TimeFormat::Hms;   // --time-format
     bool quiet = false;               // -q
+    bool interactive = false;         // --interactive: real dialog frame and message boxes
 };
 
 // Parses the arguments after the program name. False with one line in `error` for a bad

@@ -520,6 +520,16 @@ std::string FullPath(const std::string& path) {
     return Narrow(std::wstring(buffer, n));
 }
 
+namespace {
+// The temporary file of the save in progress ("" when none), for DeletePendingTemporaryFile.
+wchar_t g_pendingTemp[MAX_PATH + 16];
+}  // namespace
+
+void DeletePendingTemporaryFile() {
+    if (g_pendingTemp[0]) DeleteFileW(g_pendingTemp);
+    g_pendingTemp[0] = 0;
+}
+
 bool SaveAtomically(const std::string& path,
                     const std::function<bool(ByteSink&, std::string*)>& write,
                     std::string* error) {
@@ -530,6 +540,7 @@ bool SaveAtomically(const std::string& path,
     if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"zmr", 0, temp))
         return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
                                SystemErrorText(GetLastError()));
+    lstrcpynW(g_pendingTemp, temp, static_cast<int>(std::size(g_pendingTemp)));
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -549,11 +560,9 @@ bool SaveAtomically(const std::string& path,
         why = "cannot replace the file: " + SystemErrorText(GetLastError());
         ok = false;
     }
-    if (!ok) {
-        DeleteFileW(temp);
-        return Fail(error, why);
-    }
-    return true;
+    if (!ok) DeleteFileW(temp);
+    g_pendingTemp[0] = 0;
+    return ok || Fail(error, why);
 }
 
 }  // namespace zm

@@ -149,6 +149,9 @@ bool SaveAtomically(const std::string& path,
                     const std::function<bool(ByteSink&, std::string*)>& write,
                     std::string* error);
 
+// Deletes the temporary file of a save in progress, if there is one (the crash guard calls it).
+void DeletePendingTemporaryFile();
+
 // The full path of a file, for comparing two names of the same file.
 std::string FullPath(const std::string& path);
 
