@@ -12,7 +12,7 @@
 // a count beyond the buffers, a position outside the data), kStreamIoError when the data file
 // failed. Fault plan: "stream-short=N" makes the N-th transfer of every stream (reads and writes
 // counted together from 1) move one frame fewer than asked; "stream-fail=N" makes it fail with
-// kStreamIoError without moving anything.
+// kStreamIoError without moving anything; "stream-open=CODE" makes every open fail with CODE.
 #include <new>
 
 #include "document.h"
@@ -90,6 +90,8 @@ ZK_API int WINAPI ZmAudioStream_OpenBuffers(ZmAudioStream** stream, SoundFile* s
                              bufferCount);
         return kStreamBadArgument;
     }
+    int32_t planned = 0;
+    if (ZkFault("stream-open", &planned) && planned != 0) return planned;
     if (!zk::FlushCache(doc)) return kStreamIoError;
 
     auto* s = new (std::nothrow) ZmAudioStream;

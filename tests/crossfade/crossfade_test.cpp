@@ -282,6 +282,36 @@ TEST(CrossfadeLoop, PreviewChangesTheTargetWithTheSourceLoopsAndNoUndo) {
     EXPECT_EQ(doc.At(200), -10000);
 }
 
+TEST(CrossfadeLoop, FailedStreamOpenIsTheResultAndChangesNothing) {
+    TestDoc doc(1, 400, Layout);
+    SetLoops(doc, {{100, 199}});
+    doc->updateFlags = 0;
+    ScopedFaults faults("stream-open=-7");
+    CrossfadeParams p = Params(1, 25, 1, 25);
+    EXPECT_EQ(CrossfadeLoop(doc, doc, &p, 1), -7);
+    EXPECT_EQ(doc->updateFlags, 0u);
+    EXPECT_TRUE(SamplesEqual(TestDoc(1, 400, Layout).Samples(), doc.Samples()));
+}
+
+// Cancelled during the loop crossfade (8 frames per transfer, 25 frames): the first block
+// stays changed, and the post-loop crossfade does not run.
+TEST(CrossfadeLoop, CancelStopsAtTheNextBlockAndSkipsThePostLoop) {
+    TestDoc doc(1, 400, Layout, 16);
+    SetLoops(doc, {{100, 199}});
+    doc->updateFlags = 0;
+    ScopedFaults faults("cancel-at=2");
+    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
+    CrossfadeParams p = Params(1, 25, 1, 25);
+    EXPECT_EQ(CrossfadeLoop(doc, doc, &p, 1), -20);
+    ProgressUnprepare(g_progress);
+    EXPECT_EQ(doc->updateFlags, 3u);
+    std::map<int32_t, int> m;
+    LoopQuarter(m);
+    const std::vector<int16_t> after = doc.Samples();
+    for (int32_t f = 175; f < 183; ++f) EXPECT_EQ(after[f], m[f]) << f;
+    for (int32_t f = 183; f < 400; ++f) EXPECT_EQ(after[f], Layout(f, 0)) << f;
+}
+
 // ---- Missing data before or after the loop ----
 
 struct MessageCase {

@@ -123,4 +123,28 @@ TEST(ReverseProc, StreamFailuresStopWithTheirCodes) {
     }
 }
 
+TEST(ReverseProc, FailedStreamOpenIsTheResult) {
+    TestDoc doc(1, Ramp(10, 1));
+    doc.Select(0, 9, 2);
+    doc->updateFlags = 0;
+    ScopedFaults faults("stream-open=-7");
+    EXPECT_EQ(ReverseProc(doc), -7);
+    EXPECT_EQ(doc->updateFlags, 3u);
+    EXPECT_TRUE(SamplesEqual(Ramp(10, 1), doc.Samples()));
+}
+
+// The user cancels at the second progress update: the first pair stays exchanged.
+TEST(ReverseRange, CancelStopsBeforeTheNextPair) {
+    TestDoc doc(1, Ramp(20, 1), 8);
+    ScopedFaults faults("cancel-at=2");
+    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
+    EXPECT_EQ(ReverseRange(doc, g_progress, 0, 20, 1), -20);
+    ProgressUnprepare(g_progress);
+    std::vector<int16_t> expected = Ramp(20, 1);
+    std::reverse(expected.begin(), expected.begin() + 4);
+    std::reverse(expected.end() - 4, expected.end());
+    std::swap_ranges(expected.begin(), expected.begin() + 4, expected.end() - 4);
+    EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
+}
+
 }  // namespace
