@@ -505,3 +505,99 @@ TEST_F(VolumeCommand, FailureRows) {
 }
 
 }  // namespace
+
+// ---- Through the host's preset dialog frame, played as a user would ----
+
+class VolumeThroughFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_hInstance = GetModuleHandleA(nullptr);
+        doc_.Select(0, 3, 2);
+    }
+    void TearDown() override { ZuSetDialogScript(nullptr); }
+
+    // Runs the command with a script: what it returned and what SampleModify was asked.
+    int Run(ZuDialogScript script, Lines* modify) {
+        script.presetIndex = -1;   // presets are chosen by name here
+        ZuSetDialogScript(&script);
+        HostCallLog log;
+        const int r = VolumeProc(doc_);
+        *modify = log.Matching("SampleModify");
+        return r;
+    }
+
+    TestDoc doc_{1, {1000, -1000, 20000, -4}, 64};
+};
+
+TEST_F(VolumeThroughFrame, PresetsControlsAndParamsReachTheCommand) {
+    const ZuControlSetting fader[] = {{IDC_VOLUME_FADER, "-600"}};
+    struct Case {
+        const char* what;
+        ZuDialogScript script;
+        int ratio;   // 0: no scaling at all (0 dB)
+    };
+    Case cases[] = {
+        {"preset by name", {}, 1995},
+        {"fader dragged", {}, 501},
+        {"params clamped", {}, 10000},
+        {"defaults", {}, 0},
+    };
+    cases[0].script.presetName = "6 dB Boost (200 %)";
+    cases[1].script.controlCount = 1;
+    cases[1].script.controls = fader;
+    cases[2].script.params = "2500";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines modify;
+        EXPECT_EQ(Run(c.script, &modify), 0);
+        char error[256] = {};
+        EXPECT_EQ(ZuLastDialogOutcome(error, sizeof error), 1) << error;
+        if (c.ratio == 0) {
+            EXPECT_TRUE(modify.empty());
+        } else {
+            EXPECT_EQ(modify, (Lines{"SampleModify(3, 0, 4, 2, " + std::to_string(c.ratio) +
+                                     ", 1000, ProgressCallback)"}));
+        }
+    }
+}
+
+TEST_F(VolumeThroughFrame, CancelChangesNothing) {
+    ZuDialogScript script{};
+    script.presetName = "Mute";
+    script.cancel = 1;
+    Lines modify;
+    doc_->updateFlags = 0x77;
+    EXPECT_EQ(Run(script, &modify), -1);
+    EXPECT_TRUE(modify.empty());
+    EXPECT_EQ(doc_->updateFlags, 0x77u);
+    EXPECT_TRUE(SamplesEqual({1000, -1000, 20000, -4}, doc_.Samples()));
+}
+
+TEST_F(VolumeThroughFrame, PreviewScalesTheCopyOnly) {
+    struct Case {
+        const char* preset;
+        std::vector<int16_t> copy;
+    };
+    const Case cases[] = {
+        {nullptr, {1000, -1000, 20000, -4}},          // 0 dB: answered, copy untouched
+        {"6 dB Cut (50 %)", {501, -501, 10020, -2}},
+        {"Mute", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset ? c.preset : "0 dB");
+        TestDoc copy(1, {1000, -1000, 20000, -4}, 64);
+        copy.Select(0, 3, 2);
+        ZuDialogScript script{};
+        script.presetName = c.preset;
+        script.previewFile = copy.get();
+        script.cancel = 1;
+        Lines modify;
+        EXPECT_EQ(Run(script, &modify), -1);
+        ZuPreviewOutcome outcome{};
+        ZuLastPreview(&outcome);
+        EXPECT_EQ(outcome.sent, 1);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_TRUE(SamplesEqual(c.copy, copy.Samples()));
+        EXPECT_TRUE(SamplesEqual({1000, -1000, 20000, -4}, doc_.Samples()));
+    }
+}
