@@ -75,8 +75,10 @@ int ReadConvert8Control(HWND window, Convert8Params* params, int id) {
         double bits = 0.0;
         if (myatof(text, &bits) == 0) {
             // Negative amounts read as 0, which validation raises to the smallest amount; very
-            // large ones stop at a value validation brings down to the largest.
-            const double hundredths = bits * 100.0;
+            // large ones stop at a value validation brings down to the largest. The product is
+            // rounded to a double before it is truncated, so that a typed 1.2 reads as 120 and
+            // not as 119 from the extended precision of the x87 unit.
+            const volatile double hundredths = bits * 100.0;
             if (hundredths <= 0.0)
                 params->dither = 0;
             else if (hundredths >= 4294967295.0)
