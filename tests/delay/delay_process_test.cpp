@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -38,10 +40,61 @@ int32_t RunDelay(SoundFile* sf, const DelayParams& block) {
     return r;
 }
 
-TestDoc MakeDoc(int channels, const std::vector<int16_t>& samples, uint32_t blockSize,
-                int rate = kRate) {
-    return TestDoc(TestDoc::Setup{channels, 16, blockSize, rate}, samples);
-}
+// A document of the real kernel whose data file lives in a folder of its own, so the work
+// file beside it is this document's alone (other test programs may run Delay/Echo in the temp
+// folder at the same time). Closed, and the folder removed, at the end of the scope.
+class Doc {
+public:
+    Doc(int channels, const std::vector<int16_t>& samples, uint32_t blockSize, int rate = kRate) {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        dir_ = std::string(temp) + "zfxdelay" + std::to_string(GetCurrentProcessId()) + "_" +
+               std::to_string(++counter_);
+        CreateDirectoryA(dir_.c_str(), nullptr);
+        const ZkDocumentSetup setup{rate, channels, 16, blockSize, dir_.c_str()};
+        sf_ = ZkCreateDocument(&setup, samples.data(), int32_t(samples.size()) / channels);
+        EXPECT_NE(nullptr, sf_) << ZkLastError();
+    }
+    ~Doc() {
+        if (sf_) ZkCloseDocument(sf_);
+        RemoveDirectoryA((dir_ + "\\ZELMAWRK.TMP").c_str());
+        DeleteFileA((dir_ + "\\short.raw").c_str());
+        RemoveDirectoryA(dir_.c_str());
+    }
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+
+    SoundFile* get() const { return sf_; }
+    operator SoundFile*() const { return sf_; }
+    SoundFile* operator->() const { return sf_; }
+    const std::string& dir() const { return dir_; }
+
+    Doc& Select(int32_t first, int32_t last, int channelSelect = 2) {
+        sf_->selStart = first;
+        sf_->selEnd = last;
+        sf_->channelSelect = channelSelect;
+        return *this;
+    }
+    std::vector<int16_t> Samples() const {
+        std::vector<int16_t> out(size_t(sf_->lengthSamples) * sf_->channels);
+        EXPECT_EQ(sf_->lengthSamples, ZkReadFrames(sf_, 0, sf_->lengthSamples, out.data()));
+        return out;
+    }
+    std::vector<int16_t> Channel(int channel) const {
+        const std::vector<int16_t> all = Samples();
+        std::vector<int16_t> out;
+        for (size_t i = size_t(channel); i < all.size(); i += size_t(sf_->channels)) {
+            out.push_back(all[i]);
+        }
+        return out;
+    }
+
+private:
+    static inline int counter_ = 0;
+    std::string dir_;
+    SoundFile* sf_ = nullptr;
+};
+
 
 std::string WorkFileOf(const SoundFile* sf) {
     std::string path = sf->dataPath;
@@ -56,6 +109,43 @@ class DelayTest : public ::testing::Test {
 protected:
     void SetUp() override { ZuSetProgressDisplay(0); }
     ScopedOption quiet_{"quiet", 1};
+};
+
+// What the kernel's message boxes print on standard error during one scope (the C runtime is
+// shared by the modules, so redirecting it here catches the kernel's output).
+class StderrCapture {
+public:
+    StderrCapture() {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        path_ = std::string(temp) + "zfx_delay_stderr_" + std::to_string(GetCurrentProcessId());
+        std::fflush(stderr);
+        saved_ = _dup(_fileno(stderr));
+        std::freopen(path_.c_str(), "w", stderr);
+    }
+    ~StderrCapture() { Text(); }
+    // Ends the capture (once) and returns what was printed.
+    std::string Text() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            _dup2(saved_, _fileno(stderr));
+            _close(saved_);
+            saved_ = -1;
+            if (FILE* in = std::fopen(path_.c_str(), "r")) {
+                char buffer[4096];
+                size_t n;
+                while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text_.append(buffer, n);
+                std::fclose(in);
+            }
+            DeleteFileA(path_.c_str());
+        }
+        return text_;
+    }
+
+private:
+    ScopedOption loud_{"quiet", 0};
+    std::string path_, text_;
+    int saved_ = -1;
 };
 
 // ---- Delay and feedback ----
@@ -86,7 +176,7 @@ TEST(DelayShape, WorkedNumbers) {
 
 TEST_F(DelayTest, DelayUnderOneFrameDoesNothing) {
     const std::vector<int16_t> before = Ramp(100, 1, 11);
-    TestDoc doc = MakeDoc(1, before, kInMemory, 44100);
+    Doc doc(1, before, kInMemory, 44100);
     doc.Select(0, 99);
     EXPECT_EQ(-2, RunDelay(doc, Block(0, 0, 1, 100000, 0, -800)));
     EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
@@ -104,7 +194,7 @@ TEST_F(DelayTest, EchoTrainFallsByTheFeedbackStepByStep) {
     for (const uint32_t blockSize : {16384u, 4096u}) {
         std::vector<int16_t> input(5 * d, 0);
         input[0] = 20000;
-        TestDoc doc = MakeDoc(1, input, blockSize, 44100);
+        Doc doc(1, input, blockSize, 44100);
         doc.Select(0, 4 * d - 1);
         ASSERT_EQ(0, RunDelay(doc, Block(0, 1, 10000, 100000, 0, -800))) << blockSize;
         const std::vector<int16_t> out = doc.Samples();
@@ -128,7 +218,7 @@ TEST_F(DelayTest, SumsAreClampedForOutputAndLine) {
         for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
             std::vector<int16_t> input(400, 0);
             std::fill(input.begin(), input.begin() + 240, level);
-            TestDoc doc = MakeDoc(1, input, blockSize);
+            Doc doc(1, input, blockSize);
             doc.Select(0, 319);
             ASSERT_EQ(0, RunDelay(doc, block));
             const std::vector<int16_t> out = doc.Samples();
@@ -161,7 +251,7 @@ struct Outcome {
 
 Outcome RunOn(int channels, int channelSelect, int32_t first, int32_t last, uint32_t blockSize,
               const DelayParams& block, const std::vector<int16_t>& input) {
-    TestDoc doc = MakeDoc(channels, input, blockSize);
+    Doc doc(channels, input, blockSize);
     doc.Select(first, last, channelSelect);
     doc->cursorPos = 3;
     Outcome o;
@@ -210,7 +300,7 @@ TEST_F(DelayTest, UnselectedChannelIsNeverChanged) {
         for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
             for (const int channel : {0, 1}) {
                 SCOPED_TRACE(::testing::Message() << v.name << ", block " << blockSize);
-                TestDoc doc = MakeDoc(2, Sine(1000, 2, 37.0, 20000), blockSize);
+                Doc doc(2, Sine(1000, 2, 37.0, 20000), blockSize);
                 const std::vector<int16_t> before = doc.Channel(1 - channel);
                 doc.Select(300, 599, channel);
                 ASSERT_EQ(0, RunDelay(doc, v.block));
@@ -249,7 +339,7 @@ TEST_F(DelayTest, ShiftPresetsMoveTheSoundByOneSecondOnTheChosenChannel) {
     const std::vector<int16_t> left = channelOf(input, 0), right = channelOf(input, 1);
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
         {   // forwards, left channel: one second of silence, then the selection's sound
-            TestDoc doc = MakeDoc(2, input, blockSize);
+            Doc doc(2, input, blockSize);
             doc.Select(4000, 11999, 0);
             ASSERT_EQ(0, RunDelay(doc, g_delayPresets[5].values));
             std::vector<int16_t> expected = left;
@@ -262,7 +352,7 @@ TEST_F(DelayTest, ShiftPresetsMoveTheSoundByOneSecondOnTheChosenChannel) {
             EXPECT_EQ(20000, doc->cursorPos);
         }
         {   // backwards, right channel: the sound a second earlier, its last second silent
-            TestDoc doc = MakeDoc(2, input, blockSize);
+            Doc doc(2, input, blockSize);
             doc.Select(12000, 19999, 1);
             ASSERT_EQ(0, RunDelay(doc, g_delayPresets[6].values));
             std::vector<int16_t> expected = right;
@@ -292,7 +382,7 @@ TEST_F(DelayTest, GrowthAtTheEndAndItsUndo) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last << ", block " << blockSize);
             const std::vector<int16_t> before = Sine(1000, 2, 50.0, 12000);
-            TestDoc doc = MakeDoc(2, before, blockSize);
+            Doc doc(2, before, blockSize);
             const ZkCue cues[] = {{1, 200}, {2, 1000}};   // the second marks the old end
             ASSERT_EQ(0, ZkSetCues(doc, cues, 2));
             doc.Select(c.first, c.last, 2);
@@ -323,7 +413,7 @@ TEST_F(DelayTest, GrowthAtTheEndAndItsUndo) {
 }
 
 TEST_F(DelayTest, NoListFixUpWhenTheFileSaysSo) {
-    TestDoc doc = MakeDoc(1, Ramp(1000, 1), kInMemory);
+    Doc doc(1, Ramp(1000, 1), kInMemory);
     const ZkCue cue{1, 1000};
     ASSERT_EQ(0, ZkSetCues(doc, &cue, 1));
     doc->fileFlags = kFileFlagNoFixLists;
@@ -355,7 +445,7 @@ TEST_F(DelayTest, RoomAtTheStartAndItsUndo) {
             SCOPED_TRACE(::testing::Message() << (c.multiple ? "pre-echo " : "pre-delay ")
                                               << c.first << ".." << c.last << ", block " << blockSize);
             const std::vector<int16_t> before = Sine(1000, 2, 50.0, 12000);
-            TestDoc doc = MakeDoc(2, before, blockSize);
+            Doc doc(2, before, blockSize);
             const ZkCue cue{1, 10};
             ASSERT_EQ(0, ZkSetCues(doc, &cue, 1));
             doc.Select(c.first, c.last, 2);
@@ -423,7 +513,7 @@ TEST_F(DelayTest, CancelInEveryPassLeavesAConsistentFile) {
             for (int at = 1; at < 100000; at = at < 6 ? at + 1 : at * 3 / 2) {
                 SCOPED_TRACE(::testing::Message() << c.name << ", block " << blockSize
                                                   << ", cancel at update " << at);
-                TestDoc doc = MakeDoc(2, input, blockSize);
+                Doc doc(2, input, blockSize);
                 doc.Select(c.first, c.last, 2);
                 int32_t r;
                 {
@@ -461,37 +551,6 @@ TEST_F(DelayTest, CancelInEveryPassLeavesAConsistentFile) {
 
 // ---- Failures of the work file and the data file ----
 
-// A document whose data file lives in a fresh folder of its own, closed and removed at the end.
-class FolderDoc {
-public:
-    FolderDoc(int channels, const std::vector<int16_t>& samples, uint32_t blockSize) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        dir_ = std::string(temp) + "zfxdelay" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(++counter_);
-        CreateDirectoryA(dir_.c_str(), nullptr);
-        const ZkDocumentSetup setup{kRate, channels, 16, blockSize, dir_.c_str()};
-        sf_ = ZkCreateDocument(&setup, samples.data(), int32_t(samples.size()) / channels);
-    }
-    ~FolderDoc() {
-        if (sf_) ZkCloseDocument(sf_);
-        RemoveDirectoryA((dir_ + "\\ZELMAWRK.TMP").c_str());
-        DeleteFileA((dir_ + "\\short.raw").c_str());
-        RemoveDirectoryA(dir_.c_str());
-    }
-    SoundFile* get() const { return sf_; }
-    const std::string& dir() const { return dir_; }
-    std::vector<int16_t> Samples() const {
-        std::vector<int16_t> out(size_t(sf_->lengthSamples) * sf_->channels);
-        ZkReadFrames(sf_, 0, sf_->lengthSamples, out.data());
-        return out;
-    }
-
-private:
-    static inline int counter_ = 0;
-    std::string dir_;
-    SoundFile* sf_ = nullptr;
-};
 
 // Points the record's data path elsewhere for one scope (the kernel keeps its own handle).
 class ScopedDataPath {
@@ -511,29 +570,38 @@ private:
 TEST_F(DelayTest, WorkFileThatCannotBeCreatedStopsTheRun) {
     for (const DelayParams& block : {Block(0, 1, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
         const std::vector<int16_t> before = Sine(1000, 2, 37.0, 20000);
-        FolderDoc doc(2, before, kThroughFile);
+        Doc doc(2, before, kThroughFile);
         ASSERT_NE(nullptr, doc.get());
         // A folder of the work file's name: the file cannot be created.
         ASSERT_TRUE(CreateDirectoryA((doc.dir() + "\\ZELMAWRK.TMP").c_str(), nullptr));
         doc.get()->selStart = 300;
         doc.get()->selEnd = 599;
         doc.get()->channelSelect = 2;
+        StderrCapture messages;
         EXPECT_EQ(-1, RunDelay(doc.get(), block));
+        EXPECT_EQ("zelmar: An error occurred trying to create the temporary file " +
+                      WorkFileOf(doc.get()) + " which is required to process the selected data.\n",
+                  messages.Text());
         EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
-        EXPECT_EQ(WorkFileOf(doc.get()), std::string(g_delayWorkPath));
     }
 }
 
 TEST_F(DelayTest, DataPathTooLongForTheWorkFileBufferFailsCleanly) {
     const std::vector<int16_t> before = Sine(1000, 1, 37.0, 20000);
-    TestDoc doc = MakeDoc(1, before, kThroughFile);
+    Doc doc(1, before, kThroughFile);
     doc.Select(300, 599);
     const std::string longPath = "C:\\" + std::string(250, 'x') + "\\data.raw";
     ScopedFaults noUndo("undo-check=1");   // the undo store keeps its file beside the data
     {
         ScopedDataPath path(doc, longPath);
-        EXPECT_EQ(-1, RunDelay(doc, Block(0, 0, 1000, 5000, 0, 0)));
-        EXPECT_EQ(-1, RunDelay(doc, Block(1, 1, 1000, 5000, 0, 0)));
+        for (const DelayParams& block : {Block(0, 0, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
+            StderrCapture messages;
+            EXPECT_EQ(-1, RunDelay(doc, block));
+            EXPECT_EQ("zelmar: An error occurred trying to create the temporary file C:\\" +
+                          std::string(250, 'x') + "\\ZELMAWRK.TMP which is required to process "
+                          "the selected data.\n",
+                      messages.Text());
+        }
     }
     EXPECT_EQ('\0', g_delayWorkPath[0]);
     EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
@@ -554,7 +622,7 @@ TEST_F(DelayTest, FailedReadsOfTheDataFileStopTheRunAndRemoveTheWorkFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FolderDoc doc(2, Sine(1000, 2, 37.0, 20000), kThroughFile);
+        Doc doc(2, Sine(1000, 2, 37.0, 20000), kThroughFile);
         ASSERT_NE(nullptr, doc.get());
         SoundFile* sf = doc.get();
         sf->selStart = 300;
@@ -575,8 +643,64 @@ TEST_F(DelayTest, FailedReadsOfTheDataFileStopTheRunAndRemoveTheWorkFile) {
         }
         ScopedFaults noUndo("undo-check=1");   // the undo store keeps its file beside the data
         ScopedDataPath path(sf, other);
+        StderrCapture messages;
         EXPECT_EQ(-1, RunDelay(sf, c.block));
+        EXPECT_NE(std::string::npos,
+                  messages.Text().find("An error occurred trying to read the file " + other + "."))
+            << messages.Text();
         EXPECT_FALSE(Exists(doc.dir() + "\\ZELMAWRK.TMP"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DelayTest, FailedGrowthOrRoomIsReportedAndMovesNoLists) {
+    struct Case {
+        const char* plan;
+        DelayParams block;
+        int32_t first, last;
+        bool message;
+    };
+    const Case cases[] = {
+        {"add-blanks=-3", {0, 1, 1000, 5000, 0, 0}, 900, 999, true},
+        {"insert-space=-3", {1, 0, 1000, 5000, 0, 0}, 10, 500, true},
+        {"insert-space=-3", {1, 1, 1000, 5000, 0, 0}, 10, 500, true},
+        {"insert-space=-20", {1, 1, 1000, 5000, 0, 0}, 10, 500, false},   // the user's cancel
+    };
+    for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.plan << ", block " << blockSize);
+            const std::vector<int16_t> before = Sine(1000, 1, 37.0, 20000);
+            Doc doc(1, before, blockSize);
+            const ZkCue cue{1, 1000};
+            ASSERT_EQ(0, ZkSetCues(doc, &cue, 1));
+            doc.Select(c.first, c.last);
+            StderrCapture messages;
+            int32_t r;
+            {
+                ScopedFaults faults(c.plan);
+                r = RunDelay(doc, c.block);
+            }
+            EXPECT_EQ(-1, r);
+            const std::string text = messages.Text();
+            const std::string lowDisk = "zelmar: You don't have enough temporary disk space to "
+                                        "complete the operation.\n";
+            EXPECT_EQ(c.message ? lowDisk : std::string(), text);
+            EXPECT_EQ(1000, doc->lengthSamples);
+            EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
+            EXPECT_EQ(0u, g_delayFixupFlags);
+            ZkCue after;
+            ZkGetCues(doc, &after, 1);
+            EXPECT_EQ(1000, after.position) << "a cue moved for room that was never made";
+            EXPECT_EQ(0u, g_progress->flags & kProgressInserting);
+            if (ZkUndoDepth(doc) > 0) {
+                ASSERT_EQ(0, ZkUndo(doc));
+                EXPECT_TRUE(SamplesEqual(before, doc.Samples())) << "undo of the failed run";
+                EXPECT_EQ(1000, doc->lengthSamples);
+            }
+        }
     }
 }
 
