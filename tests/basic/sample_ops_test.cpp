@@ -70,6 +70,20 @@ TEST(SampleModify, SilenceAndNegateFollowChannelSelect) {
     EXPECT_TRUE(SamplesEqual({-1, -2}, Modify(1, {1, 2}, 8, 0, 0, 1)));
 }
 
+TEST(SampleModify, DistortionShapesTheChosenChannelThroughTheBlock) {
+    // A converted block (thousandths): hard clip at half scale, distorted path only.
+    const int32_t halfClip[5] = {500, 500, 0, 1000, 1};
+    const Samples stereo = {1000, 1000, 20000, 20000, -30000, -30000};
+    EXPECT_TRUE(SamplesEqual({1000, 1000, 16384, 20000, -16384, -30000},
+                             Modify(2, stereo, 9, reinterpret_cast<INT_PTR>(halfClip), 0, 0)));
+
+    const int32_t badFlag[5] = {500, 500, 0, 1000, 2};
+    TestDoc doc(2, stereo, kTinyBlock);
+    EXPECT_LT(SampleModify(doc, 9, 0, 3, 2, reinterpret_cast<INT_PTR>(badFlag), 0, nullptr), 0);
+    EXPECT_LT(SampleModify(doc, 9, 0, 3, 2, 0, 0, nullptr), 0);
+    EXPECT_TRUE(SamplesEqual(stereo, doc.Samples()));
+}
+
 TEST(SampleModify, TouchesOnlyTheGivenFrames) {
     TestDoc doc(2, Ramp(40, 2, 1), kTinyBlock);
     EXPECT_EQ(SampleModify(doc, 6, 10, 5, 2, 0, 0, nullptr), 0);
