@@ -4,7 +4,8 @@
 // A mono source feeds the new left channel with LL and the new right channel with RL; a stereo
 // source mixed down to mono uses LL and LR; a plain conversion ignores every weight. When the
 // channel count changes the host rewrites the whole file, so the undo range is the whole file;
-// a remix keeps the count and covers the selection.
+// a remix keeps the count and covers the selection. The command answers with the dialog's
+// result, or with the routine's code when the routine failed or was cancelled.
 #include "channels.h"
 
 #include "commands.h"
@@ -154,8 +155,10 @@ int WINAPI ChannelConverterProc(SoundFile* sf) {
         return kResultNoUndo;
     }
     ProgressInitEx(nullptr, g_progress, kTitle, sf->lengthSamples);
-    MixChannels(sf, &block);
+    const int32_t mixed = MixChannels(sf, &block);
     ProgressEnd(g_progress);
     ProgressUnprepare(g_progress);
-    return dialogResult;
+    // A routine that failed or was cancelled changed nothing: its code goes back to the host
+    // rather than the dialog's answer, so the host does not take the run for a conversion.
+    return mixed < 0 ? mixed : dialogResult;
 }

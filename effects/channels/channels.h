@@ -53,6 +53,9 @@ int32_t MixChannels(SoundFile* sf, const ChannelParams* params);
 int32_t CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
                          int32_t sampleCount);
 
+// The dialog's non-negative answer once the file was converted (or nothing was to be done); -1
+// when the dialog was cancelled, -21 without undo data, the routine's negative code (-20 when
+// cancelled from the progress display) when the routine did not convert.
 int WINAPI ChannelConverterProc(SoundFile* sf);
 
 // ---- The dialog (template 109) ----

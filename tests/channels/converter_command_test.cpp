@@ -210,20 +210,22 @@ TEST(ChannelConverterCommand, GivingUpAndFailing) {
         EXPECT_EQ(doc->channels, 2);
         EXPECT_TRUE(SamplesEqual(kStereo, doc.Samples()));
     }
-    // The routine fails: the dialog's answer all the same, updateFlags 7, the channel fields
-    // as they were.
-    {
-        ScopedFaults faults("channel-mix=-3");
+    // The routine fails or is cancelled: its code, not the dialog's answer, so the host does
+    // not take the run for a conversion; updateFlags 7, the channel fields as they were.
+    for (const char* plan : {"channel-mix=-3", "undo-check=1,cancel-at=1"}) {
+        SCOPED_TRACE(plan);
+        ScopedFaults faults(plan);
         TestDoc doc(1, kMono);
         doc.Select(0, 2, 0);
         doc->viewChannel = 0;
         HostCallLog log;
-        ConfirmWith(g_channelPresets[7].values);
-        EXPECT_EQ(ChannelConverterProc(doc), 0);
+        ConfirmWith(g_channelPresets[7].values, 4);
+        EXPECT_EQ(ChannelConverterProc(doc), std::string(plan).find("cancel") != std::string::npos ? -20 : -3);
         EXPECT_EQ(doc->updateFlags, 7u);
         EXPECT_EQ(doc->viewChannel, 0);
         EXPECT_EQ(doc->channelSelect, 0);
         EXPECT_EQ(doc->channels, 1);
+        EXPECT_TRUE(SamplesEqual(kMono, doc.Samples()));
     }
 }
 
@@ -236,6 +238,30 @@ TEST(ChannelConverterCommand, StoredBlocksAreClampedBeforeTheyRun) {
     EXPECT_EQ(ChannelConverterProc(doc), 0);
     // outputStereo 2 -> 1, invertLeft 5 -> 1, invertRight -1 -> 0, LL 250 -> 200, RL -300 -> -200.
     EXPECT_EQ(MixSpy::Calls(), std::vector<std::string>{"ZmMonoToStereoMix(-20000, -20000, cb)"});
+}
+
+TEST(ChannelConverterCommand, DialogRecord) {
+    for (uint32_t fileFlags : {0u, 1u}) {
+        TestDoc doc(2, kStereo);
+        doc->fileFlags = fileFlags;
+        HostCallLog log;
+        ChannelParams defaults{};
+        calllog::DialogFake() = [&defaults](PresetDialogInfo* info) {
+            std::memcpy(&defaults, info->params, sizeof defaults);
+            return -5;
+        };
+        EXPECT_EQ(ChannelConverterProc(doc), -1);
+        const PresetDialogInfo& info = calllog::LastDialogRecord();
+        EXPECT_EQ(info.dialogId, 109u);
+        EXPECT_STREQ(info.title, "Channel Converter");
+        EXPECT_STREQ(info.format, "%d%d%d%d%d%d%d%d");
+        EXPECT_EQ(info.helpContext, 2127u);
+        EXPECT_EQ(info.paramsSize, 32u);
+        EXPECT_EQ(info.flags, fileFlags ? 0x08000008u : 0x8u);
+        EXPECT_EQ(info.dialogProc, ChannelConverterDlgProc);
+        EXPECT_EQ(std::memcmp(&defaults, &g_channelPresets[0].values, sizeof defaults), 0)
+            << "every run starts from row 0";
+    }
 }
 
 TEST(ChannelConverterCommand, ValidationClampsEveryField) {

@@ -188,6 +188,50 @@ TEST(InsertSilenceCommand, RecordFlagsSkipUndoOrFixUp) {
     }
 }
 
+// Sees the progress record's flags while the host inserts room.
+struct InsertSpy {
+    static uint32_t flagsDuring;
+    static decltype(&::InsertSpaceInTmpFile) real;
+    static int WINAPI Insert(SoundFile* sf, int first, int count, ZmProgressCallback cb) {
+        flagsDuring = g_progress->flags;
+        return real(sf, first, count, cb);
+    }
+};
+uint32_t InsertSpy::flagsDuring;
+decltype(&::InsertSpaceInTmpFile) InsertSpy::real;
+
+TEST(InsertSilenceCommand, ProgressRecordIsMarkedWhileRoomIsInserted) {
+    std::vector<std::pair<void**, void*>> saved;
+    for (void** slot : calllog::ImportSlots("ZELKRN32.dll", "InsertSpaceInTmpFile")) {
+        InsertSpy::real = reinterpret_cast<decltype(InsertSpy::real)>(*slot);
+        saved.emplace_back(slot, *slot);
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+        *slot = reinterpret_cast<void*>(InsertSpy::Insert);
+        VirtualProtect(slot, sizeof(void*), old, &old);
+    }
+    ASSERT_FALSE(saved.empty());
+    for (uint32_t fileFlags : {0u, 0x40u, 0x80u}) {
+        SCOPED_TRACE(fileFlags);
+        TestDoc doc(TestDoc::Setup{1, 16, 0, 1000}, Ramp10(1));
+        doc->fileFlags = fileFlags;
+        HostCallLog log;
+        ConfirmWith(InsertSilenceParams{kSilenceAtStart, 3000});
+        InsertSpy::flagsDuring = 0xDEAD;
+        EXPECT_EQ(InsertSilenceProc(doc), 0);
+        EXPECT_EQ(InsertSpy::flagsDuring & kProgressInserting, fileFlags == 0 ? kProgressInserting : 0u);
+        EXPECT_EQ(g_progress->flags & kProgressInserting, 0u) << "lowered afterwards";
+        EXPECT_EQ(log.Matching("ProgressInitEx(\"Inserting\""),
+                  std::vector<std::string>{"ProgressInitEx(\"Inserting\", 100)"});
+    }
+    for (auto& [slot, value] : saved) {
+        DWORD old = 0;
+        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
+        *slot = value;
+        VirtualProtect(slot, sizeof(void*), old, &old);
+    }
+}
+
 TEST(InsertSilenceCommand, FailedInsertionLeavesTheFileAsItWas) {
     struct Case {
         const char* plan;
