@@ -40,6 +40,45 @@ grep -q 'nothing written' "$work/err.txt" || fail "cancelled Reverse: not said t
 cmp -s "$work/out.wav" "$work/fx/good/mono8.wav" || fail "cancelled Reverse: existing output changed"
 [ -z "$(ls "$work" | grep -i '\.tmp$')" ] || fail "temporary file left"
 
+# describe: the dialog's controls and presets; the file's loops and cues.
+run describe Volume "$(winpath "$work/fx/good/stereo16_loops.wav")"
+[ "$rc" -eq 0 ] || fail "describe Volume: exit $rc: $(cat "$work/err.txt")"
+grep -q 'ZmFader' "$work/out.txt" || fail "describe Volume: no fader among the controls"
+grep -q '6 dB Cut' "$work/out.txt" || fail "describe Volume: presets missing"
+grep -q '^  loop 0: frames 500 to 2499' "$work/out.txt" || fail "describe: loops missing"
+grep -q '^  cue 7: frame 2999' "$work/out.txt" || fail "describe: cues missing"
+run describe Mute
+grep -q '^no dialog' "$work/out.txt" || fail "describe Mute: $(cat "$work/out.txt")"
+
+# Dialog scripts: a preset by index and by name, parameters, a preview copy.
+in16="$(winpath "$work/fx/good/stereo16.wav")"
+volume_cut() {
+    run run Volume "$in16" -o "$out" "$@"
+    [ "$rc" -eq 0 ] || fail "Volume $*: exit $rc: $(cat "$work/err.txt")"
+    grep -q '^Volume: 3000 frames changed' "$work/out.txt" || fail "Volume $*: $(cat "$work/out.txt")"
+}
+volume_cut --preset 1
+volume_cut --preset "6 dB Cut (50 %)"
+volume_cut --params -600
+run run Volume "$in16" -o "$out" --preset 1 --preview "$(winpath "$work/preview.wav")"
+[ "$rc" -eq 0 ] && [ -s "$work/preview.wav" ] || fail "Volume --preview: exit $rc, $(cat "$work/err.txt")"
+cmp -s "$work/preview.wav" "$work/fx/good/stereo16.wav" && fail "Volume --preview: the preview copy was not processed"
+
+# Convert to 8-Bit saves an 8-bit file.
+run run "Convert to 8-Bit" "$in16" -o "$out"
+[ "$(sox --i -b "$work/out.wav")" = 8 ] || fail "Convert to 8-Bit: output is not 8-bit"
+
+# Scripts that cannot be played are bad command lines, and nothing is written.
+rm -f "$work/out.wav"
+for how in "--preset 99" "--preset Nonsense" "--params abc" "--control 999=1"; do
+    run run Volume -o "$out" $how
+    [ "$rc" -eq 1 ] || fail "Volume $how: exit $rc, wanted 1"
+    grep -q 'could not be played' "$work/err.txt" || fail "Volume $how: $(cat "$work/err.txt")"
+done
+run run "DC Offset" -o "$out" --preview "$(winpath "$work/preview2.wav")"
+[ "$rc" -eq 1 ] || fail "DC Offset --preview: exit $rc, wanted 1"
+[ -e "$work/out.wav" ] || [ -e "$work/preview2.wav" ] && fail "files written by refused runs"
+
 # Bad command lines: exit 1 with the usage.
 bad_line() {
     run "$@"
