@@ -108,6 +108,20 @@ TEST(BasicCommands, OneFrameSelectionStillRunsWithAZeroProgressTotal) {
     EXPECT_EQ(log.Matching("ProgressInitEx(\"Mute\""), (Lines{"ProgressInitEx(\"Mute\", 0)"}));
 }
 
+TEST(BasicCommands, ZeroBlockSizeGivesAZeroProgressTotalNotAFault) {
+    for (const Command& c : kCommands) {
+        SCOPED_TRACE(c.name);
+        TestDoc doc(1, {100, 200, 300, 400}, 64);
+        doc.Select(0, 3);
+        doc->blockSize = 0;
+        HostCallLog log;
+        EXPECT_EQ(c.proc(doc), 0);
+        EXPECT_EQ(log.Matching("ProgressInitEx(\"" + std::string(c.text) + "\""),
+                  (Lines{"ProgressInitEx(\"" + std::string(c.text) + "\", 0)"}));
+        doc->blockSize = 64;
+    }
+}
+
 TEST(BasicCommands, FadesRampFromTheFirstToTheLastSelectedFrame) {
     struct Case {
         EffectProc proc;
