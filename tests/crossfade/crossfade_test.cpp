@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "../dialogs/host_call_log.h"
 #include "commands.h"
 #include "crossfade/crossfade.h"
 #include "loop_fixture.h"
@@ -505,6 +506,32 @@ TEST_F(CrossfadeCommand, FailuresOfUndoAndStream) {
         EXPECT_EQ(doc->updateFlags, c.flags);
         EXPECT_EQ(doc.Samples() != TestDoc(1, 400, Layout).Samples(), c.changed);
     }
+}
+
+// One progress display per crossfade, updated once per block of the stream (8 frames here);
+// undo covers the frames of both crossfades as one range: 25 before the loop end, 25 after it.
+TEST(CrossfadeCommandCalls, UndoRangeAndProgressPerCrossfade) {
+    TestDoc doc(2, 400, Layout, 32);
+    SetLoops(doc, {{100, 199}});
+    HostCallLog log;
+    calllog::DialogFake() = [](PresetDialogInfo* info) {
+        static_cast<CrossfadeParams*>(info->params)->postFade = 1;
+        return 0;
+    };
+    ASSERT_EQ(CrossfadeLoopProc(doc), 0);
+    EXPECT_EQ(log.Matching("CheckUndoOK"), std::vector<std::string>{"CheckUndoOK(100)"});
+    EXPECT_EQ(log.Matching("AddUndoOperation(2"),
+              std::vector<std::string>{"AddUndoOperation(2 350 100, 350, ProgressCallback)"});
+    std::vector<std::string> progress = log.Matching("Progress");
+    const std::string title = "ProgressInitEx(\"Crossfade Loop\", 25)";
+    progress.erase(progress.begin(), std::find(progress.begin(), progress.end(), title));
+    const std::vector<std::string> one = {title, "ProgressUpdateEx(0)", "ProgressUpdateEx(8)",
+                                          "ProgressUpdateEx(16)", "ProgressUpdateEx(24)",
+                                          "ProgressEnd"};
+    std::vector<std::string> expected = one;
+    expected.insert(expected.end(), one.begin(), one.end());
+    expected.push_back("ProgressUnprepare");
+    EXPECT_EQ(progress, expected);
 }
 
 }  // namespace

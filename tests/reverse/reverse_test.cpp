@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../dialogs/host_call_log.h"
 #include "commands.h"
 #include "reverse/reverse.h"
 #include "test_doc.h"
@@ -145,6 +146,26 @@ TEST(ReverseRange, CancelStopsBeforeTheNextPair) {
     std::reverse(expected.end() - 4, expected.end());
     std::swap_ranges(expected.begin(), expected.begin() + 4, expected.end() - 4);
     EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
+}
+
+// The calls after undo creation, from the title on.
+std::vector<std::string> FromTitle(const HostCallLog& log, const std::string& title) {
+    std::vector<std::string> lines = log.Matching("Progress");
+    auto at = std::find(lines.begin(), lines.end(), title);
+    return std::vector<std::string>(at, lines.end());
+}
+
+// Progress counts the frames done at both ends: 21 frames in pairs of 4, 4, 2 and the middle.
+TEST(ReverseProc, ReportsProgressOncePerPair) {
+    TestDoc doc(1, Ramp(21, 1), 8);
+    doc.Select(0, 20, 2);
+    HostCallLog log;
+    ASSERT_EQ(ReverseProc(doc), 0);
+    EXPECT_EQ(log.Matching("ProgressPrepare"), std::vector<std::string>{"ProgressPrepare(0, 0x0)"});
+    EXPECT_EQ(FromTitle(log, "ProgressInitEx(\"Reverse\", 21)"),
+              (std::vector<std::string>{"ProgressInitEx(\"Reverse\", 21)", "ProgressUpdateEx(0)",
+                                        "ProgressUpdateEx(8)", "ProgressUpdateEx(16)",
+                                        "ProgressUpdateEx(20)", "ProgressEnd", "ProgressUnprepare"}));
 }
 
 }  // namespace
