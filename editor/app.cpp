@@ -216,7 +216,7 @@ std::string ChannelsChanged(const ChangeStats& s, int32_t channels) {
 
 std::string Summary(const std::string& name, SoundFile* before, SoundFile* after,
                     const ChangeStats& s) {
-    std::string text = name + ": ";
+    std::string text = name + ": " + ResultMeaning(0) + "; ";
     const int32_t rate = after->samplesPerSec;
     if (s.shapeChanged) {
         text += before->lengthSamples == after->lengthSamples

@@ -21,7 +21,7 @@ grep -q '^Mute: .*peak -inf dBFS; 0 clipped$' "$work/out.txt" || fail "Mute summ
 
 # A selection on one channel changes only that range.
 run run Mute "$(winpath "$work/fx/good/stereo16.wav")" -o "$out" --select 100:199 --channel left
-grep -q '^Mute: 100 frames changed between 100 and 199 (left channel)' "$work/out.txt" || fail "Mute selection summary: $(cat "$work/out.txt")"
+grep -q '^Mute: ok; 100 frames changed between 100 and 199 (left channel)' "$work/out.txt" || fail "Mute selection summary: $(cat "$work/out.txt")"
 
 # Undo check on commands that record undo data, on the demo and with a small cache window.
 for cmd in Mute Reverse "Fade In" Invert/Flip; do
@@ -55,7 +55,7 @@ in16="$(winpath "$work/fx/good/stereo16.wav")"
 volume_cut() {
     run run Volume "$in16" -o "$out" "$@"
     [ "$rc" -eq 0 ] || fail "Volume $*: exit $rc: $(cat "$work/err.txt")"
-    grep -q '^Volume: 3000 frames changed' "$work/out.txt" || fail "Volume $*: $(cat "$work/out.txt")"
+    grep -q '^Volume: ok; 3000 frames changed' "$work/out.txt" || fail "Volume $*: $(cat "$work/out.txt")"
 }
 volume_cut --preset 1
 volume_cut --preset "6 dB Cut (50 %)"
