@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channels/channels.h"
+#include "dialog_template.h"
 #include "mix_spy.h"
 #include "plugin.h"
 #include "test_doc.h"
@@ -212,6 +213,42 @@ TEST_F(ChannelDialog, FaderScrollStoresAndShowsOnlyChanges) {
     // Not a fader: not handled.
     EXPECT_FALSE(ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0),
                                          LPARAM(GetDlgItem(window_, 1016))));
+}
+
+TEST(ChannelTemplate, ControlsAsTabled) {
+    const DialogTemplateData t = ReadDialogTemplate(109);
+    EXPECT_EQ(t.style, 0x80C800C4u);
+    EXPECT_EQ(t.w, 236);
+    EXPECT_EQ(t.h, 169);
+    EXPECT_EQ(t.caption, "Channel Converter");
+    EXPECT_EQ(t.pointSize, 8);
+    EXPECT_EQ(t.font, "MS Sans Serif");
+    const char* fromLeft = "From left\n(-200 to 200 %)";
+    const char* fromRight = "From right\n(-200 to 200 %)";
+    const char* value = "100 %\n(-96 dB)";
+    EXPECT_TRUE(TemplateMatches(t, {
+        {65535, "STATIC", "&Output channels:", 6, 8, 60, 8, 0x50020000},
+        {1018, "BUTTON", "Mono", 67, 8, 35, 10, 0x50020009},
+        {1019, "BUTTON", "Stereo", 105, 8, 35, 10, 0x50000009},
+        {65535, "BUTTON", "New &left channel", 6, 20, 109, 132, 0x50000007},
+        {1012, "STATIC", fromLeft, 8, 118, 52, 16, 0x50020001},
+        {1006, "ZmFader", "", 29, 47, 10, 70, 0x50011001},
+        {1008, "STATIC", value, 8, 30, 52, 16, 0x50020001},
+        {1013, "STATIC", fromRight, 61, 118, 52, 16, 0x50020001},
+        {1007, "ZmFader", "", 82, 47, 10, 70, 0x50011001},
+        {1009, "STATIC", value, 61, 30, 52, 16, 0x50020001},
+        {1016, "BUTTON", "&Invert left channel mix", 12, 138, 100, 10, 0x50010003},
+        {65535, "BUTTON", "New &right channel", 120, 20, 109, 132, 0x50000007},
+        {1014, "STATIC", fromLeft, 122, 118, 52, 16, 0x50020001},
+        {1003, "ZmFader", "", 143, 47, 10, 70, 0x50011001},
+        {1010, "STATIC", value, 122, 30, 52, 16, 0x50020001},
+        {1015, "STATIC", fromRight, 175, 118, 52, 16, 0x50020001},
+        {1004, "ZmFader", "", 196, 47, 10, 70, 0x50011001},
+        {1011, "STATIC", value, 175, 30, 52, 16, 0x50020001},
+        {1017, "BUTTON", "In&vert right channel mix", 126, 138, 100, 10, 0x50010003},
+        {1020, "BUTTON", "&Convert to specified output channels only (no custom mixing)", 6, 156,
+         225, 10, 0x50030003},
+    }));
 }
 
 TEST(ChannelLabels, WorkedLabels) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../channels/dialog_template.h"
 #include "plugin.h"
 #include "silence/silence.h"
 #include "test_doc.h"
@@ -58,6 +59,28 @@ protected:
     InsertSilenceParams block_;
     HWND window_ = nullptr;
 };
+
+TEST(SilenceTemplate, ControlsAsTabled) {
+    const DialogTemplateData t = ReadDialogTemplate(101);
+    EXPECT_EQ(t.style, 0x80C800C4u);
+    EXPECT_EQ(t.w, 240);
+    EXPECT_EQ(t.h, 98);
+    EXPECT_EQ(t.caption, "Insert Silence");
+    EXPECT_EQ(t.pointSize, 8);
+    EXPECT_EQ(t.font, "MS Sans Serif");
+    EXPECT_TRUE(TemplateMatches(t, {
+        {200, "STATIC", "&Insert (hh:mm:sc.xxx):", 6, 24, 71, 8, 0x50020000},
+        {100, "EDIT", "", 78, 22, 50, 12, 0x50810000},
+        {101, "ZmSpinner", "", 131, 22, 7, 12, 0x50004013},
+        {65535, "STATIC", "a&t:", 144, 24, 16, 8, 0x50020000},
+        {111, "COMBOBOX", "", 162, 23, 70, 40, 0x50210003},
+        {65535, "STATIC", "", 6, 61, 226, 1, 0x50000007},
+        {65535, "STATIC", "Total samples to be inserted:", 6, 71, 125, 8, 0x50020000},
+        {110, "STATIC", "12,345", 182, 71, 50, 8, 0x50020002},
+        {65535, "STATIC", "Maximum length allowed for insert:", 6, 81, 125, 8, 0x50020000},
+        {112, "STATIC", "12,345", 182, 81, 50, 8, 0x50020002},
+    }));
+}
 
 TEST_F(SilenceDialog, LabelsAndPlacesAfterStartUp) {
     struct Case {
