@@ -59,6 +59,8 @@ std::string Seconds(int32_t frames, int32_t rate) {
     return text;
 }
 
+std::string Frames(int32_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
 std::string ChannelWord(int32_t channels) { return channels == 1 ? "mono" : "stereo"; }
 
 // The hidden window that owns the command's dialogs and message boxes.
@@ -220,9 +222,9 @@ std::string Summary(const std::string& name, SoundFile* before, SoundFile* after
     const int32_t rate = after->samplesPerSec;
     if (s.shapeChanged) {
         text += before->lengthSamples == after->lengthSamples
-                    ? std::to_string(after->lengthSamples) + " frames"
+                    ? Frames(after->lengthSamples)
                     : "length " + std::to_string(before->lengthSamples) + " -> " +
-                          std::to_string(after->lengthSamples) + " frames";
+                          Frames(after->lengthSamples);
         text += before->channels == after->channels
                     ? ", " + ChannelWord(after->channels)
                     : ", " + ChannelWord(before->channels) + " -> " + ChannelWord(after->channels);
@@ -238,10 +240,10 @@ std::string Summary(const std::string& name, SoundFile* before, SoundFile* after
         else if (s.changedFrames == 0)
             text += "no samples changed";
         else
-            text += std::to_string(s.changedFrames) + " frames changed between " +
+            text += Frames(s.changedFrames) + " changed between " +
                     std::to_string(s.firstFrame) + " and " + std::to_string(s.lastFrame) + " (" +
                     ChannelsChanged(s, after->channels) + ")";
-        text += "; " + std::to_string(after->lengthSamples) + " frames, " +
+        text += "; " + Frames(after->lengthSamples) + ", " +
                 ChannelWord(after->channels) + ", " + std::to_string(after->bitsPerSample) +
                 "-bit (" + Seconds(after->lengthSamples, rate) + ")";
     }
