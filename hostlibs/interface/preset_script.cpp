@@ -181,8 +181,16 @@ std::string Describe(HWND dialog, PresetDialogInfo* info) {
         char text[256] = "";
         GetWindowTextA(c, text, sizeof text);
         const int id = static_cast<short>(GetDlgCtrlID(c));
-        snprintf(line, sizeof line, "  %6d  %-12s \"%s\"%s\n", id, ClassOf(c).c_str(),
-                 Escape(text).c_str(), IsWindowEnabled(c) ? "" : " (disabled)");
+        char range[64] = "";
+        const ControlKind kind = KindOf(c);
+        if (kind == ControlKind::Fader || kind == ControlKind::Trackbar ||
+            kind == ControlKind::Spinner) {
+            const ControlState* st = ControlOf(c);
+            snprintf(range, sizeof range, " %ld to %ld, at %ld", static_cast<long>(st->min),
+                     static_cast<long>(st->max), static_cast<long>(st->pos));
+        }
+        snprintf(line, sizeof line, "  %6d  %-12s \"%s\"%s%s\n", id, ClassOf(c).c_str(),
+                 Escape(text).c_str(), range, IsWindowEnabled(c) ? "" : " (disabled)");
         out += line;
     }
     out += "presets:\n";

@@ -205,8 +205,8 @@ TEST_F(FrameTest, DescribeListsControlsAndPresetsThenCancels) {
     EXPECT_EQ(Run(&s), -1);
     const std::string text = ReadAll(out);
     fclose(out);
-    for (const char* part : {"dialog 900 \"Test Effect\"", "format \"%d%ld%u%d\"", "202  ZmFader",
-                             "110  ZmSpinner", "120  Button       \"&Enabled\"",
+    for (const char* part : {"dialog 900 \"Test Effect\"", "format \"%d%ld%u%d\"", "202  ZmFader      \"\" -800 to 0, at 0",
+                             "110  ZmSpinner    \"\" 1 to 100, at 50 (disabled)", "120  Button       \"&Enabled\"",
                              "100  Edit", "(disabled)", "(defaults)", "0 50 0 300",
                              "\"Quiet\"", "-400 10 1 301", "\"Loud\"", "-50 90 0 300"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
