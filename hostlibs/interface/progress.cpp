@@ -92,11 +92,13 @@ int Percent(const ProgressRecord* rec) {
     return p < 0 ? 0 : (p > 100 ? 100 : static_cast<int>(p));
 }
 
-void Draw(ProgressRecord* rec, bool force) {
+// Draws the bar; `finalPercent` >= 0 draws that percentage (the end of a display) instead of
+// the record's, which stays as the command left it.
+void Draw(ProgressRecord* rec, bool force, int finalPercent = -1) {
     ProgressState* st = StateOf(rec);
     if (!st->open || !DisplayOn()) return;
     const DWORD now = GetTickCount();
-    const int percent = Percent(rec);
+    const int percent = finalPercent >= 0 ? finalPercent : Percent(rec);
     if (!force && st->drawn && percent == st->drawnPercent && now - st->drawTick < 250) return;
     st->drawTick = now;
     st->drawnPercent = percent;
@@ -200,11 +202,7 @@ ZU_API int WINAPI ProgressEnd(ProgressRecord* progress) {
     if (progress == nullptr) return 0;
     ProgressState* st = StateOf(progress);
     if (st->magic != kStateMagic) return 0;
-    if (st->open && st->drawn) {
-        progress->position = progress->total > 0 && !st->cancelled ? progress->total
-                                                                    : progress->position;
-        Draw(progress, true);
-    }
+    if (st->open && st->drawn) Draw(progress, true, st->cancelled ? Percent(progress) : 100);
     Finish(progress);
     return 1;
 }

@@ -31,6 +31,8 @@ TEST_F(ProgressTest, PositionFollowsUpdatesAndFlagsAreLeftAlone) {
     EXPECT_EQ(ProgressEnd(&rec), 1);
     EXPECT_EQ(ProgressUnprepare(&rec), 1);
     EXPECT_EQ(rec.flags, kProgressInserting);
+    EXPECT_EQ(rec.total, 40);
+    EXPECT_EQ(rec.position, 0);
 }
 
 TEST_F(ProgressTest, UpdateModesUseTheFieldsTheCallerWrote) {
@@ -130,8 +132,11 @@ TEST_P(ProgressDisplayTest, BarOnStandardError) {
     ProgressRecord rec{};
     ProgressPrepare(nullptr, &rec, 0, 0, 0);
     ProgressInitEx(nullptr, &rec, "Smooth/Enhance", 4);
-    for (int i = 1; i <= 4; ++i) ProgressUpdateEx(&rec, 0, i, 1);
+    for (int i = 1; i <= 3; ++i) ProgressUpdateEx(&rec, 0, i, 1);
     ProgressEnd(&rec);
+    // Drawn or not, the record's fields are the command's.
+    EXPECT_EQ(rec.total, 4);
+    EXPECT_EQ(rec.position, 3);
     ProgressUnprepare(&rec);
 
     ZuSetProgressDisplay(-1);
