@@ -47,7 +47,8 @@ protected:
     LONG Send(UINT message, WPARAM wParam, void* lParam) {
         SetWindowLongA(window_, DWL_MSGRESULT, -77);
         // The dialog manager hands back the result that the procedure stored.
-        const LRESULT returned = SendMessageA(window_, message, wParam, reinterpret_cast<LPARAM>(lParam));
+        const LRESULT returned =
+            SendMessageA(window_, message, wParam, reinterpret_cast<LPARAM>(lParam));
         const LONG stored = GetWindowLongA(window_, DWL_MSGRESULT);
         EXPECT_EQ(returned, stored);
         EXPECT_NE(stored, -77) << "message " << message << " not answered";
@@ -140,7 +141,8 @@ TEST_F(CrossfadeDialog, TrackbarScrollStoresAndShowsTheNewPercentage) {
     Send(PDM_SETPARAMS, 0, &shown);
     block_ = shown;
     HWND trackbar = GetDlgItem(window_, IDC_XF_LOOP_PERCENT);
-    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), reinterpret_cast<LPARAM>(trackbar));
+    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0),
+                 reinterpret_cast<LPARAM>(trackbar));
     EXPECT_EQ(block_.loopPercent, 41u);
     EXPECT_EQ(Text(IDC_XF_LOOP_TEXT), "41 %");
     EXPECT_EQ(g_loopGraphicParams.loopPercent, 41u);

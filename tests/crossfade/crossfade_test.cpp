@@ -215,8 +215,8 @@ TEST_P(CrossfadeProcess, ChangesExactlyTheCrossfadedFrames) {
     EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
     const void* chunk = nullptr;
     ASSERT_GT(ZkGetSamplerChunk(doc, &chunk), 0u);
-    EXPECT_EQ(SamplerChunk({{100, 199}}), std::vector<uint8_t>(static_cast<const uint8_t*>(chunk),
-                                                               static_cast<const uint8_t*>(chunk) + 60))
+    const auto* bytes = static_cast<const uint8_t*>(chunk);
+    EXPECT_EQ(SamplerChunk({{100, 199}}), std::vector<uint8_t>(bytes, bytes + 60))
         << "the loop points stay";
 }
 

@@ -19,7 +19,8 @@ std::vector<int16_t> Reversed(std::vector<int16_t> data, int channels, int32_t f
     for (int c = 0; c < channels; ++c) {
         if (!(mask & (1 << c))) continue;
         for (int32_t i = 0, j = count - 1; i < j; ++i, --j)
-            std::swap(data[size_t(first + i) * channels + c], data[size_t(first + j) * channels + c]);
+            std::swap(data[size_t(first + i) * channels + c],
+                      data[size_t(first + j) * channels + c]);
     }
     return data;
 }
@@ -165,7 +166,8 @@ TEST(ReverseProc, ReportsProgressOncePerPair) {
     EXPECT_EQ(FromTitle(log, "ProgressInitEx(\"Reverse\", 21)"),
               (std::vector<std::string>{"ProgressInitEx(\"Reverse\", 21)", "ProgressUpdateEx(0)",
                                         "ProgressUpdateEx(8)", "ProgressUpdateEx(16)",
-                                        "ProgressUpdateEx(20)", "ProgressEnd", "ProgressUnprepare"}));
+                                        "ProgressUpdateEx(20)", "ProgressEnd",
+                                        "ProgressUnprepare"}));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ namespace {
 
 class Stream {
 public:
-    explicit Stream(SoundFile* sf) { result = ZmAudioStream_OpenBuffers(&s, sf, 16, 0, 0, 2, buffers, 2, 0); }
+    explicit Stream(SoundFile* sf) {
+        result = ZmAudioStream_OpenBuffers(&s, sf, 16, 0, 0, 2, buffers, 2, 0);
+    }
     ~Stream() {
         if (s) ZmAudioStream_Close(s);
     }
