@@ -93,6 +93,21 @@ void PrintLoopsAndCues(const WavLayout& layout) {
     for (const ZkCue& c : layout.cues) std::printf("  cue %u: frame %d\n", c.id, c.position);
 }
 
+// An output must go to a folder that exists and must not name a folder itself; checked before
+// any work is done, so that a run's result is not lost at the very end.
+bool CheckOutputPath(const std::string& path, std::string* why) {
+    const std::wstring full = Widen(FullPath(path));
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(why, "the output " + path + " is a folder");
+    const size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(why, "the folder of the output " + path + " does not exist");
+    return true;
+}
+
 // The plug-in and the command the user named. Returns an exit status other than 0 on failure.
 int FindPluginCommand(const std::string& name, Plugin* plugin, const CommandInfo** command) {
     std::string why;
@@ -156,9 +171,10 @@ int InfoVerb(const Options& o) {
 int CopyVerb(const Options& o) {
     if (!o.input.empty() && SameFile(o.input, o.output))
         return UsageError("the output " + o.output + " is the input file, which is never written");
+    std::string why;
+    if (!CheckOutputPath(o.output, &why)) return UsageError(why);
     LoadedSound sound;
     if (int status = LoadSound(o, &sound)) return status;
-    std::string why;
     if (!SaveDocument(sound.sf, &sound, o.output, &why)) {
         Error("%s", why.c_str());
         return kExitFailed;
@@ -277,6 +293,10 @@ int RunVerb(const Options& o) {
         (SameFile(o.preview, o.output) || (!o.input.empty() && SameFile(o.preview, o.input))))
         return UsageError("the preview file must differ from the input and the output");
 
+    std::string why;
+    if (!CheckOutputPath(o.output, &why) || (!o.preview.empty() && !CheckOutputPath(o.preview, &why)))
+        return UsageError(why);
+
     LoadedSound sound;
     if (int status = LoadSound(o, &sound, true)) return status;
     Plugin plugin;
@@ -390,7 +410,6 @@ int RunVerb(const Options& o) {
         }
     }
 
-    std::string why;
     std::string undoReport;
     if (o.undoCheck) {
         bool hadEntry = false;

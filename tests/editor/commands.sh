@@ -92,5 +92,8 @@ bad_line run Mute -o "$out" --select 0:999999999
 bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$out" --channel right
 bad_line run Mute -o "$out" --preset 1
 bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$(winpath "$work/fx/good/mono8.wav")"
+bad_line run Mute -o "$(winpath "$work/no such folder/out.wav")"
+bad_line run Mute -o "$(winpath "$work")"
+bad_line copy -o "$(winpath "$work/no such folder/out.wav")"
 bad_line frobnicate
 finish
