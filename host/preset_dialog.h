@@ -130,7 +130,7 @@ struct PresetDialogSpec {
     bool previewModeFromWParam;   // ProgressPrepare mode 0x11 when wParam != 0, else 0x12
 };
 
-// Adapts a command's typed validator and control routines to the untyped slots of the spec:
+// Adapts a command's typed validator and control routines to the untyped PresetDialogSpec slots:
 //   PresetDialogSpec spec{..., BlockAdapter<VolumeParams>::Validate<ValidateVolumeParams>,
 //                         BlockAdapter<VolumeParams>::Control<ShowVolumeParam>, ...};
 template <class Block> struct BlockAdapter {
