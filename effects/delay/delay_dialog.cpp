@@ -65,7 +65,7 @@ int Preview(HWND, PresetDialogInfo* info, void* block, WPARAM) {
 constexpr int kDelayControls[] = {IDC_DELAY_TIME, IDC_DELAY_DECAY, IDC_DELAY_OUT,
                                   IDC_DELAY_DRY,  IDC_DELAY_MULTIPLE, IDC_DELAY_PRE};
 
-const PresetDialogSpec kDelaySpec = {
+const PresetDialogSpec kDelayDialog = {
     MakePresetTable(g_delayPresets),
     BlockAdapter<DelayParams>::Validate<ValidateDelayParams>,
     BlockAdapter<DelayParams>::Control<ShowDelayParam>,
@@ -194,6 +194,6 @@ INT_PTR CALLBACK DelayEchoDlgProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_VSCROLL:
         return OnVScroll(window, wParam, lParam);
     default:
-        return HandlePresetMessage(kDelaySpec, window, message, wParam, lParam);
+        return HandlePresetMessage(kDelayDialog, window, message, wParam, lParam);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "delay/delay.h"
 #include "delay/delay_ids.h"
+#include "folder_doc.h"
 #include "insert.h"
 #include "peaks.h"
 #include "plugin.h"
@@ -288,6 +289,25 @@ TEST_F(DelayDialog, SpinnerTakesOverTypedTextBeforeStepping) {
     EXPECT_EQ(Localized("0.50001"), Text(IDC_DELAY_TIME));
 }
 
+TEST_F(DelayDialog, FaderScrollStoresAndShowsOnlyAChange) {
+    for (const auto& [fader, label] : {std::pair{IDC_DELAY_OUT, IDC_DELAY_OUT_VALUE},
+                                       std::pair{IDC_DELAY_DRY, IDC_DELAY_DRY_VALUE}}) {
+        DelayParams block{0, 0, 10000, 100000, -100, -100};
+        Pdm(PDM_SETPARAMS, 0, &block);
+        live_ = block;
+        SetDlgItemTextA(window_, label, "marker");
+        const LPARAM control = reinterpret_cast<LPARAM>(GetDlgItem(window_, fader));
+        SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), control);
+        EXPECT_EQ("marker", Text(label)) << "no change, nothing rewritten";
+        SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), control);
+        const int32_t moved = fader == IDC_DELAY_OUT ? live_.delayOut : live_.dryOut;
+        EXPECT_NE(-100, moved);
+        EXPECT_EQ(moved, SendDlgItemMessageA(window_, fader, FCM_GETPOS, 0, 0));
+        EXPECT_NE("marker", Text(label));
+        EXPECT_EQ(-100, fader == IDC_DELAY_OUT ? live_.dryOut : live_.delayOut);
+    }
+}
+
 TEST_F(DelayDialog, PreviewProcessesTheCopyOnly) {
     TestDoc doc(TestDoc::Setup{1, 16, 4096, 8000}, Ramp(1000, 1, 5));
     TestDoc copy(TestDoc::Setup{1, 16, 4096, 8000}, Ramp(1000, 1, 5));
@@ -341,6 +361,28 @@ TEST(DelayEchoProc, RunsTheDialogProcessesAndRebuildsPeaks) {
         EXPECT_EQ(c.length, doc->lengthSamples);
         EXPECT_EQ(c.peaks, getPeaks(doc, nullptr, 0) > 0) << c.params;
     }
+}
+
+TEST(DelayEchoProc, CancelDuringProcessingStillRebuildsPeaks) {
+    g_hInstance = GetModuleHandleA(nullptr);
+    ZuSetProgressDisplay(0);
+    const auto getPeaks = reinterpret_cast<GetPeaksFn>(
+        GetProcAddress(GetModuleHandleA("ZELKRN32.dll"), "ZkGetPeaks"));
+    ASSERT_NE(nullptr, getPeaks);
+    // A block of 64 bytes: the 80-frame line goes through the work file, one update per chunk.
+    Doc doc(1, Ramp(1000, 1), 64);
+    doc.Select(100, 899);
+    ZuDialogScript script{};
+    script.presetIndex = -1;
+    script.params = "0 1 1000 5000 -20 -20";
+    ZuSetDialogScript(&script);
+    {
+        ScopedFaults faults("undo-check=1,cancel-at=2");
+        EXPECT_EQ(-20, DelayEchoProc(doc));
+    }
+    ZuSetDialogScript(nullptr);
+    EXPECT_EQ(7u, doc->updateFlags);
+    EXPECT_GT(getPeaks(doc, nullptr, 0), 0);
 }
 
 TEST(DelayEchoProc, CancelledDialogChangesNothing) {
