@@ -29,7 +29,9 @@ constexpr int kUndoCheckSkip = 1;
 constexpr int kUndoCheckGiveUp = 2;
 constexpr int kUndoErrorGiveUp = 2;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 int32_t Weight(int32_t percent, int32_t invert) {
     const int32_t w = percent * kWeightPerPercent;
@@ -41,7 +43,7 @@ void MarkStereo(SoundFile* sf) {
     sf->channelSelect = 2;
 }
 
-}  // namespace
+} // namespace
 
 // clang-format off
 const ChannelPresetRow g_channelPresets[kChannelPresetCount] = {
@@ -66,9 +68,9 @@ const ChannelPresetRow g_channelPresets[kChannelPresetCount] = {
 // clang-format on
 
 ChannelWeights ChannelWeightsOf(const ChannelParams& p) {
-    return ChannelWeights{Weight(p.leftFromLeft, p.invertLeft), Weight(p.leftFromRight, p.invertLeft),
-                          Weight(p.rightFromLeft, p.invertRight),
-                          Weight(p.rightFromRight, p.invertRight)};
+    return ChannelWeights{
+        Weight(p.leftFromLeft, p.invertLeft), Weight(p.leftFromRight, p.invertLeft),
+        Weight(p.rightFromLeft, p.invertRight), Weight(p.rightFromRight, p.invertRight)};
 }
 
 int ValidateChannelParams(HWND window, ChannelParams* p) {
@@ -88,7 +90,7 @@ int32_t MixChannels(SoundFile* sf, const ChannelParams* params) {
     const bool stereoIn = sf->channels >= 2;
     const bool stereoOut = params->outputStereo != 0;
     const bool convertOnly = params->convertOnly != 0;
-    if (stereoIn == stereoOut && convertOnly) return 0;   // nothing to convert
+    if (stereoIn == stereoOut && convertOnly) return 0; // nothing to convert
 
     int32_t result;
     if (!stereoIn && !stereoOut) {

@@ -13,19 +13,19 @@
 #include "sound_file.h"
 
 struct ChannelParams {
-    int32_t outputStereo;     // 0 mono, 1 stereo
-    int32_t invertLeft;       // invert the new left (or only) channel's mix
-    int32_t invertRight;      // invert the new right channel's mix
-    int32_t convertOnly;      // plain conversion to the chosen channel count
-    int32_t leftFromLeft;     // percent of the old left (or mono) channel in the new left
-    int32_t leftFromRight;    // percent of the old right channel in the new left
-    int32_t rightFromLeft;    // percent of the old left (or mono) channel in the new right
-    int32_t rightFromRight;   // percent of the old right channel in the new right
+    int32_t outputStereo;   // 0 mono, 1 stereo
+    int32_t invertLeft;     // invert the new left (or only) channel's mix
+    int32_t invertRight;    // invert the new right channel's mix
+    int32_t convertOnly;    // plain conversion to the chosen channel count
+    int32_t leftFromLeft;   // percent of the old left (or mono) channel in the new left
+    int32_t leftFromRight;  // percent of the old right channel in the new left
+    int32_t rightFromLeft;  // percent of the old left (or mono) channel in the new right
+    int32_t rightFromRight; // percent of the old right channel in the new right
 };
 static_assert(sizeof(ChannelParams) == 32);
 
 struct ChannelPresetRow {
-    const char* name;   // null in row 0 (the defaults)
+    const char* name; // null in row 0 (the defaults)
     ChannelParams values;
 };
 static_assert(sizeof(ChannelPresetRow) == 36);

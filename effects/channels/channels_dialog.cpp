@@ -23,9 +23,14 @@ constexpr int kFaderLargeStep = 10;
 // The order in which the controls are read and shown: the plain-conversion switch comes last
 // because it decides the final enabled state.
 constexpr int kControlOrder[] = {
-    IDC_CHANNELS_MONO,          IDC_CHANNELS_INVERT_LEFT,      IDC_CHANNELS_INVERT_RIGHT,
-    IDC_CHANNELS_LEFT_FROM_LEFT, IDC_CHANNELS_LEFT_FROM_RIGHT, IDC_CHANNELS_RIGHT_FROM_LEFT,
-    IDC_CHANNELS_RIGHT_FROM_RIGHT, IDC_CHANNELS_CONVERT_ONLY,
+    IDC_CHANNELS_MONO,
+    IDC_CHANNELS_INVERT_LEFT,
+    IDC_CHANNELS_INVERT_RIGHT,
+    IDC_CHANNELS_LEFT_FROM_LEFT,
+    IDC_CHANNELS_LEFT_FROM_RIGHT,
+    IDC_CHANNELS_RIGHT_FROM_LEFT,
+    IDC_CHANNELS_RIGHT_FROM_RIGHT,
+    IDC_CHANNELS_CONVERT_ONLY,
 };
 
 // Each fader with its field and value label.
@@ -63,21 +68,28 @@ constexpr int kLeftFromLeftGroup[] = {IDC_CHANNELS_LEFT_FROM_LEFT, IDC_CHANNELS_
                                       IDC_CHANNELS_LEFT_FROM_LEFT_CAPTION};
 // Everything that reads the old right channel.
 constexpr int kFromRightControls[] = {
-    IDC_CHANNELS_LEFT_FROM_RIGHT,  IDC_CHANNELS_LEFT_FROM_RIGHT_VALUE,
+    IDC_CHANNELS_LEFT_FROM_RIGHT,         IDC_CHANNELS_LEFT_FROM_RIGHT_VALUE,
     IDC_CHANNELS_LEFT_FROM_RIGHT_CAPTION, IDC_CHANNELS_RIGHT_FROM_RIGHT,
     IDC_CHANNELS_RIGHT_FROM_RIGHT_VALUE,  IDC_CHANNELS_RIGHT_FROM_RIGHT_CAPTION};
 // Every mixing control.
-constexpr int kMixingControls[] = {
-    IDC_CHANNELS_INVERT_RIGHT,           IDC_CHANNELS_RIGHT_FROM_LEFT,
-    IDC_CHANNELS_RIGHT_FROM_LEFT_VALUE,  IDC_CHANNELS_RIGHT_FROM_LEFT_CAPTION,
-    IDC_CHANNELS_RIGHT_FROM_RIGHT,       IDC_CHANNELS_RIGHT_FROM_RIGHT_VALUE,
-    IDC_CHANNELS_RIGHT_FROM_RIGHT_CAPTION, IDC_CHANNELS_INVERT_LEFT,
-    IDC_CHANNELS_LEFT_FROM_LEFT,         IDC_CHANNELS_LEFT_FROM_LEFT_VALUE,
-    IDC_CHANNELS_LEFT_FROM_LEFT_CAPTION, IDC_CHANNELS_LEFT_FROM_RIGHT,
-    IDC_CHANNELS_LEFT_FROM_RIGHT_VALUE,  IDC_CHANNELS_LEFT_FROM_RIGHT_CAPTION};
+constexpr int kMixingControls[] = {IDC_CHANNELS_INVERT_RIGHT,
+                                   IDC_CHANNELS_RIGHT_FROM_LEFT,
+                                   IDC_CHANNELS_RIGHT_FROM_LEFT_VALUE,
+                                   IDC_CHANNELS_RIGHT_FROM_LEFT_CAPTION,
+                                   IDC_CHANNELS_RIGHT_FROM_RIGHT,
+                                   IDC_CHANNELS_RIGHT_FROM_RIGHT_VALUE,
+                                   IDC_CHANNELS_RIGHT_FROM_RIGHT_CAPTION,
+                                   IDC_CHANNELS_INVERT_LEFT,
+                                   IDC_CHANNELS_LEFT_FROM_LEFT,
+                                   IDC_CHANNELS_LEFT_FROM_LEFT_VALUE,
+                                   IDC_CHANNELS_LEFT_FROM_LEFT_CAPTION,
+                                   IDC_CHANNELS_LEFT_FROM_RIGHT,
+                                   IDC_CHANNELS_LEFT_FROM_RIGHT_VALUE,
+                                   IDC_CHANNELS_LEFT_FROM_RIGHT_CAPTION};
 
 template <size_t N> void EnableControls(HWND window, const int (&ids)[N], bool enable) {
-    for (int id : ids) EnableWindow(GetDlgItem(window, id), enable ? TRUE : FALSE);
+    for (int id : ids)
+        EnableWindow(GetDlgItem(window, id), enable ? TRUE : FALSE);
 }
 
 const SoundFile* DialogDocument(HWND window) {
@@ -92,7 +104,8 @@ void ShowOutput(HWND window, const ChannelParams* p) {
     if (p->outputStereo == 1) {
         EnableControls(window, kRightFromLeftGroup, true);
         const SoundFile* doc = DialogDocument(window);
-        if (doc != nullptr && doc->channels >= 2) EnableControls(window, kRightFromRightGroup, true);
+        if (doc != nullptr && doc->channels >= 2)
+            EnableControls(window, kRightFromRightGroup, true);
     } else {
         EnableControls(window, kRightFromLeftGroup, false);
         EnableControls(window, kRightFromRightGroup, false);
@@ -133,7 +146,7 @@ const PresetDialogSpec kSpec = {
     kControlOrder,
     static_cast<int>(sizeof kControlOrder / sizeof kControlOrder[0]),
     PreviewBlock,
-    true,   // mode 0x11 when wParam is non-zero
+    true, // mode 0x11 when wParam is non-zero
 };
 
 BOOL OnInitDialog(HWND window) {
@@ -176,7 +189,7 @@ BOOL OnVScroll(HWND window, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 void FormatMixLabel(char* buffer, int32_t percent) {
     if (percent == 0) {
@@ -194,8 +207,8 @@ void FormatMixLabel(char* buffer, int32_t percent) {
     PrettyNumber(number);
     // The sign goes in front of the whole decibels even when they are 0 ("-0.4 dB").
     char format[48];
-    InternationalizeFmt(format, tenths < 0 ? "%s %%\n(-%d#%.01u dB)" : "%s %%\n(%d#%.01u dB)",
-                        '#', ',');
+    InternationalizeFmt(format, tenths < 0 ? "%s %%\n(-%d#%.01u dB)" : "%s %%\n(%d#%.01u dB)", '#',
+                        ',');
     const int32_t absTenths = std::abs(tenths);
     wsprintfA(buffer, format, number, absTenths / 10, absTenths % 10);
 }

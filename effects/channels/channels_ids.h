@@ -4,10 +4,10 @@
 
 #define IDD_CHANNELS 109
 
-#define IDC_CHANNELS_RIGHT_FROM_LEFT 1003    // fader: new right channel, share of old left
-#define IDC_CHANNELS_RIGHT_FROM_RIGHT 1004   // fader: new right channel, share of old right
-#define IDC_CHANNELS_LEFT_FROM_LEFT 1006     // fader: new left channel, share of old left
-#define IDC_CHANNELS_LEFT_FROM_RIGHT 1007    // fader: new left channel, share of old right
+#define IDC_CHANNELS_RIGHT_FROM_LEFT 1003  // fader: new right channel, share of old left
+#define IDC_CHANNELS_RIGHT_FROM_RIGHT 1004 // fader: new right channel, share of old right
+#define IDC_CHANNELS_LEFT_FROM_LEFT 1006   // fader: new left channel, share of old left
+#define IDC_CHANNELS_LEFT_FROM_RIGHT 1007  // fader: new left channel, share of old right
 #define IDC_CHANNELS_LEFT_FROM_LEFT_VALUE 1008
 #define IDC_CHANNELS_LEFT_FROM_RIGHT_VALUE 1009
 #define IDC_CHANNELS_RIGHT_FROM_LEFT_VALUE 1010

@@ -23,14 +23,16 @@ constexpr uint32_t kHelpContext = 2110;
 constexpr int32_t kMicrosecondsPerSecond = 1000000;
 constexpr int kDescriptionSize = 128;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void AddUndo(SoundFile* sf, int32_t code, int32_t value1, int32_t value2, int32_t third) {
     UndoOp op{code, value1, value2};
     AddUndoOperation(sf, &op, third, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 const InsertSilencePresetRow g_insertSilencePresets[kInsertSilencePresetCount] = {
     {nullptr, {kSilenceAtCursor, 1000000}},
@@ -68,9 +70,8 @@ int32_t InsertRoom(SoundFile* sf, int32_t firstSample, int32_t sampleCount) {
 int WINAPI InsertSilenceProc(SoundFile* sf) {
     InsertSilenceParams block;
     LoadDefaultPreset(MakePresetTable(g_insertSilencePresets), &block);
-    if (RunPresetDialog(sf, IDD_INSERT_SILENCE, kTitle, InsertSilenceDlgProc, kFormat,
-                        kHelpContext, &block, sizeof block,
-                        DialogFlagsFor(sf, kDialogModal)) < 0)
+    if (RunPresetDialog(sf, IDD_INSERT_SILENCE, kTitle, InsertSilenceDlgProc, kFormat, kHelpContext,
+                        &block, sizeof block, DialogFlagsFor(sf, kDialogModal)) < 0)
         return kResultFailed;
     if (ValidateInsertSilenceParams(sf->hwndOwner, &block) == 0) {
         MessageBeep(0);

@@ -12,13 +12,13 @@
 #include "sound_file.h"
 
 struct InsertSilenceParams {
-    int32_t position;   // 0 start of file, 1 end of file, 2 cursor
-    int32_t length;     // microseconds, 1 to 600000000
+    int32_t position; // 0 start of file, 1 end of file, 2 cursor
+    int32_t length;   // microseconds, 1 to 600000000
 };
 static_assert(sizeof(InsertSilenceParams) == 8);
 
 struct InsertSilencePresetRow {
-    const char* name;   // null in row 0 (the defaults)
+    const char* name; // null in row 0 (the defaults)
     InsertSilenceParams values;
 };
 static_assert(sizeof(InsertSilencePresetRow) == 12);

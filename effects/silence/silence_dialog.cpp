@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kLengthTextChars = 14;   // read from the edit, without the terminating zero
-constexpr int kTimeTextSize = 20;      // the kernel's formatted times fit in 20 bytes
+constexpr int kLengthTextChars = 14; // read from the edit, without the terminating zero
+constexpr int kTimeTextSize = 20;    // the kernel's formatted times fit in 20 bytes
 constexpr int kMicrosecondsPerSecond = 1000000;
 constexpr int kLabelFont = 102;
 constexpr LPARAM kSpinnerBuddyFlags = 15;
@@ -55,7 +55,7 @@ const PresetDialogSpec kSpec = {
     BlockAdapter<InsertSilenceParams>::Control<ReadInsertSilenceParam>,
     kControlOrder,
     static_cast<int>(sizeof kControlOrder / sizeof kControlOrder[0]),
-    nullptr,   // no preview
+    nullptr, // no preview
     false,
 };
 
@@ -74,7 +74,8 @@ BOOL OnInitDialog(HWND window) {
 
     HWND combo = GetDlgItem(window, IDC_SILENCE_POSITION);
     for (const PositionItem& item : kPositionItems) {
-        const LRESULT index = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text));
+        const LRESULT index =
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text));
         SendMessageA(combo, CB_SETITEMDATA, index, item.position);
     }
     SendMessageA(combo, CB_SETCURSEL, kInitialPositionIndex, 0);
@@ -104,8 +105,8 @@ BOOL OnSpinner(HWND window, WPARAM wParam, LPARAM lParam) {
     int smallStep = 1, largeStep = 1;
     const int direction = code == SB_LINEDOWN || code == SB_PAGEDOWN ? kStepDown : kStepUp;
     GetPositionIncValuesEx(&fmt, &smallStep, &largeStep, direction, g_silenceSamples, 0);
-    const int value = Spinner_DefScrollProc(WM_VSCROLL, wParam, lParam, smallStep, largeStep,
-                                            g_silenceSamples);
+    const int value =
+        Spinner_DefScrollProc(WM_VSCROLL, wParam, lParam, smallStep, largeStep, g_silenceSamples);
     if (value != g_silenceSamples) {
         g_silenceSamples = value;
         ShowInsertSilenceParam(window, block, IDC_SILENCE_LENGTH);
@@ -113,12 +114,13 @@ BOOL OnSpinner(HWND window, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 int ReadInsertSilenceParam(HWND window, InsertSilenceParams* p, int id) {
     if (id == IDC_SILENCE_POSITION) {
         const LRESULT index = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
-        p->position = static_cast<int32_t>(SendDlgItemMessageA(window, id, CB_GETITEMDATA, index, 0));
+        p->position =
+            static_cast<int32_t>(SendDlgItemMessageA(window, id, CB_GETITEMDATA, index, 0));
         return 1;
     }
     if (id != IDC_SILENCE_LENGTH) return 0;
@@ -173,9 +175,9 @@ INT_PTR CALLBACK InsertSilenceDlgProc(HWND window, UINT message, WPARAM wParam, 
         // The dialog shows samples: derive them from the block before it is validated and shown.
         if (SoundFile* doc = DialogDocument(window)) {
             const auto* block = reinterpret_cast<const InsertSilenceParams*>(lParam);
-            g_silenceSamples = Clamp(MulDivRound(block->length, doc->samplesPerSec,
-                                                 kMicrosecondsPerSecond),
-                                     INT32_MIN, INT32_MAX);
+            g_silenceSamples =
+                Clamp(MulDivRound(block->length, doc->samplesPerSec, kMicrosecondsPerSecond),
+                      INT32_MIN, INT32_MAX);
         }
         return HandlePresetMessage(kSpec, window, message, wParam, lParam);
     default:

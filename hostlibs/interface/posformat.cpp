@@ -22,8 +22,12 @@ int32_t KindOf(int32_t statusFormat) {
     return statusFormat >= 0 && statusFormat <= 2 ? statusFormat : 0;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t CeilDiv(int64_t a, int64_t b) {
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
 
 // Distance from `current` to the nearest grid point above it (up) or below it (down), the grid
 // being the multiples of num / den samples rounded to whole samples (halves up, as the kernel
@@ -34,18 +38,20 @@ int32_t StepToGrid(int64_t current, int64_t num, int64_t den, bool up) {
     int64_t target;
     if (up) {
         int64_t k = FloorDiv(current * den, num) + 1;
-        while ((target = point(k)) <= current) ++k;
+        while ((target = point(k)) <= current)
+            ++k;
     } else {
         if (current <= 0) return 0;
         int64_t k = CeilDiv(current * den, num) - 1;
-        while ((target = point(k)) >= current && k > 0) --k;
+        while ((target = point(k)) >= current && k > 0)
+            --k;
         if (target >= current) target = 0;
     }
     const int64_t step = up ? target - current : current - target;
     return step > INT32_MAX ? INT32_MAX : static_cast<int32_t>(step);
 }
 
-}  // namespace
+} // namespace
 
 ZU_API void WINAPI pcmFillPosFmt(SoundFile* sf, ZmPosFormat* fmt) {
     if (fmt == nullptr) return;
@@ -61,7 +67,7 @@ ZU_API void WINAPI GetPositionIncValuesEx(const ZmPosFormat* fmt, int* smallInc,
     const bool up = direction != 2;
     const bool time = fmt != nullptr && KindOf(fmt->kind) != 1 && fmt->samplesPerSec > 0;
     int32_t s = time ? StepToGrid(current, fmt->samplesPerSec, 1000, up) : 1;
-    if (s < 1) s = 1;   // a step always moves, even at the bottom
+    if (s < 1) s = 1; // a step always moves, even at the bottom
     if (smallInc != nullptr) *smallInc = s;
     if (largeInc != nullptr) *largeInc = time ? fmt->samplesPerSec : 1000;
 }

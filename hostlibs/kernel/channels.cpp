@@ -47,7 +47,8 @@ int16_t RoundScaled(int64_t sum) {
 // One converter per (input channels, output channels); `context` is the MixWeights.
 void MonoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
-    for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled(int64_t{in[i]} * w->ll);
+    for (int32_t i = 0; i < frames; ++i)
+        out[i] = RoundScaled(int64_t{in[i]} * w->ll);
 }
 
 void MonoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
@@ -75,7 +76,7 @@ void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* conte
 
 // A scratch file that deletes itself when closed.
 class ScratchFile {
-public:
+  public:
     explicit ScratchFile(const Document* doc) {
         char dir[MAX_PATH];
         if (!doc->workDir.empty() && doc->workDir.size() < MAX_PATH - 14) {
@@ -108,7 +109,7 @@ public:
     }
     bool Rewind() { return SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == 0; }
 
-private:
+  private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
@@ -118,8 +119,8 @@ enum class BuildResult { kOk, kCancelled, kFailed };
 // (outChannels each), reporting progress in frames.
 BuildResult BuildConverted(Document* doc, int32_t first, int32_t count, int32_t inChannels,
                            int32_t outChannels,
-                           void (*convert)(const int16_t*, int16_t*, int32_t, void*),
-                           void* context, ZmProgressCallback callback, ScratchFile& scratch) {
+                           void (*convert)(const int16_t*, int16_t*, int32_t, void*), void* context,
+                           ZmProgressCallback callback, ScratchFile& scratch) {
     if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
     std::vector<int16_t> in(static_cast<size_t>(kChunkFrames) * inChannels);
     std::vector<int16_t> out(static_cast<size_t>(kChunkFrames) * outChannels);
@@ -169,7 +170,9 @@ bool TruncateData(Document* doc, int64_t samples) {
     return true;
 }
 
-int ResultOf(bool ok, bool cancelled) { return ok ? 0 : (cancelled ? -20 : -1); }
+int ResultOf(bool ok, bool cancelled) {
+    return ok ? 0 : (cancelled ? -20 : -1);
+}
 
 Document* CheckedDoc(SoundFile* sf, int32_t channels, const char* operation) {
     Document* doc = DocOf(sf);
@@ -185,11 +188,13 @@ Document* CheckedDoc(SoundFile* sf, int32_t channels, const char* operation) {
     return doc;
 }
 
-int FaultAnswer(int32_t* value) { return ZkFault("channel-mix", value); }
+int FaultAnswer(int32_t* value) {
+    return ZkFault("channel-mix", value);
+}
 
 int Convert(SoundFile* sf, int32_t from, int32_t to, MixWeights weights,
-            void (*convert)(const int16_t*, int16_t*, int32_t, void*),
-            ZmProgressCallback callback, const char* operation) {
+            void (*convert)(const int16_t*, int16_t*, int32_t, void*), ZmProgressCallback callback,
+            const char* operation) {
     int32_t fault = 0;
     if (FaultAnswer(&fault)) return fault;
     Document* doc = CheckedDoc(sf, from, operation);
@@ -200,8 +205,8 @@ int Convert(SoundFile* sf, int32_t from, int32_t to, MixWeights weights,
 }
 
 int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
-          void (*convert)(const int16_t*, int16_t*, int32_t, void*),
-          ZmProgressCallback callback, const char* operation) {
+          void (*convert)(const int16_t*, int16_t*, int32_t, void*), ZmProgressCallback callback,
+          const char* operation) {
     int32_t fault = 0;
     if (FaultAnswer(&fault)) return fault;
     Document* doc = CheckedDoc(sf, channels, operation);
@@ -217,13 +222,13 @@ int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
         SetLastErrorText("%s: cannot create a temporary file", operation);
         return -1;
     }
-    const BuildResult built = BuildConverted(doc, first, count, channels, channels, convert,
-                                             &weights, callback, scratch);
+    const BuildResult built =
+        BuildConverted(doc, first, count, channels, channels, convert, &weights, callback, scratch);
     if (built != BuildResult::kOk) return built == BuildResult::kCancelled ? -20 : -1;
     return CopyBack(doc, scratch, int64_t{first} * channels, int64_t{count} * channels) ? 0 : -1;
 }
 
-}  // namespace
+} // namespace
 
 bool Rechannel(Document* doc, int32_t newChannels,
                void (*convert)(const int16_t* in, int16_t* out, int32_t frames, void* context),
@@ -232,8 +237,8 @@ bool Rechannel(Document* doc, int32_t newChannels,
     SoundFile& sf = doc->sf;
     const int32_t oldChannels = sf.channels;
     if (oldChannels < 1 || oldChannels > 2 || newChannels < 1 || newChannels > 2) {
-        SetLastErrorText("channel conversion from %d to %d channels is not supported",
-                         oldChannels, newChannels);
+        SetLastErrorText("channel conversion from %d to %d channels is not supported", oldChannels,
+                         newChannels);
         return false;
     }
     const int32_t frames = sf.lengthSamples < 0 ? 0 : sf.lengthSamples;
@@ -268,7 +273,7 @@ bool Rechannel(Document* doc, int32_t newChannels,
     return true;
 }
 
-}  // namespace zk
+} // namespace zk
 
 using zk::MixWeights;
 

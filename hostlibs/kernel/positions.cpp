@@ -24,14 +24,18 @@
 
 namespace {
 
-constexpr int kTextMax = 20;   // bytes of the callers' buffers, terminating zero included
+constexpr int kTextMax = 20; // bytes of the callers' buffers, terminating zero included
 
 int32_t KindOf(int32_t statusFormat) {
     return statusFormat >= 0 && statusFormat <= 2 ? statusFormat : 0;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A run of digits as a number (saturating at 10^12, far above any field that can still fit).
 const char* ReadNumber(const char* p, int64_t* value, int* digits) {
@@ -60,7 +64,9 @@ const char* ReadFraction(const char* p, int64_t* numerator, int64_t* denominator
     return p;
 }
 
-int32_t Saturate(int64_t v) { return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+int32_t Saturate(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
 
 // Frames of `seconds` + numerator / denominator seconds at `rate`, rounded.
 int32_t FramesOf(int64_t seconds, int64_t numerator, int64_t denominator, int32_t rate) {
@@ -70,7 +76,7 @@ int32_t FramesOf(int64_t seconds, int64_t numerator, int64_t denominator, int32_
     return Saturate(whole + part);
 }
 
-}  // namespace
+} // namespace
 
 ZK_API void WINAPI ZmFormatStatusStringEx(SoundFile* sf, char* text, int samples, int format,
                                           int reserved, int withUnits) {
@@ -104,7 +110,8 @@ ZK_API int WINAPI ParsePositionStringEx(const char* text, const ZmPosFormat* fmt
     if (kind != 1 && rate <= 0) return -1;
 
     const char* p = text;
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     int64_t fields[3] = {0, 0, 0};
     int count = 0;
     int64_t numerator = 0, denominator = 1;
@@ -123,7 +130,8 @@ ZK_API int WINAPI ParsePositionStringEx(const char* text, const ZmPosFormat* fmt
         p = ReadFraction(p, &numerator, &denominator);
         if (p == nullptr) return -1;
     }
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     if (*p != '\0') return -1;
 
     if (kind == 1) {

@@ -29,13 +29,14 @@ void ConfirmWith(const ChannelParams& block, int result = 0) {
 // The log lines without their answers (" -> n"), which belong to the host.
 std::vector<std::string> WithoutAnswers(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
-    for (const std::string& line : lines) out.push_back(line.substr(0, line.find(" -> ")));
+    for (const std::string& line : lines)
+        out.push_back(line.substr(0, line.find(" -> ")));
     return out;
 }
 
 struct PresetCase {
     int row;
-    const char* monoCall;   // "" when no routine runs
+    const char* monoCall; // "" when no routine runs
     std::vector<int16_t> monoOut;
     const char* stereoCall;
     std::vector<int16_t> stereoOut;
@@ -43,45 +44,86 @@ struct PresetCase {
 
 // Weights as the host receives them, and the kernel's samples for them.
 const PresetCase kPresetCases[] = {
-    {0, "ZmMonoToStereoMix(10000, 10000, cb)", {1000, 1000, -2000, -2000, 32767, 32767},
-     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)", {4000, 4000, -1500, -1500, -1, -1}},
+    {0,
+     "ZmMonoToStereoMix(10000, 10000, cb)",
+     {1000, 1000, -2000, -2000, 32767, 32767},
+     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)",
+     {4000, 4000, -1500, -1500, -1, -1}},
     {1, "", {1000, -2000, 32767}, "StereoToMonoConvert(0, cb)", {2000, -750, -1}},
     {2, "MonoToStereoConvert(0, cb)", {1000, 1000, -2000, -2000, 32767, 32767}, "", kStereo},
-    {3, "ZmMonoToMonoMix(5000, cb)", {500, -1000, 16384}, "ZmStereoToMonoMix(5000, 5000, cb)",
+    {3,
+     "ZmMonoToMonoMix(5000, cb)",
+     {500, -1000, 16384},
+     "ZmStereoToMonoMix(5000, 5000, cb)",
      {2000, -750, -1}},
-    {4, "ZmMonoToMonoMix(10000, cb)", {1000, -2000, 32767}, "ZmStereoToMonoMix(10000, 10000, cb)",
+    {4,
+     "ZmMonoToMonoMix(10000, cb)",
+     {1000, -2000, 32767},
+     "ZmStereoToMonoMix(10000, 10000, cb)",
      {4000, -1500, -1}},
-    {5, "ZmMonoToMonoMix(10000, cb)", {1000, -2000, 32767},
-     "ZmStereoToMonoMix(10000, -10000, cb)", {-2000, -2500, 32767}},
-    {6, "ZmMonoToStereoMix(5000, 5000, cb)", {500, 500, -1000, -1000, 16384, 16384},
-     "ZmStereoToStereoMix(5000, 5000, 5000, 5000, cb)", {2000, 2000, -750, -750, -1, -1}},
-    {7, "ZmMonoToStereoMix(10000, 10000, cb)", {1000, 1000, -2000, -2000, 32767, 32767},
-     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)", {4000, 4000, -1500, -1500, -1, -1}},
-    {8, "ZmMonoToStereoMix(10000, -10000, cb)", {1000, -1000, -2000, 2000, 32767, -32767},
+    {5,
+     "ZmMonoToMonoMix(10000, cb)",
+     {1000, -2000, 32767},
+     "ZmStereoToMonoMix(10000, -10000, cb)",
+     {-2000, -2500, 32767}},
+    {6,
+     "ZmMonoToStereoMix(5000, 5000, cb)",
+     {500, 500, -1000, -1000, 16384, 16384},
+     "ZmStereoToStereoMix(5000, 5000, 5000, 5000, cb)",
+     {2000, 2000, -750, -750, -1, -1}},
+    {7,
+     "ZmMonoToStereoMix(10000, 10000, cb)",
+     {1000, 1000, -2000, -2000, 32767, 32767},
+     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)",
+     {4000, 4000, -1500, -1500, -1, -1}},
+    {8,
+     "ZmMonoToStereoMix(10000, -10000, cb)",
+     {1000, -1000, -2000, 2000, 32767, -32767},
      "ZmStereoToStereoMix(10000, -10000, -10000, 10000, cb)",
      {-2000, 2000, -2500, 2500, 32767, -32768}},
-    {9, "ZmMonoToStereoMix(0, 10000, cb)", {0, 1000, 0, -2000, 0, 32767},
-     "ZmStereoToStereoMix(0, 10000, 10000, 0, cb)", {3000, 1000, 500, -2000, -32768, 32767}},
-    {10, "ZmMonoToStereoMix(10000, 10000, cb)", {1000, 1000, -2000, -2000, 32767, 32767},
-     "ZmStereoToStereoMix(10000, 0, 10000, 0, cb)", {1000, 1000, -2000, -2000, 32767, 32767}},
-    {11, "ZmMonoToStereoMix(0, 0, cb)", {0, 0, 0, 0, 0, 0},
-     "ZmStereoToStereoMix(0, 10000, 0, 10000, cb)", {3000, 3000, 500, 500, -32768, -32768}},
-    {12, "ZmMonoToStereoMix(5000, 5000, cb)", {500, 500, -1000, -1000, 16384, 16384},
-     "ZmStereoToStereoMix(5000, 5000, 5000, 5000, cb)", {2000, 2000, -750, -750, -1, -1}},
-    {13, "ZmMonoToStereoMix(10000, 10000, cb)", {1000, 1000, -2000, -2000, 32767, 32767},
-     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)", {4000, 4000, -1500, -1500, -1, -1}},
-    {14, "ZmMonoToStereoMix(10000, -10000, cb)", {1000, -1000, -2000, 2000, 32767, -32767},
+    {9,
+     "ZmMonoToStereoMix(0, 10000, cb)",
+     {0, 1000, 0, -2000, 0, 32767},
+     "ZmStereoToStereoMix(0, 10000, 10000, 0, cb)",
+     {3000, 1000, 500, -2000, -32768, 32767}},
+    {10,
+     "ZmMonoToStereoMix(10000, 10000, cb)",
+     {1000, 1000, -2000, -2000, 32767, 32767},
+     "ZmStereoToStereoMix(10000, 0, 10000, 0, cb)",
+     {1000, 1000, -2000, -2000, 32767, 32767}},
+    {11,
+     "ZmMonoToStereoMix(0, 0, cb)",
+     {0, 0, 0, 0, 0, 0},
+     "ZmStereoToStereoMix(0, 10000, 0, 10000, cb)",
+     {3000, 3000, 500, 500, -32768, -32768}},
+    {12,
+     "ZmMonoToStereoMix(5000, 5000, cb)",
+     {500, 500, -1000, -1000, 16384, 16384},
+     "ZmStereoToStereoMix(5000, 5000, 5000, 5000, cb)",
+     {2000, 2000, -750, -750, -1, -1}},
+    {13,
+     "ZmMonoToStereoMix(10000, 10000, cb)",
+     {1000, 1000, -2000, -2000, 32767, 32767},
+     "ZmStereoToStereoMix(10000, 10000, 10000, 10000, cb)",
+     {4000, 4000, -1500, -1500, -1, -1}},
+    {14,
+     "ZmMonoToStereoMix(10000, -10000, cb)",
+     {1000, -1000, -2000, 2000, 32767, -32767},
      "ZmStereoToStereoMix(10000, -10000, -10000, 10000, cb)",
      {-2000, 2000, -2500, 2500, 32767, -32768}},
-    {15, "ZmMonoToStereoMix(5000, -5000, cb)", {500, -500, -1000, 1000, 16384, -16384},
-     "ZmStereoToStereoMix(5000, 5000, -5000, -5000, cb)", {2000, -2000, -750, 750, -1, 1}},
+    {15,
+     "ZmMonoToStereoMix(5000, -5000, cb)",
+     {500, -500, -1000, 1000, 16384, -16384},
+     "ZmStereoToStereoMix(5000, 5000, -5000, -5000, cb)",
+     {2000, -2000, -750, 750, -1, 1}},
 };
 
 TEST(ChannelConverterCommand, EveryPresetOnMonoAndStereo) {
     for (const PresetCase& c : kPresetCases) {
         const ChannelParams& preset = g_channelPresets[c.row].values;
         for (int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "row " << c.row << ", " << channels << " channel(s)");
+            SCOPED_TRACE(testing::Message()
+                         << "row " << c.row << ", " << channels << " channel(s)");
             TestDoc doc(channels, channels == 1 ? kMono : kStereo);
             doc.Select(0, doc->lengthSamples - 1, channels == 1 ? 0 : 2);
             doc->viewChannel = 1;
@@ -122,19 +164,27 @@ TEST(ChannelConverterCommand, UndoRangeIsTheWholeFileWhenTheCountChanges) {
     };
     // A 10-frame file with frames 2 to 5 selected.
     const Case cases[] = {
-        {"stereo to mono", 2, 3,
+        {"stereo to mono",
+         2,
+         3,
          {"CheckUndoOK(20)", "AddUndoOperation(1, 0, none)", "AddUndoOperation(6 bits 16, 0, none)",
           "AddUndoOperation(2 0 20, 0, ProgressCallback)", "AddUndoOperation(5 0 40, 0, none)",
           "ZmSetUndoText(\"Channel Converter\")"}},
-        {"mono to stereo", 1, 7,
+        {"mono to stereo",
+         1,
+         7,
          {"CheckUndoOK(10)", "AddUndoOperation(1, 0, none)", "AddUndoOperation(6 bits 16, 0, none)",
           "AddUndoOperation(2 0 10, 0, ProgressCallback)", "AddUndoOperation(5 0 20, 0, none)",
           "ZmSetUndoText(\"Channel Converter\")"}},
-        {"stereo remix", 2, 9,
+        {"stereo remix",
+         2,
+         9,
          {"CheckUndoOK(8)", "AddUndoOperation(1, 0, none)", "AddUndoOperation(6 bits 16, 0, none)",
           "AddUndoOperation(2 4 8, 4, ProgressCallback)", "AddUndoOperation(5 0 40, 0, none)",
           "ZmSetUndoText(\"Channel Converter\")"}},
-        {"mono, plain conversion to mono: undo for the selection, no routine", 1, 1,
+        {"mono, plain conversion to mono: undo for the selection, no routine",
+         1,
+         1,
          {"CheckUndoOK(4)", "AddUndoOperation(1, 0, none)", "AddUndoOperation(6 bits 16, 0, none)",
           "AddUndoOperation(2 2 4, 2, ProgressCallback)", "AddUndoOperation(5 0 20, 0, none)",
           "ZmSetUndoText(\"Channel Converter\")"}},
@@ -161,14 +211,14 @@ TEST(ChannelConverterCommand, StereoToMonoAndBackUndoesToTheOriginal) {
     doc.Select(0, 499);
     {
         HostCallLog log;
-        ConfirmWith(g_channelPresets[1].values);   // plain stereo to mono
+        ConfirmWith(g_channelPresets[1].values); // plain stereo to mono
         ASSERT_EQ(ChannelConverterProc(doc), 0);
     }
     ASSERT_EQ(doc->channels, 1);
     const std::vector<int16_t> mono = doc.Samples();
     {
         HostCallLog log;
-        ConfirmWith(g_channelPresets[8].values);   // mono to stereo, right inverted
+        ConfirmWith(g_channelPresets[8].values); // mono to stereo, right inverted
         ASSERT_EQ(ChannelConverterProc(doc), 0);
     }
     ASSERT_EQ(doc->channels, 2);
@@ -220,7 +270,8 @@ TEST(ChannelConverterCommand, GivingUpAndFailing) {
         doc->viewChannel = 0;
         HostCallLog log;
         ConfirmWith(g_channelPresets[7].values, 4);
-        EXPECT_EQ(ChannelConverterProc(doc), std::string(plan).find("cancel") != std::string::npos ? -20 : -3);
+        EXPECT_EQ(ChannelConverterProc(doc),
+                  std::string(plan).find("cancel") != std::string::npos ? -20 : -3);
         EXPECT_EQ(doc->updateFlags, 7u);
         EXPECT_EQ(doc->viewChannel, 0);
         EXPECT_EQ(doc->channelSelect, 0);
@@ -276,4 +327,4 @@ TEST(ChannelConverterCommand, ValidationClampsEveryField) {
     }
 }
 
-}  // namespace
+} // namespace

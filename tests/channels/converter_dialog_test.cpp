@@ -29,7 +29,7 @@ const std::vector<int> kNewRightFromLeft = {1003, 1010, 1014, 1017};
 const std::vector<int> kNewRightFromRight = {1004, 1011, 1015};
 
 class ChannelDialog : public ::testing::Test {
-protected:
+  protected:
     void Open(int channels) {
         g_hInstance = GetModuleHandleA(nullptr);
         doc_ = std::make_unique<TestDoc>(channels, std::vector<int16_t>(size_t(8) * channels, 100));
@@ -59,13 +59,17 @@ protected:
     // What a click does: the button's new state, then the notification to the dialog.
     void Click(int id) {
         HWND button = GetDlgItem(window_, id);
-        if (id == 1018 || id == 1019) CheckRadioButton(window_, 1018, 1019, id);
-        else CheckDlgButton(window_, id, IsDlgButtonChecked(window_, id) ? BST_UNCHECKED : BST_CHECKED);
+        if (id == 1018 || id == 1019)
+            CheckRadioButton(window_, 1018, 1019, id);
+        else
+            CheckDlgButton(window_, id,
+                           IsDlgButtonChecked(window_, id) ? BST_UNCHECKED : BST_CHECKED);
         ChannelConverterDlgProc(window_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(button));
     }
     void ExpectEnabled(const std::vector<int>& ids, bool enabled, const char* what) {
         for (int id : ids)
-            EXPECT_EQ(IsWindowEnabled(GetDlgItem(window_, id)) != 0, enabled) << what << ", control " << id;
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(window_, id)) != 0, enabled)
+                << what << ", control " << id;
     }
     std::string Text(int id) {
         char text[64] = {};
@@ -85,7 +89,7 @@ TEST_F(ChannelDialog, MonoFileHasNoFromRightControls) {
     ExpectEnabled(kNewLeftFromRight, false, "after WM_INITDIALOG");
     ExpectEnabled(kNewRightFromRight, false, "after WM_INITDIALOG");
 
-    Show(g_channelPresets[0].values);   // stereo output, custom mixing
+    Show(g_channelPresets[0].values); // stereo output, custom mixing
     ExpectEnabled(kNewLeftFromLeft, true, "stereo output");
     ExpectEnabled(kNewRightFromLeft, true, "stereo output");
     ExpectEnabled(kNewLeftFromRight, false, "stereo output");
@@ -104,7 +108,7 @@ TEST_F(ChannelDialog, MonoFileHasNoFromRightControls) {
 TEST_F(ChannelDialog, StereoFileToMonoKeepsOnlyTheNewLeftGroup) {
     Open(2);
     ExpectEnabled(kNewLeftFromRight, true, "after WM_INITDIALOG");
-    Show(g_channelPresets[3].values);   // stereo to mono
+    Show(g_channelPresets[3].values); // stereo to mono
     EXPECT_TRUE(IsDlgButtonChecked(window_, 1018));
     ExpectEnabled(kNewLeftFromLeft, true, "mono output");
     ExpectEnabled(kNewLeftFromRight, true, "mono output");
@@ -125,8 +129,8 @@ TEST_F(ChannelDialog, PlainConversionDisablesEveryMixingControlAndUntickingResto
             Show(p);
             Click(1020);
             EXPECT_EQ(block_.convertOnly, 1);
-            for (const auto* group : {&kNewLeftFromLeft, &kNewLeftFromRight, &kNewRightFromLeft,
-                                      &kNewRightFromRight})
+            for (const auto* group :
+                 {&kNewLeftFromLeft, &kNewLeftFromRight, &kNewRightFromLeft, &kNewRightFromRight})
                 ExpectEnabled(*group, false, "ticked");
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, 1018 + output)));
 
@@ -151,10 +155,12 @@ TEST_F(ChannelDialog, LoadingThePlainMonoToStereoPreset) {
     Show(loaded);
     EXPECT_TRUE(IsDlgButtonChecked(window_, 1019));
     EXPECT_TRUE(IsDlgButtonChecked(window_, 1020));
-    for (int fader : {1003, 1004, 1006, 1007}) EXPECT_EQ(FaderPos(fader), 100) << fader;
-    for (int label : {1008, 1009, 1010, 1011}) EXPECT_EQ(Text(label), "100 %\n(0.0 dB)") << label;
-    for (const auto* group : {&kNewLeftFromLeft, &kNewLeftFromRight, &kNewRightFromLeft,
-                              &kNewRightFromRight})
+    for (int fader : {1003, 1004, 1006, 1007})
+        EXPECT_EQ(FaderPos(fader), 100) << fader;
+    for (int label : {1008, 1009, 1010, 1011})
+        EXPECT_EQ(Text(label), "100 %\n(0.0 dB)") << label;
+    for (const auto* group :
+         {&kNewLeftFromLeft, &kNewLeftFromRight, &kNewRightFromLeft, &kNewRightFromRight})
         ExpectEnabled(*group, false, "plain conversion");
 }
 
@@ -202,13 +208,15 @@ TEST_F(ChannelDialog, FaderScrollStoresAndShowsOnlyChanges) {
     Show(ChannelParams{1, 0, 0, 0, 100, 100, 100, 100});
     HWND fader = GetDlgItem(window_, 1006);
     // A line step down from 100 (the small step is 1).
-    EXPECT_TRUE(ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), LPARAM(fader)));
+    EXPECT_TRUE(
+        ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), LPARAM(fader)));
     EXPECT_EQ(block_.leftFromLeft, 99);
     EXPECT_EQ(FaderPos(1006), 99);
     EXPECT_EQ(Text(1008), "99 %\n(0.0 dB)");
     // A scroll that does not move the value rewrites nothing.
     SetDlgItemTextA(window_, 1008, "marker");
-    EXPECT_TRUE(ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(fader)));
+    EXPECT_TRUE(
+        ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(fader)));
     EXPECT_EQ(Text(1008), "marker");
     // Not a fader: not handled.
     EXPECT_FALSE(ChannelConverterDlgProc(window_, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0),
@@ -226,29 +234,30 @@ TEST(ChannelTemplate, ControlsAsTabled) {
     const char* fromLeft = "From left\n(-200 to 200 %)";
     const char* fromRight = "From right\n(-200 to 200 %)";
     const char* value = "100 %\n(-96 dB)";
-    EXPECT_TRUE(TemplateMatches(t, {
-        {65535, "STATIC", "&Output channels:", 6, 8, 60, 8, 0x50020000},
-        {1018, "BUTTON", "Mono", 67, 8, 35, 10, 0x50020009},
-        {1019, "BUTTON", "Stereo", 105, 8, 35, 10, 0x50000009},
-        {65535, "BUTTON", "New &left channel", 6, 20, 109, 132, 0x50000007},
-        {1012, "STATIC", fromLeft, 8, 118, 52, 16, 0x50020001},
-        {1006, "ZmFader", "", 29, 47, 10, 70, 0x50011001},
-        {1008, "STATIC", value, 8, 30, 52, 16, 0x50020001},
-        {1013, "STATIC", fromRight, 61, 118, 52, 16, 0x50020001},
-        {1007, "ZmFader", "", 82, 47, 10, 70, 0x50011001},
-        {1009, "STATIC", value, 61, 30, 52, 16, 0x50020001},
-        {1016, "BUTTON", "&Invert left channel mix", 12, 138, 100, 10, 0x50010003},
-        {65535, "BUTTON", "New &right channel", 120, 20, 109, 132, 0x50000007},
-        {1014, "STATIC", fromLeft, 122, 118, 52, 16, 0x50020001},
-        {1003, "ZmFader", "", 143, 47, 10, 70, 0x50011001},
-        {1010, "STATIC", value, 122, 30, 52, 16, 0x50020001},
-        {1015, "STATIC", fromRight, 175, 118, 52, 16, 0x50020001},
-        {1004, "ZmFader", "", 196, 47, 10, 70, 0x50011001},
-        {1011, "STATIC", value, 175, 30, 52, 16, 0x50020001},
-        {1017, "BUTTON", "In&vert right channel mix", 126, 138, 100, 10, 0x50010003},
-        {1020, "BUTTON", "&Convert to specified output channels only (no custom mixing)", 6, 156,
-         225, 10, 0x50030003},
-    }));
+    EXPECT_TRUE(TemplateMatches(
+        t, {
+               {65535, "STATIC", "&Output channels:", 6, 8, 60, 8, 0x50020000},
+               {1018, "BUTTON", "Mono", 67, 8, 35, 10, 0x50020009},
+               {1019, "BUTTON", "Stereo", 105, 8, 35, 10, 0x50000009},
+               {65535, "BUTTON", "New &left channel", 6, 20, 109, 132, 0x50000007},
+               {1012, "STATIC", fromLeft, 8, 118, 52, 16, 0x50020001},
+               {1006, "ZmFader", "", 29, 47, 10, 70, 0x50011001},
+               {1008, "STATIC", value, 8, 30, 52, 16, 0x50020001},
+               {1013, "STATIC", fromRight, 61, 118, 52, 16, 0x50020001},
+               {1007, "ZmFader", "", 82, 47, 10, 70, 0x50011001},
+               {1009, "STATIC", value, 61, 30, 52, 16, 0x50020001},
+               {1016, "BUTTON", "&Invert left channel mix", 12, 138, 100, 10, 0x50010003},
+               {65535, "BUTTON", "New &right channel", 120, 20, 109, 132, 0x50000007},
+               {1014, "STATIC", fromLeft, 122, 118, 52, 16, 0x50020001},
+               {1003, "ZmFader", "", 143, 47, 10, 70, 0x50011001},
+               {1010, "STATIC", value, 122, 30, 52, 16, 0x50020001},
+               {1015, "STATIC", fromRight, 175, 118, 52, 16, 0x50020001},
+               {1004, "ZmFader", "", 196, 47, 10, 70, 0x50011001},
+               {1011, "STATIC", value, 175, 30, 52, 16, 0x50020001},
+               {1017, "BUTTON", "In&vert right channel mix", 126, 138, 100, 10, 0x50010003},
+               {1020, "BUTTON", "&Convert to specified output channels only (no custom mixing)", 6,
+                156, 225, 10, 0x50030003},
+           }));
 }
 
 TEST(ChannelLabels, WorkedLabels) {
@@ -283,13 +292,15 @@ TEST_F(ChannelDialog, PreviewMixesThePreviewCopyOnly) {
     EXPECT_TRUE(SamplesEqual({2, 1, 4, 3}, preview.Samples()));
     EXPECT_TRUE(SamplesEqual(documentBefore, doc_->Samples()));
     EXPECT_EQ(swap.leftFromRight, 100) << "the block keeps its percentages";
-    EXPECT_EQ(log.Matching("ProgressPrepare"), std::vector<std::string>{"ProgressPrepare(window, 0x11)"});
+    EXPECT_EQ(log.Matching("ProgressPrepare"),
+              std::vector<std::string>{"ProgressPrepare(window, 0x11)"});
     EXPECT_EQ(log.Matching("ProgressInitEx(\"Channel"),
               std::vector<std::string>{"ProgressInitEx(\"Channel Converter\", 2)"});
 
     log.Clear();
     EXPECT_EQ(Send(PDM_PREVIEW, 0, &swap), 1);
-    EXPECT_EQ(log.Matching("ProgressPrepare"), std::vector<std::string>{"ProgressPrepare(window, 0x12)"});
+    EXPECT_EQ(log.Matching("ProgressPrepare"),
+              std::vector<std::string>{"ProgressPrepare(window, 0x12)"});
 
     // A plain conversion that keeps the channel count previews as success without a routine.
     MixSpy spy;
@@ -301,4 +312,4 @@ TEST_F(ChannelDialog, PreviewMixesThePreviewCopyOnly) {
     EXPECT_EQ(Send(PDM_PREVIEW, 0, &swap), 0) << "a failing routine";
 }
 
-}  // namespace
+} // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 struct TemplateItem {
-    int id;              // 16-bit id as the template stores it (65535 for -1)
-    std::string cls;     // predefined classes by name: BUTTON, EDIT, STATIC, COMBOBOX ...
+    int id;          // 16-bit id as the template stores it (65535 for -1)
+    std::string cls; // predefined classes by name: BUTTON, EDIT, STATIC, COMBOBOX ...
     std::string text;
     int x, y, w, h;
     uint32_t style;
@@ -31,7 +31,7 @@ struct DialogTemplateData {
 inline DialogTemplateData ReadDialogTemplate(int id) {
     DialogTemplateData out;
     HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));   // RT_DIALOG
+    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5)); // RT_DIALOG
     if (res == nullptr) return out;
     const auto* p = static_cast<const WORD*>(LockResource(LoadResource(module, res)));
     if (p == nullptr) return out;
@@ -43,7 +43,8 @@ inline DialogTemplateData ReadDialogTemplate(int id) {
     auto word = [&p]() { return *p++; };
     auto text = [&p]() {
         std::string s;
-        while (*p != 0) s += char(*p++);
+        while (*p != 0)
+            s += char(*p++);
         ++p;
         return s;
     };
@@ -54,47 +55,56 @@ inline DialogTemplateData ReadDialogTemplate(int id) {
             const WORD ordinal = *p++;
             if (!isClass) return "#" + std::to_string(ordinal);
             switch (ordinal) {
-            case 0x80: return "BUTTON";
-            case 0x81: return "EDIT";
-            case 0x82: return "STATIC";
-            case 0x83: return "LISTBOX";
-            case 0x84: return "SCROLLBAR";
-            case 0x85: return "COMBOBOX";
-            default: return "#" + std::to_string(ordinal);
+            case 0x80:
+                return "BUTTON";
+            case 0x81:
+                return "EDIT";
+            case 0x82:
+                return "STATIC";
+            case 0x83:
+                return "LISTBOX";
+            case 0x84:
+                return "SCROLLBAR";
+            case 0x85:
+                return "COMBOBOX";
+            default:
+                return "#" + std::to_string(ordinal);
             }
         }
         std::string s = text();
         if (isClass) {
             const std::string upper = [&] {
                 std::string u = s;
-                for (char& c : u) c = char(toupper(static_cast<unsigned char>(c)));
+                for (char& c : u)
+                    c = char(toupper(static_cast<unsigned char>(c)));
                 return u;
             }();
-            for (const char* known : {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"})
+            for (const char* known :
+                 {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"})
                 if (upper == known) return upper;
         }
         return s;
     };
 
     out.style = dword();
-    dword();   // extended style
+    dword(); // extended style
     const int count = word();
     out.x = short(word());
     out.y = short(word());
     out.w = short(word());
     out.h = short(word());
-    nameOrOrdinal(false);   // menu
-    nameOrOrdinal(false);   // class
+    nameOrOrdinal(false); // menu
+    nameOrOrdinal(false); // class
     out.caption = text();
     if (out.style & DS_SETFONT) {
         out.pointSize = word();
         out.font = text();
     }
     for (int i = 0; i < count; ++i) {
-        if (reinterpret_cast<uintptr_t>(p) & 2) ++p;   // items start on a DWORD boundary
+        if (reinterpret_cast<uintptr_t>(p) & 2) ++p; // items start on a DWORD boundary
         TemplateItem item;
         item.style = dword();
-        dword();   // extended style
+        dword(); // extended style
         item.x = short(word());
         item.y = short(word());
         item.w = short(word());
@@ -121,8 +131,8 @@ inline ::testing::AssertionResult TemplateMatches(const DialogTemplateData& t,
     for (size_t i = 0; i < expected.size(); ++i) {
         const TemplateItem& a = t.items[i];
         const TemplateItem& e = expected[i];
-        if (a.id != e.id || lstrcmpiA(a.cls.c_str(), e.cls.c_str()) != 0 || a.text != e.text || a.x != e.x || a.y != e.y ||
-            a.w != e.w || a.h != e.h || a.style != e.style) {
+        if (a.id != e.id || lstrcmpiA(a.cls.c_str(), e.cls.c_str()) != 0 || a.text != e.text ||
+            a.x != e.x || a.y != e.y || a.w != e.w || a.h != e.h || a.style != e.style) {
             char style[16];
             wsprintfA(style, "0x%08X", a.style);
             return ::testing::AssertionFailure()

@@ -14,12 +14,12 @@ namespace {
 // Stereo frames chosen for the arithmetic: ordinary values, a sum beyond the range, both ends
 // of the range, and odd pairs whose halves round away from zero.
 const std::vector<int16_t> kStereo = {
-    1000,   3000,     //
-    -20000, 30000,    //
-    32767,  32767,    //
-    -32768, -32768,   //
-    3,      -2,       //
-    -3,     2,        //
+    1000,   3000,   //
+    -20000, 30000,  //
+    32767,  32767,  //
+    -32768, -32768, //
+    3,      -2,     //
+    -3,     2,      //
 };
 const std::vector<int16_t> kMono = {1000, -20000, 32767, -32768, 3, -3};
 
@@ -27,7 +27,7 @@ struct Callbacks {
     static int calls;
     static int total;
     static int last;
-    static int stopAt;   // phase-1 call that answers 0 (0: never)
+    static int stopAt; // phase-1 call that answers 0 (0: never)
     static void Reset(int stop = 0) { calls = total = last = 0, stopAt = stop; }
     static int WINAPI Record(int phase, int value) {
         if (phase == 0) total = value;
@@ -49,36 +49,54 @@ TEST(KernelMix, WeightedSumsRoundAndClamp) {
         std::vector<int16_t> expected;
     };
     const Case cases[] = {
-        {"plain stereo to mono averages", 2,
-         [](SoundFile* sf) { return StereoToMonoConvert(sf, 0, Callbacks::Record); }, 1,
+        {"plain stereo to mono averages",
+         2,
+         [](SoundFile* sf) { return StereoToMonoConvert(sf, 0, Callbacks::Record); },
+         1,
          {2000, 5000, 32767, -32768, 1, -1}},
-        {"stereo to mono at 100 % each clamps", 2,
-         [](SoundFile* sf) { return ZmStereoToMonoMix(sf, 10000, 10000, Callbacks::Record); }, 1,
+        {"stereo to mono at 100 % each clamps",
+         2,
+         [](SoundFile* sf) { return ZmStereoToMonoMix(sf, 10000, 10000, Callbacks::Record); },
+         1,
          {4000, 10000, 32767, -32768, 1, -1}},
-        {"difference of the channels", 2,
-         [](SoundFile* sf) { return ZmStereoToMonoMix(sf, 10000, -10000, Callbacks::Record); }, 1,
+        {"difference of the channels",
+         2,
+         [](SoundFile* sf) { return ZmStereoToMonoMix(sf, 10000, -10000, Callbacks::Record); },
+         1,
          {-2000, -32768, 0, 0, 5, -5}},
-        {"swap", 2,
+        {"swap",
+         2,
          [](SoundFile* sf) {
              return ZmStereoToStereoMix(sf, 0, 10000, 10000, 0, Callbacks::Record);
          },
-         2, {3000, 1000, 30000, -20000, 32767, 32767, -32768, -32768, -2, 3, 2, -3}},
-        {"inverted average on the right", 2,
+         2,
+         {3000, 1000, 30000, -20000, 32767, 32767, -32768, -32768, -2, 3, 2, -3}},
+        {"inverted average on the right",
+         2,
          [](SoundFile* sf) {
              return ZmStereoToStereoMix(sf, 5000, 5000, -5000, -5000, Callbacks::Record);
          },
-         2, {2000, -2000, 5000, -5000, 32767, -32767, -32768, 32767, 1, -1, -1, 1}},
-        {"plain mono to stereo copies", 1,
-         [](SoundFile* sf) { return MonoToStereoConvert(sf, 0, Callbacks::Record); }, 2,
+         2,
+         {2000, -2000, 5000, -5000, 32767, -32767, -32768, 32767, 1, -1, -1, 1}},
+        {"plain mono to stereo copies",
+         1,
+         [](SoundFile* sf) { return MonoToStereoConvert(sf, 0, Callbacks::Record); },
+         2,
          {1000, 1000, -20000, -20000, 32767, 32767, -32768, -32768, 3, 3, -3, -3}},
-        {"mono to stereo with the right inverted", 1,
-         [](SoundFile* sf) { return ZmMonoToStereoMix(sf, 10000, -10000, Callbacks::Record); }, 2,
+        {"mono to stereo with the right inverted",
+         1,
+         [](SoundFile* sf) { return ZmMonoToStereoMix(sf, 10000, -10000, Callbacks::Record); },
+         2,
          {1000, -1000, -20000, 20000, 32767, -32767, -32768, 32767, 3, -3, -3, 3}},
-        {"mono at half level", 1,
-         [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 5000, Callbacks::Record); }, 1,
+        {"mono at half level",
+         1,
+         [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 5000, Callbacks::Record); },
+         1,
          {500, -10000, 16384, -16384, 2, -2}},
-        {"mono at 200 %", 1,
-         [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 20000, Callbacks::Record); }, 1,
+        {"mono at 200 %",
+         1,
+         [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 20000, Callbacks::Record); },
+         1,
          {2000, -32768, 32767, -32768, 6, -6}},
     };
     for (const Case& c : cases) {
@@ -99,13 +117,13 @@ TEST(KernelMix, WeightedSumsRoundAndClamp) {
 
 TEST(KernelMix, RemixCoversTheSelectionAndConversionTheWholeFile) {
     TestDoc remix(2, kStereo);
-    remix.Select(1, 2, 0);   // the channel choice plays no part: both new channels are mixed
+    remix.Select(1, 2, 0); // the channel choice plays no part: both new channels are mixed
     ASSERT_EQ(ZmStereoToStereoMix(remix, 0, 10000, 10000, 0, nullptr), 0);
-    EXPECT_TRUE(SamplesEqual({1000, 3000, 30000, -20000, 32767, 32767, -32768, -32768, 3, -2, -3, 2},
-                             remix.Samples()));
+    EXPECT_TRUE(SamplesEqual(
+        {1000, 3000, 30000, -20000, 32767, 32767, -32768, -32768, 3, -2, -3, 2}, remix.Samples()));
 
     TestDoc mono(1, kMono);
-    mono.Select(4, 100);   // a selection past the end is kept inside the file
+    mono.Select(4, 100); // a selection past the end is kept inside the file
     ASSERT_EQ(ZmMonoToMonoMix(mono, -10000, nullptr), 0);
     EXPECT_TRUE(SamplesEqual({1000, -20000, 32767, -32768, -3, 3}, mono.Samples()));
 
@@ -119,14 +137,16 @@ TEST(KernelMix, LongFileThroughASmallCacheWithPendingWrites) {
     // More frames than one work chunk, a cache window of 64 bytes, and a sample changed in the
     // window just before: the conversion sees the change and converts every frame.
     const int32_t frames = 40000;
-    TestDoc doc(1, frames, [](int32_t f, int) { return int16_t(f % 2000 - 1000); }, 64);
+    TestDoc doc(
+        1, frames, [](int32_t f, int) { return int16_t(f % 2000 - 1000); }, 64);
     SetSampleValue16(doc, 5, 0, 12345);
     ASSERT_EQ(MonoToStereoConvert(doc, 0, nullptr), 0) << ZkLastError();
     const std::vector<int16_t> left = doc.Channel(0), right = doc.Channel(1);
     ASSERT_EQ(left.size(), size_t(frames));
     EXPECT_EQ(left[5], 12345);
     EXPECT_EQ(left, right);
-    for (int32_t f : {0, 16383, 16384, 39999}) EXPECT_EQ(left[f], f % 2000 - 1000) << f;
+    for (int32_t f : {0, 16383, 16384, 39999})
+        EXPECT_EQ(left[f], f % 2000 - 1000) << f;
 }
 
 TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
@@ -140,7 +160,9 @@ TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
         {"cancelled conversion", 1,
          [](SoundFile* sf) { return MonoToStereoConvert(sf, 0, Callbacks::Record); }, -20},
         {"cancelled remix", 2,
-         [](SoundFile* sf) { return ZmStereoToStereoMix(sf, 0, 10000, 10000, 0, Callbacks::Record); },
+         [](SoundFile* sf) {
+             return ZmStereoToStereoMix(sf, 0, 10000, 10000, 0, Callbacks::Record);
+         },
          -20},
         {"mono routine on stereo", 2,
          [](SoundFile* sf) { return ZmMonoToStereoMix(sf, 10000, 10000, nullptr); }, -1},
@@ -148,8 +170,8 @@ TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
          [](SoundFile* sf) { return StereoToMonoConvert(sf, 0, nullptr); }, -1},
         {"stereo remix on mono", 1,
          [](SoundFile* sf) { return ZmStereoToStereoMix(sf, 1, 2, 3, 4, nullptr); }, -1},
-        {"mono remix on stereo", 2,
-         [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 1, nullptr); }, -1},
+        {"mono remix on stereo", 2, [](SoundFile* sf) { return ZmMonoToMonoMix(sf, 1, nullptr); },
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,4 +203,4 @@ TEST(KernelMix, FaultPlanAnswersForEveryRoutine) {
     EXPECT_TRUE(SamplesEqual(kStereo, stereo.Samples()));
 }
 
-}  // namespace
+} // namespace

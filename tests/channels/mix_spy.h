@@ -12,7 +12,7 @@
 #include "zelkrn32.h"
 
 class MixSpy {
-public:
+  public:
     MixSpy() {
         Calls().clear();
         Hook("MonoToStereoConvert", &real().monoToStereo, MonoToStereo);
@@ -23,7 +23,8 @@ public:
         Hook("ZmStereoToStereoMix", &real().stereoMix, StereoMix);
     }
     ~MixSpy() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Write(it->first, it->second);
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            Write(it->first, it->second);
     }
     MixSpy(const MixSpy&) = delete;
     MixSpy& operator=(const MixSpy&) = delete;
@@ -34,7 +35,7 @@ public:
         return calls;
     }
 
-private:
+  private:
     struct Real {
         decltype(&::MonoToStereoConvert) monoToStereo;
         decltype(&::StereoToMonoConvert) stereoToMono;

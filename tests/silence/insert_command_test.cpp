@@ -20,7 +20,9 @@ void ConfirmWith(const InsertSilenceParams& block) {
     };
 }
 
-std::vector<int16_t> Ramp10(int channels) { return Ramp(10, channels, 1, 1); }
+std::vector<int16_t> Ramp10(int channels) {
+    return Ramp(10, channels, 1, 1);
+}
 
 // What the insertion of `count` silent frames at `at` makes of `samples`.
 std::vector<int16_t> WithSilence(std::vector<int16_t> samples, int channels, int at, int count) {
@@ -40,16 +42,22 @@ int InsertedFrames(const HostCallLog& log) {
 TEST(InsertSilenceCommand, WorkedLengthsAtThreeRates) {
     struct Case {
         int rate;
-        int row;            // -1: the block below
+        int row; // -1: the block below
         int32_t length;
         int frames;
     };
     const Case cases[] = {
-        {44100, 0, 0, 44100}, {44100, 1, 0, 44100}, {44100, 2, 0, 44100}, {44100, 3, 0, 88200},
-        {48000, 0, 0, 48000}, {48000, 3, 0, 96000}, {11025, 0, 0, 11025}, {11025, 3, 0, 22050},
-        {11025, -1, 600000000, 6615000},     // the dialog's 26460000 samples at 11025 Hz
-        {48000, -1, 600000000, 28800000},    // more than the dialog's sample maximum
-        {44100, -1, 23, 1},                  // one typed sample at 44100 Hz
+        {44100, 0, 0, 44100},
+        {44100, 1, 0, 44100},
+        {44100, 2, 0, 44100},
+        {44100, 3, 0, 88200},
+        {48000, 0, 0, 48000},
+        {48000, 3, 0, 96000},
+        {11025, 0, 0, 11025},
+        {11025, 3, 0, 22050},
+        {11025, -1, 600000000, 6615000},  // the dialog's 26460000 samples at 11025 Hz
+        {48000, -1, 600000000, 28800000}, // more than the dialog's sample maximum
+        {44100, -1, 23, 1},               // one typed sample at 44100 Hz
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, row " << c.row << ", " << c.length);
@@ -89,11 +97,13 @@ TEST(InsertSilenceCommand, SilenceAtStartEndAndCursor) {
             ConfirmWith(InsertSilenceParams{c.position, 3000});
             EXPECT_EQ(InsertSilenceProc(doc), 0);
             EXPECT_EQ(doc->lengthSamples, 13);
-            EXPECT_TRUE(SamplesEqual(WithSilence(Ramp10(channels), channels, c.at, 3), doc.Samples()));
+            EXPECT_TRUE(
+                SamplesEqual(WithSilence(Ramp10(channels), channels, c.at, 3), doc.Samples()));
             const std::vector<std::string> modify = log.Matching("SampleModify");
             ASSERT_EQ(modify.size(), 1u);
             EXPECT_EQ(modify[0].substr(0, modify[0].find(" -> ")),
-                      "SampleModify(6, " + std::to_string(c.at) + ", 3, 2, 0, 0, ProgressCallback)");
+                      "SampleModify(6, " + std::to_string(c.at) +
+                          ", 3, 2, 0, 0, ProgressCallback)");
             EXPECT_EQ(log.Lines(false).back(), "FlushBuffer");
         }
     }
@@ -170,7 +180,8 @@ TEST(InsertSilenceCommand, RecordFlagsSkipUndoOrFixUp) {
         bool undo;
         bool fixUp;
     };
-    for (const Case& c : {Case{0x40, false, true}, Case{0x80, true, false}, Case{0xC0, false, false}}) {
+    for (const Case& c :
+         {Case{0x40, false, true}, Case{0x80, true, false}, Case{0xC0, false, false}}) {
         SCOPED_TRACE(testing::Message() << "fileFlags 0x" << std::hex << c.fileFlags);
         TestDoc doc(TestDoc::Setup{1, 16, 0, 1000}, Ramp10(1));
         const ZkCue cue{1, 8};
@@ -219,7 +230,8 @@ TEST(InsertSilenceCommand, ProgressRecordIsMarkedWhileRoomIsInserted) {
         ConfirmWith(InsertSilenceParams{kSilenceAtStart, 3000});
         InsertSpy::flagsDuring = 0xDEAD;
         EXPECT_EQ(InsertSilenceProc(doc), 0);
-        EXPECT_EQ(InsertSpy::flagsDuring & kProgressInserting, fileFlags == 0 ? kProgressInserting : 0u);
+        EXPECT_EQ(InsertSpy::flagsDuring & kProgressInserting,
+                  fileFlags == 0 ? kProgressInserting : 0u);
         EXPECT_EQ(g_progress->flags & kProgressInserting, 0u) << "lowered afterwards";
         EXPECT_EQ(log.Matching("ProgressInitEx(\"Inserting\""),
                   std::vector<std::string>{"ProgressInitEx(\"Inserting\", 100)"});
@@ -267,7 +279,7 @@ TEST(InsertSilenceCommand, NothingToInsertOrCancelled) {
     doc->updateFlags = 0x55;
     {
         HostCallLog log;
-        ConfirmWith(InsertSilenceParams{kSilenceAtStart, 11});   // under half a sample
+        ConfirmWith(InsertSilenceParams{kSilenceAtStart, 11}); // under half a sample
         EXPECT_EQ(InsertSilenceProc(doc), 0);
         EXPECT_TRUE(log.Matching("AddUndoOperation").empty());
         EXPECT_TRUE(log.Matching("ProgressPrepare").empty());
@@ -301,12 +313,17 @@ TEST(InsertSilenceCommand, DialogRecordAndRoundedScaling) {
         int64_t result;
     };
     const Case cases[] = {
-        {1, 1000000, 44100, 23},      {23, 44100, 1000000, 1},  {5, 1, 2, 3},
-        {-5, 1, 2, -3},               {5, 1, -2, -3},           {7, 1, 2, 4},
-        {26460000, 1000000, 11025, 2400000000LL},              {1, 1, 0, 0},
+        {1, 1000000, 44100, 23},
+        {23, 44100, 1000000, 1},
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {5, 1, -2, -3},
+        {7, 1, 2, 4},
+        {26460000, 1000000, 11025, 2400000000LL},
+        {1, 1, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.result) << c.a << " * " << c.b << " / " << c.c;
 }
 
-}  // namespace
+} // namespace

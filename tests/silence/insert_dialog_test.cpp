@@ -22,7 +22,7 @@ INT_PTR CALLBACK WithRecord(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 enum : int32_t { kTime = 0, kSamples = 1, kSeconds = 2 };
 
 class SilenceDialog : public ::testing::Test {
-protected:
+  protected:
     void Open(int rate, int statusFormat) {
         if (window_) DestroyWindow(window_);
         g_hInstance = GetModuleHandleA(nullptr);
@@ -68,18 +68,19 @@ TEST(SilenceTemplate, ControlsAsTabled) {
     EXPECT_EQ(t.caption, "Insert Silence");
     EXPECT_EQ(t.pointSize, 8);
     EXPECT_EQ(t.font, "MS Sans Serif");
-    EXPECT_TRUE(TemplateMatches(t, {
-        {200, "STATIC", "&Insert (hh:mm:sc.xxx):", 6, 24, 71, 8, 0x50020000},
-        {100, "EDIT", "", 78, 22, 50, 12, 0x50810000},
-        {101, "ZmSpinner", "", 131, 22, 7, 12, 0x50004013},
-        {65535, "STATIC", "a&t:", 144, 24, 16, 8, 0x50020000},
-        {111, "COMBOBOX", "", 162, 23, 70, 40, 0x50210003},
-        {65535, "STATIC", "", 6, 61, 226, 1, 0x50000007},
-        {65535, "STATIC", "Total samples to be inserted:", 6, 71, 125, 8, 0x50020000},
-        {110, "STATIC", "12,345", 182, 71, 50, 8, 0x50020002},
-        {65535, "STATIC", "Maximum length allowed for insert:", 6, 81, 125, 8, 0x50020000},
-        {112, "STATIC", "12,345", 182, 81, 50, 8, 0x50020002},
-    }));
+    EXPECT_TRUE(TemplateMatches(
+        t, {
+               {200, "STATIC", "&Insert (hh:mm:sc.xxx):", 6, 24, 71, 8, 0x50020000},
+               {100, "EDIT", "", 78, 22, 50, 12, 0x50810000},
+               {101, "ZmSpinner", "", 131, 22, 7, 12, 0x50004013},
+               {65535, "STATIC", "a&t:", 144, 24, 16, 8, 0x50020000},
+               {111, "COMBOBOX", "", 162, 23, 70, 40, 0x50210003},
+               {65535, "STATIC", "", 6, 61, 226, 1, 0x50000007},
+               {65535, "STATIC", "Total samples to be inserted:", 6, 71, 125, 8, 0x50020000},
+               {110, "STATIC", "12,345", 182, 71, 50, 8, 0x50020002},
+               {65535, "STATIC", "Maximum length allowed for insert:", 6, 81, 125, 8, 0x50020000},
+               {112, "STATIC", "12,345", 182, 81, 50, 8, 0x50020002},
+           }));
 }
 
 TEST_F(SilenceDialog, LabelsAndPlacesAfterStartUp) {
@@ -126,7 +127,7 @@ TEST_F(SilenceDialog, ShowingABlockInSamplesOfTheFile) {
         {48000, kTime, {kSilenceAtStart, 2000000}, 96000, "00:00:02.000", "96,000", 1},
         {44100, kSamples, {kSilenceAtEnd, 23}, 1, "1", "1", 2},
         {11025, kSeconds, {kSilenceAtEnd, 600000000}, 6615000, "600.000", "6,615,000", 2},
-        {44100, kSamples, {9, -4}, 1, "1", "1", 0},   // clamped: the cursor, one sample
+        {44100, kSamples, {9, -4}, 1, "1", "1", 0}, // clamped: the cursor, one sample
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.block.length);
@@ -153,11 +154,11 @@ TEST_F(SilenceDialog, TypedLengthsInEachTimeFormat) {
         {44100, kTime, "00:00:01.000", 44100, 1000000},
         {48000, kTime, "1:00", 2880000, 60000000},
         {44100, kSamples, "1", 1, 23},
-        {44100, kSamples, "0", 1, 23},                       // at least one sample
-        {44100, kSamples, "30000000", 26460000, 600000000},  // at most 26460000
-        {11025, kSamples, "26460000", 26460000, 600000000},  // 2400 s: the length is limited
+        {44100, kSamples, "0", 1, 23},                      // at least one sample
+        {44100, kSamples, "30000000", 26460000, 600000000}, // at most 26460000
+        {11025, kSamples, "26460000", 26460000, 600000000}, // 2400 s: the length is limited
         {44100, kSeconds, "2.5", 110250, 2500000},
-        {44100, kSeconds, "abc", 44100, 1000000},            // does not parse: nothing changes
+        {44100, kSeconds, "abc", 44100, 1000000}, // does not parse: nothing changes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, \"" << c.text << "\"");
@@ -180,7 +181,7 @@ TEST_F(SilenceDialog, TypedLengthsInEachTimeFormat) {
 
 TEST_F(SilenceDialog, OnlyFourteenCharactersAreRead) {
     Open(44100, kSamples);
-    SetDlgItemTextA(window_, IDC_SILENCE_LENGTH, "00000000000012345");   // 17 characters
+    SetDlgItemTextA(window_, IDC_SILENCE_LENGTH, "00000000000012345"); // 17 characters
     InsertSilenceParams read{0, 0};
     Send(PDM_GETPARAMS, 0xFFFF, &read);
     EXPECT_EQ(g_silenceSamples, 12) << "the first 14 characters";
@@ -222,4 +223,4 @@ TEST_F(SilenceDialog, PresetsAndUnansweredMessages) {
     EXPECT_FALSE(InsertSilenceDlgProc(window_, PDM_PREVIEW, 0, LPARAM(&p))) << "no preview";
 }
 
-}  // namespace
+} // namespace

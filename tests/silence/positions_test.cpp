@@ -43,20 +43,20 @@ TEST(PositionText, FormatsInTheDocumentsTimeFormat) {
         {44100, kTime, 0, "00:00:00.000"},
         {44100, kTime, 26460000, "00:10:00.000"},
         {11025, kTime, 26460000, "00:40:00.000"},
-        {44100, kTime, 22, "00:00:00.000"},     // 0.499 ms
-        {44100, kTime, 23, "00:00:00.001"},     // 0.522 ms
-        {8000, kTime, 29800004, "01:02:05.001"},   // 3725.0005 s: the half rounds up
+        {44100, kTime, 22, "00:00:00.000"},      // 0.499 ms
+        {44100, kTime, 23, "00:00:00.001"},      // 0.522 ms
+        {8000, kTime, 29800004, "01:02:05.001"}, // 3725.0005 s: the half rounds up
         {44100, kTime, -44100, "-00:00:01.000"},
         {1, kTime, INT_MAX, "596523:14:07.000"},
         {44100, kSamples, 44100, "44100"},
         {44100, kSeconds, 66150, "1.500"},
         {48000, kSeconds, 28800000, "600.000"},
-        {44100, 7, 44100, "00:00:01.000"},     // an unknown format is hh:mm:ss.xxx
-        {0, kTime, 123, "123"},                // no rate: samples
+        {44100, 7, 44100, "00:00:01.000"}, // an unknown format is hh:mm:ss.xxx
+        {0, kTime, 123, "123"},            // no rate: samples
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, format " << c.statusFormat << ", "
-                                        << c.samples);
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, format " << c.statusFormat << ", " << c.samples);
         EXPECT_EQ(Format(c.rate, c.statusFormat, c.samples), c.text);
     }
     EXPECT_EQ(Format(44100, kTime, 44100, kSamples), "44100") << "an explicit format wins";
@@ -80,7 +80,7 @@ TEST(PositionText, ParsesTypedLengths) {
         {44100, kTime, "  2.25\t", true, 99225},
         {44100, kTime, "00:00:00.001", true, 44},
         {11025, kTime, "00:40:00.000", true, 26460000},
-        {44100, kTime, "99:00:00", true, INT_MAX},   // beyond 32 bits: the largest count
+        {44100, kTime, "99:00:00", true, INT_MAX}, // beyond 32 bits: the largest count
         {44100, kTime, "1:60", false, 0},
         {44100, kTime, "1:2:3:4", false, 0},
         {44100, kTime, "1.", false, 0},
@@ -100,8 +100,8 @@ TEST(PositionText, ParsesTypedLengths) {
         {44100, kSeconds, "1:00", false, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, kind " << c.kind << ", \"" << c.text
-                                        << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, kind " << c.kind << ", \"" << c.text << "\"");
         const ZmPosFormat fmt{c.kind, c.rate, 1000, 0};
         int samples = -12345;
         const int result = ParsePositionStringEx(c.text, &fmt, &samples, 1);
@@ -136,16 +136,16 @@ TEST(PositionSteps, LineStepsReachTheNextShownValue) {
     const Case cases[] = {
         {kSamples, 44100, 500, 3, 1, 1000},
         {kSamples, 44100, 500, 2, 1, 1000},
-        {kTime, 44100, 44100, 3, 44, 44100},     // 1.001 s is 44144 samples
+        {kTime, 44100, 44100, 3, 44, 44100}, // 1.001 s is 44144 samples
         {kTime, 44100, 44110, 3, 34, 44100},
-        {kTime, 44100, 44110, 2, 10, 44100},     // down to 1.000 s
+        {kTime, 44100, 44110, 2, 10, 44100}, // down to 1.000 s
         {kSeconds, 48000, 48000, 3, 48, 48000},
         {kSeconds, 48000, 48000, 2, 48, 48000},
-        {kTime, 44100, 0, 2, 1, 44100},          // at the bottom a step still moves
+        {kTime, 44100, 0, 2, 1, 44100}, // at the bottom a step still moves
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", " << c.current << ", dir "
-                                        << c.direction);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << ", " << c.current << ", dir " << c.direction);
         const ZmPosFormat fmt{c.kind, c.rate, 0, 0};
         int smallStep = -1, largeStep = -1;
         GetPositionIncValuesEx(&fmt, &smallStep, &largeStep, c.direction, c.current, 0);
@@ -196,4 +196,4 @@ TEST(PositionFormats, NamesAndTheDocumentsFormat) {
     }
 }
 
-}  // namespace
+} // namespace
