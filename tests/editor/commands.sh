@@ -64,6 +64,18 @@ run run Volume "$in16" -o "$out" --preset 1 --preview "$(winpath "$work/preview.
 [ "$rc" -eq 0 ] && [ -s "$work/preview.wav" ] || fail "Volume --preview: exit $rc, $(cat "$work/err.txt")"
 cmp -s "$work/preview.wav" "$work/fx/good/stereo16.wav" && fail "Volume --preview: the preview copy was not processed"
 
+# A boost clips: the summary's count is the number of full-scale samples in the result (every
+# frame of this file changes), its peak 0 dBFS.
+run run Volume "$in16" -o "$out" --preset 3
+clipped="$(python3 -c '
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+i = d.index(b"data") + 8
+n = struct.unpack("<I", d[i - 4:i])[0]
+print(sum(1 for (v,) in struct.iter_unpack("<h", d[i:i + n]) if v in (32767, -32768)))' "$work/out.wav")"
+[ "$clipped" -gt 0 ] || fail "Volume boost: nothing at full scale in the result"
+grep -q "; peak 0.0 dBFS; $clipped clipped\$" "$work/out.txt" || fail "Volume boost summary, wanted $clipped clipped: $(cat "$work/out.txt")"
+
 # Convert to 8-Bit saves an 8-bit file.
 run run "Convert to 8-Bit" "$in16" -o "$out"
 [ "$(sox --i -b "$work/out.wav")" = 8 ] || fail "Convert to 8-Bit: output is not 8-bit"
