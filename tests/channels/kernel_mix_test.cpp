@@ -190,6 +190,27 @@ TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
     }
 }
 
+TEST(KernelMix, RoundTripsOverTheWholeRange) {
+    // Every 16-bit value once: to stereo and back, swapping twice, and inverting twice at the
+    // level of a mono mix (where only -32768 cannot come back: its negation clamps).
+    const int32_t frames = 65536;
+    TestDoc mono(
+        1, frames, [](int32_t f, int) { return int16_t(f - 32768); }, 4096);
+    const std::vector<int16_t> original = mono.Samples();
+    mono.Select(0, frames - 1);
+    ASSERT_EQ(MonoToStereoConvert(mono, 0, nullptr), 0);
+    ASSERT_EQ(ZmStereoToStereoMix(mono, 0, 10000, 10000, 0, nullptr), 0);
+    ASSERT_EQ(ZmStereoToStereoMix(mono, 0, 10000, 10000, 0, nullptr), 0);
+    ASSERT_EQ(StereoToMonoConvert(mono, 0, nullptr), 0);
+    EXPECT_TRUE(SamplesEqual(original, mono.Samples()));
+
+    ASSERT_EQ(ZmMonoToMonoMix(mono, -10000, nullptr), 0);
+    ASSERT_EQ(ZmMonoToMonoMix(mono, -10000, nullptr), 0);
+    std::vector<int16_t> expected = original;
+    expected[0] = -32767;
+    EXPECT_TRUE(SamplesEqual(expected, mono.Samples()));
+}
+
 TEST(KernelMix, FaultPlanAnswersForEveryRoutine) {
     ScopedFaults faults("channel-mix=-3");
     TestDoc mono(1, kMono), stereo(2, kStereo);
