@@ -57,18 +57,18 @@ int32_t WindowSlot(Document* doc, int64_t index) {
     return int32_t(index - doc->windowFirst);
 }
 
-}  // namespace
+} // namespace
 
 bool FlushCache(Document* doc) {
     if (doc->windowCount > 0 && doc->sf.cacheDirty != 0) {
         if (!WriteSamples(doc, doc->windowFirst, doc->windowCount, doc->cacheBuffer.data()))
-            return false;   // the window stays, dirty, so nothing is lost
+            return false; // the window stays, dirty, so nothing is lost
     }
     DropWindow(doc);
     return true;
 }
 
-}  // namespace zk
+} // namespace zk
 
 using namespace zk;
 

@@ -20,13 +20,20 @@ struct Buttons {
 
 Buttons ButtonsOf(UINT style) {
     switch (style & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, IDCANCEL, 0}, 2};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}, 3};
-        case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}, 3};
-        case MB_YESNO: return {{IDYES, IDNO, 0}, 2};
-        case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL, 0}, 2};
-        case MB_CANCELTRYCONTINUE: return {{IDCANCEL, IDTRYAGAIN, IDCONTINUE}, 3};
-        default: return {{IDOK, 0, 0}, 1};
+    case MB_OKCANCEL:
+        return {{IDOK, IDCANCEL, 0}, 2};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, IDRETRY, IDIGNORE}, 3};
+    case MB_YESNOCANCEL:
+        return {{IDYES, IDNO, IDCANCEL}, 3};
+    case MB_YESNO:
+        return {{IDYES, IDNO, 0}, 2};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, IDCANCEL, 0}, 2};
+    case MB_CANCELTRYCONTINUE:
+        return {{IDCANCEL, IDTRYAGAIN, IDCONTINUE}, 3};
+    default:
+        return {{IDOK, 0, 0}, 1};
     }
 }
 
@@ -54,7 +61,7 @@ int CommandLineAnswer(UINT style) {
     return fallback;
 }
 
-}  // namespace
+} // namespace
 
 ZK_API int __cdecl ZmMsgBox(HWND owner, UINT style, const char* format, ...) {
     char text[2048];
@@ -90,6 +97,5 @@ ZK_API int WINAPI DlgWhichRadioButton(HWND window, int first, int last, int fall
 ZK_API void WINAPI ShowLowMemory(int reserved1, int reserved2) {
     (void)reserved1;
     (void)reserved2;
-    ZmMsgBox(nullptr, MB_OK | MB_ICONSTOP,
-             "There is not enough memory to complete the operation.");
+    ZmMsgBox(nullptr, MB_OK | MB_ICONSTOP, "There is not enough memory to complete the operation.");
 }

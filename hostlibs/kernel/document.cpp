@@ -50,9 +50,11 @@ void LoadFaults() {
         std::string item = plan.substr(start, end - start);
         const size_t eq = item.find('=');
         std::string name = item.substr(0, eq);
-        while (!name.empty() && name.front() == ' ') name.erase(name.begin());
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        int32_t value = 1;   // a bare name means 1
+        while (!name.empty() && name.front() == ' ')
+            name.erase(name.begin());
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        int32_t value = 1; // a bare name means 1
         if (eq != std::string::npos) value = std::strtol(item.c_str() + eq + 1, nullptr, 0);
         if (!name.empty()) g_faults[name] = value;
         start = end + 1;
@@ -130,7 +132,7 @@ void DestroyDocument(Document* doc) {
 // Blocks of this many frames move the data of whole documents (append, clone).
 constexpr int32_t kCopyFrames = 16384;
 
-}  // namespace
+} // namespace
 
 Document* DocOf(SoundFile* sf) {
     if (sf == nullptr) return nullptr;
@@ -244,7 +246,7 @@ bool SetLengthFrames(Document* doc, int32_t frames) {
     SoundFile& sf = doc->sf;
     if (frames == 0) {
         sf.selStart = 0;
-        sf.selEnd = -1;   // nothing to select
+        sf.selEnd = -1; // nothing to select
     } else {
         sf.selStart = std::clamp(sf.selStart, 0, frames - 1);
         sf.selEnd = std::clamp(sf.selEnd, sf.selStart, frames - 1);
@@ -277,7 +279,7 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
     return 0;
 }
 
-}  // namespace zk
+} // namespace zk
 
 using namespace zk;
 
@@ -335,7 +337,7 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
         return nullptr;
     }
     sf.selStart = 0;
-    sf.selEnd = frameCount - 1;   // -1 for an empty document: nothing selected
+    sf.selEnd = frameCount - 1; // -1 for an empty document: nothing selected
     sf.cursorPos = 0;
     return &sf;
 }
@@ -358,9 +360,8 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     sf->selStart = selStart;
     sf->selEnd = selEnd;
     sf->cursorPos = cursor;
-    if (frames != nullptr &&
-        !WriteSamples(doc, int64_t(oldFrames) * sf->channels, int64_t(frameCount) * sf->channels,
-                      frames)) {
+    if (frames != nullptr && !WriteSamples(doc, int64_t(oldFrames) * sf->channels,
+                                           int64_t(frameCount) * sf->channels, frames)) {
         SetLengthFrames(doc, oldFrames);
         sf->selStart = selStart;
         sf->selEnd = selEnd;
@@ -505,7 +506,8 @@ ZK_API int32_t WINAPI ZkGetCues(SoundFile* sf, ZkCue* out, int32_t max) {
     Document* doc = DocOf(sf);
     if (doc == nullptr) return 0;
     const int32_t n = int32_t(doc->cues.size());
-    for (int32_t i = 0; i < n && i < max && out != nullptr; ++i) out[i] = doc->cues[size_t(i)];
+    for (int32_t i = 0; i < n && i < max && out != nullptr; ++i)
+        out[i] = doc->cues[size_t(i)];
     return n;
 }
 
@@ -519,8 +521,14 @@ ZK_API int32_t WINAPI ZkGetOption(const char* name) {
     return it == g_options.end() ? 0 : it->second;
 }
 
-ZK_API int WINAPI ZkFault(const char* name, int32_t* value) { return Fault(name, value) ? 1 : 0; }
+ZK_API int WINAPI ZkFault(const char* name, int32_t* value) {
+    return Fault(name, value) ? 1 : 0;
+}
 
-ZK_API void WINAPI ZkFaultReload(void) { LoadFaults(); }
+ZK_API void WINAPI ZkFaultReload(void) {
+    LoadFaults();
+}
 
-ZK_API const char* WINAPI ZkLastError(void) { return g_lastError.c_str(); }
+ZK_API const char* WINAPI ZkLastError(void) {
+    return g_lastError.c_str();
+}

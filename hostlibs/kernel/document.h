@@ -21,21 +21,21 @@ namespace zk {
 struct UndoStore;
 
 struct Document {
-    SoundFile sf;                    // first member: a SoundFile* is a Document*
-    HANDLE data = INVALID_HANDLE_VALUE;   // the working data file, open for reading and writing
-                                          // (shared for reading and writing: the plug-in opens
-                                          // it as well)
-    std::vector<uint8_t> sampler;    // 'smpl' body; sf.sampleLoops points at it when not empty
-                                     // (call SyncSampler after resizing it)
+    SoundFile sf;                       // first member: a SoundFile* is a Document*
+    HANDLE data = INVALID_HANDLE_VALUE; // the working data file, open for reading and writing
+                                        // (shared for reading and writing: the plug-in opens
+                                        // it as well)
+    std::vector<uint8_t> sampler;       // 'smpl' body; sf.sampleLoops points at it when not empty
+                                        // (call SyncSampler after resizing it)
     std::vector<ZkCue> cues;
     UndoStore* undo = nullptr;
-    std::vector<int16_t> cacheBuffer;   // sf.cacheData points at it
+    std::vector<int16_t> cacheBuffer; // sf.cacheData points at it
     std::string workDir;
     // The window in force, in samples of the data (windowCount 0: none). The record's
     // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
     int64_t windowFirst = 0;
     int32_t windowCount = 0;
-    uint32_t magic = 0x4B444F43;     // checks that a SoundFile came from this kernel
+    uint32_t magic = 0x4B444F43; // checks that a SoundFile came from this kernel
 };
 
 // Size of the small header in front of the samples of every working data file (dataOffset).
@@ -105,4 +105,4 @@ inline bool Continue(ZmProgressCallback callback, int phase, int value) {
     return callback == nullptr || callback(phase, value) != 0;
 }
 
-}  // namespace zk
+} // namespace zk

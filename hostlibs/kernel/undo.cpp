@@ -35,9 +35,9 @@ namespace zk {
 namespace {
 
 struct SavedRange {
-    int64_t first = 0;     // sample index in the data
+    int64_t first = 0; // sample index in the data
     int64_t count = 0;
-    int64_t offset = 0;    // byte offset in the undo file
+    int64_t offset = 0; // byte offset in the undo file
 };
 
 // What a document looked like at one moment, as far as an entry needs it.
@@ -47,7 +47,7 @@ struct Snapshot {
     std::vector<uint8_t> sampler;
     std::vector<ZkCue> cues;
     std::vector<SavedRange> ranges;
-    bool whole = false;    // ranges hold the whole data of `lengthSamples` x `channels`
+    bool whole = false; // ranges hold the whole data of `lengthSamples` x `channels`
 };
 
 struct Insertion {
@@ -57,20 +57,20 @@ struct Insertion {
 struct Entry {
     std::string text, description;
     Snapshot before;
-    Snapshot after;        // filled when the entry is undone
+    Snapshot after; // filled when the entry is undone
     std::vector<Insertion> insertions;
     bool formatChange = false;
     bool cursorRecorded = false;
 };
 
-}  // namespace
+} // namespace
 
 struct UndoStore {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string path;
     int64_t fileEnd = 0;
     std::vector<std::unique_ptr<Entry>> undo, redo;
-    bool open = false;     // the newest undo entry takes records
+    bool open = false; // the newest undo entry takes records
 };
 
 namespace {
@@ -126,7 +126,8 @@ int32_t SaveRange(Document* doc, int64_t first, int64_t count, SavedRange* out,
     if (!OpenUndoFile(doc, store)) return kUndoErrorFile;
     const int64_t perBlock = std::max<int64_t>(doc->sf.blockSize / 2, 2);
     const int64_t blocks = (count + perBlock - 1) / perBlock;
-    std::vector<int16_t> block(static_cast<size_t>(std::min(perBlock, std::max<int64_t>(count, 1))));
+    std::vector<int16_t> block(
+        static_cast<size_t>(std::min(perBlock, std::max<int64_t>(count, 1))));
     out->first = first;
     out->count = count;
     out->offset = store->fileEnd;
@@ -148,7 +149,8 @@ int32_t SaveRange(Document* doc, int64_t first, int64_t count, SavedRange* out,
 bool LoadRange(Document* doc, const SavedRange& range) {
     UndoStore* store = doc->undo;
     const int64_t perBlock = 65536;
-    std::vector<int16_t> block(static_cast<size_t>(std::min(perBlock, std::max<int64_t>(range.count, 1))));
+    std::vector<int16_t> block(
+        static_cast<size_t>(std::min(perBlock, std::max<int64_t>(range.count, 1))));
     for (int64_t done = 0; done < range.count;) {
         const int64_t n = std::min(perBlock, range.count - done);
         if (!FileIo(store->file, range.offset + done * 2, block.data(), n * 2, false)) {
@@ -247,7 +249,7 @@ bool UndoEntry(Document* doc, Entry* e) {
         const int32_t length = doc->sf.lengthSamples;
         if (length - it->frames < e->before.lengthSamples || it->frame < 0 ||
             it->frame > length - it->frames)
-            continue;   // this insertion did not happen
+            continue; // this insertion did not happen
         if (!RemoveFrames(doc, it->frame, it->frames)) return false;
     }
     if (!PutShape(doc, e->before)) return false;
@@ -287,7 +289,7 @@ void FormatTime(char* out, size_t size, int64_t frame, int32_t rate) {
                   (long long)(ms % 1000));
 }
 
-}  // namespace
+} // namespace
 
 void DestroyUndo(Document* doc) {
     UndoStore* store = doc->undo;
@@ -300,7 +302,7 @@ void DestroyUndo(Document* doc) {
     doc->undo = nullptr;
 }
 
-}  // namespace zk
+} // namespace zk
 
 using namespace zk;
 
@@ -360,54 +362,53 @@ ZK_API int WINAPI AddUndoOperation(SoundFile* sf, const UndoOp* op, int value,
     Entry* e = OpenEntry(doc);
     if (e == nullptr) return kUndoErrorNoEntry;
     switch (op->code) {
-        case kUndoSamples: {
-            int64_t first = op->value1, count = op->value2;
-            if (first < 0 || count < 0 || first > SampleCount(doc)) {
-                SetLastErrorText("undo range %d+%d outside the data", op->value1, op->value2);
-                return kUndoErrorRange;
-            }
-            count = std::min(count, SampleCount(doc) - first);
+    case kUndoSamples: {
+        int64_t first = op->value1, count = op->value2;
+        if (first < 0 || count < 0 || first > SampleCount(doc)) {
+            SetLastErrorText("undo range %d+%d outside the data", op->value1, op->value2);
+            return kUndoErrorRange;
+        }
+        count = std::min(count, SampleCount(doc) - first);
+        if (!FlushCache(doc)) return kUndoErrorFile;
+        SavedRange range;
+        const int32_t r = SaveRange(doc, first, count, &range, callback);
+        if (r != 0) return r;
+        e->before.ranges.push_back(range);
+        return 0;
+    }
+    case kUndoInserted: {
+        const int32_t ch = e->before.channels;
+        for (const Insertion& i : e->insertions)
+            if (int64_t(i.frame) * ch == op->value1 && int64_t(i.frames) * ch == op->value2)
+                return 0; // the code 4 of the same insertion
+        if (op->value1 % ch != 0 || op->value2 % ch != 0 || op->value2 < 0) return kUndoErrorRange;
+        e->insertions.push_back({op->value1 / ch, op->value2 / ch});
+        return 0;
+    }
+    case kUndoInsertion:
+        if (op->value1 < 0 || op->value2 < 0) return kUndoErrorRange;
+        e->insertions.push_back({op->value1, op->value2});
+        return 0;
+    case kUndoDataLength:
+        e->formatChange = true;
+        if (!CoversWholeData(e->before)) {
             if (!FlushCache(doc)) return kUndoErrorFile;
             SavedRange range;
-            const int32_t r = SaveRange(doc, first, count, &range, callback);
+            const int32_t r = SaveRange(doc, 0, SampleCount(doc), &range, nullptr);
             if (r != 0) return r;
             e->before.ranges.push_back(range);
-            return 0;
         }
-        case kUndoInserted: {
-            const int32_t ch = e->before.channels;
-            for (const Insertion& i : e->insertions)
-                if (int64_t(i.frame) * ch == op->value1 && int64_t(i.frames) * ch == op->value2)
-                    return 0;   // the code 4 of the same insertion
-            if (op->value1 % ch != 0 || op->value2 % ch != 0 || op->value2 < 0)
-                return kUndoErrorRange;
-            e->insertions.push_back({op->value1 / ch, op->value2 / ch});
-            return 0;
-        }
-        case kUndoInsertion:
-            if (op->value1 < 0 || op->value2 < 0) return kUndoErrorRange;
-            e->insertions.push_back({op->value1, op->value2});
-            return 0;
-        case kUndoDataLength:
-            e->formatChange = true;
-            if (!CoversWholeData(e->before)) {
-                if (!FlushCache(doc)) return kUndoErrorFile;
-                SavedRange range;
-                const int32_t r = SaveRange(doc, 0, SampleCount(doc), &range, nullptr);
-                if (r != 0) return r;
-                e->before.ranges.push_back(range);
-            }
-            e->before.dataLength = op->value2;
-            return 0;
-        case kUndoBits:
-            e->before.bitsPerSample = op->value2;
-            return 0;
-        case kUndoCursor:
-            e->cursorRecorded = true;
-            return 0;
-        default:
-            SetLastErrorText("unknown undo operation %d", op->code);
-            return kUndoErrorRange;
+        e->before.dataLength = op->value2;
+        return 0;
+    case kUndoBits:
+        e->before.bitsPerSample = op->value2;
+        return 0;
+    case kUndoCursor:
+        e->cursorRecorded = true;
+        return 0;
+    default:
+        SetLastErrorText("unknown undo operation %d", op->code);
+        return kUndoErrorRange;
     }
 }
 

@@ -30,8 +30,8 @@ std::vector<int16_t> DataFileSamples(const SoundFile* sf) {
 TEST(FastAccess, WindowBoundsDecideHitOrMiss) {
     std::vector<int16_t> buffer(2000, 0);
     buffer[0] = 11;
-    buffer[1998] = 22;   // byte 3996
-    buffer[1999] = 33;   // byte 3998, beyond cacheLast
+    buffer[1998] = 22; // byte 3996
+    buffer[1999] = 33; // byte 3998, beyond cacheLast
     SoundFile sf{};
     sf.channels = 2;
     sf.cacheData = buffer.data();
@@ -41,10 +41,10 @@ TEST(FastAccess, WindowBoundsDecideHitOrMiss) {
         int32_t frame, channel, expected;
     };
     const Case cases[] = {
-        {1000, 0, 11},  // p = 4000: byte 0
-        {1999, 0, 22},  // p = 7996: byte 3996
-        {1999, 1, 0},   // p = 7998: past cacheLast, to the host
-        {999, 1, 0},    // p = 3998: before cacheFirst, to the host
+        {1000, 0, 11}, // p = 4000: byte 0
+        {1999, 0, 22}, // p = 7996: byte 3996
+        {1999, 1, 0},  // p = 7998: past cacheLast, to the host
+        {999, 1, 0},   // p = 3998: before cacheFirst, to the host
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame * 10 + c.channel);
@@ -71,9 +71,9 @@ TEST(FastAccess, OnlyWritesInsideTheWindowRaiseDirty) {
     sf.cacheData = buffer.data();
     sf.cacheFirst = 8;
     sf.cacheLast = 14;
-    WriteSampleFast(&sf, 0, 1, 9);   // p = 2: outside
+    WriteSampleFast(&sf, 0, 1, 9); // p = 2: outside
     EXPECT_EQ(sf.cacheDirty, 0);
-    WriteSampleFast(&sf, 3, 1, -4);  // p = 14: the last sample held
+    WriteSampleFast(&sf, 3, 1, -4); // p = 14: the last sample held
     EXPECT_EQ(sf.cacheDirty, 1);
     EXPECT_EQ(buffer[3], -4);
 }
@@ -99,12 +99,12 @@ TEST(CacheWindow, LoadsTheBlockHoldingTheSample) {
 }
 
 TEST(CacheWindow, DirtyWindowIsWrittenBackWhenItMovesAndOnFlush) {
-    TestDoc doc(1, Ramp(40, 1), 16);   // 8 samples per window
-    SetSampleValue16(doc, 3, 0, 0x12345);   // low 16 bits
+    TestDoc doc(1, Ramp(40, 1), 16);      // 8 samples per window
+    SetSampleValue16(doc, 3, 0, 0x12345); // low 16 bits
     EXPECT_EQ(doc->cacheDirty, 1);
-    EXPECT_EQ(DataFileSamples(doc)[3], 3);   // not yet in the file
-    WriteSampleFast(doc, 4, 0, -32768);      // inside the window: no host call
-    EXPECT_EQ(GetSampleValue16(doc, 20, 0, 1), 20);   // moves the window
+    EXPECT_EQ(DataFileSamples(doc)[3], 3);          // not yet in the file
+    WriteSampleFast(doc, 4, 0, -32768);             // inside the window: no host call
+    EXPECT_EQ(GetSampleValue16(doc, 20, 0, 1), 20); // moves the window
     EXPECT_EQ(doc->cacheDirty, 0);
     std::vector<int16_t> file = DataFileSamples(doc);
     EXPECT_EQ(file[3], 0x2345);
@@ -123,11 +123,13 @@ TEST(CacheWindow, AfterAFlushTheBufferIsScratch) {
     TestDoc doc(2, Ramp(32, 2), 32);
     SetSampleValue16(doc, 1, 1, 5);
     ASSERT_EQ(FlushBuffer(doc), 0);
-    for (int32_t f = 0; f < 32; ++f) EXPECT_EQ(ReadSampleFast(doc, f, 0), f) << f;
+    for (int32_t f = 0; f < 32; ++f)
+        EXPECT_EQ(ReadSampleFast(doc, f, 0), f) << f;
     // The reads above loaded windows again; flush and scribble over the buffer.
     ASSERT_EQ(FlushBuffer(doc), 0);
-    for (uint32_t i = 0; i < doc->blockSize / 2; ++i) doc->cacheData[i] = -1;
-    doc->cacheDirty = 1;   // even a stray dirty mark without a window writes nothing
+    for (uint32_t i = 0; i < doc->blockSize / 2; ++i)
+        doc->cacheData[i] = -1;
+    doc->cacheDirty = 1; // even a stray dirty mark without a window writes nothing
     ASSERT_EQ(FlushBuffer(doc), 0);
     std::vector<int16_t> expected = Ramp(32, 2);
     expected[3] = 5;
@@ -138,7 +140,7 @@ TEST(CacheWindow, AfterAFlushTheBufferIsScratch) {
 TEST(CacheWindow, LoweredDirtyKeepsOldContentsFromTheFile) {
     // A plug-in that rewrote the data file itself lowers cacheDirty and reads frame 0 again.
     TestDoc doc(1, Ramp(16, 1), 8);
-    WriteSampleFast(doc, 1, 0, 999);   // loads the window, then writes in it
+    WriteSampleFast(doc, 1, 0, 999); // loads the window, then writes in it
     ASSERT_EQ(doc->cacheDirty, 1);
     const int16_t rewritten[4] = {-1, -2, -3, -4};
     HANDLE h = CreateFileA(doc->dataPath, GENERIC_READ | GENERIC_WRITE,
@@ -186,47 +188,61 @@ TEST(CacheWindow, RandomMixMatchesAnArrayModel) {
             const size_t at = size_t(frame) * channels + (channels == 1 ? 0 : channel);
             const int16_t value = int16_t(pick(65536) - 32768);
             switch (pick(20)) {
-                case 0: case 1: case 2: case 3: case 4: case 5:
-                    ASSERT_EQ(ReadSampleFast(doc, frame, channel), model[at]) << step;
-                    break;
-                case 6: case 7: case 8: case 9: case 10: case 11:
-                    WriteSampleFast(doc, frame, channel, value);
-                    model[at] = value;
-                    break;
-                case 12: case 13:
-                    ASSERT_EQ(GetSampleValue16(doc, frame, channel, 1), model[at]) << step;
-                    break;
-                case 14: case 15:
-                    SetSampleValue16(doc, frame, channel, value);
-                    model[at] = value;
-                    break;
-                case 16: {
-                    const int32_t n = 1 + pick(40);
-                    std::vector<int16_t> block(size_t(n) * channels);
-                    for (auto& s : block) s = int16_t(pick(65536) - 32768);
-                    const int32_t moved = ZkWriteFrames(doc, frame, n, block.data());
-                    ASSERT_EQ(moved, std::min(n, frames - frame));
-                    std::copy(block.begin(), block.begin() + moved * channels,
-                              model.begin() + ptrdiff_t(frame) * channels);
-                    break;
-                }
-                case 17: {
-                    const int32_t n = 1 + pick(40);
-                    std::vector<int16_t> block(size_t(n) * channels);
-                    const int32_t moved = ZkReadFrames(doc, frame, n, block.data());
-                    ASSERT_EQ(moved, std::min(n, frames - frame));
-                    for (int32_t i = 0; i < moved * channels; ++i)
-                        ASSERT_EQ(block[size_t(i)], model[size_t(frame) * channels + size_t(i)])
-                            << step;
-                    break;
-                }
-                case 18:
-                    ASSERT_EQ(FlushBuffer(doc), 0);
-                    break;
-                default:
-                    ASSERT_EQ(FlushBuffer(doc), 0);   // scratch use of the dropped window
-                    for (uint32_t i = 0; i < doc->blockSize / 2; ++i) doc->cacheData[i] = value;
-                    break;
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+                ASSERT_EQ(ReadSampleFast(doc, frame, channel), model[at]) << step;
+                break;
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+                WriteSampleFast(doc, frame, channel, value);
+                model[at] = value;
+                break;
+            case 12:
+            case 13:
+                ASSERT_EQ(GetSampleValue16(doc, frame, channel, 1), model[at]) << step;
+                break;
+            case 14:
+            case 15:
+                SetSampleValue16(doc, frame, channel, value);
+                model[at] = value;
+                break;
+            case 16: {
+                const int32_t n = 1 + pick(40);
+                std::vector<int16_t> block(size_t(n) * channels);
+                for (auto& s : block)
+                    s = int16_t(pick(65536) - 32768);
+                const int32_t moved = ZkWriteFrames(doc, frame, n, block.data());
+                ASSERT_EQ(moved, std::min(n, frames - frame));
+                std::copy(block.begin(), block.begin() + moved * channels,
+                          model.begin() + ptrdiff_t(frame) * channels);
+                break;
+            }
+            case 17: {
+                const int32_t n = 1 + pick(40);
+                std::vector<int16_t> block(size_t(n) * channels);
+                const int32_t moved = ZkReadFrames(doc, frame, n, block.data());
+                ASSERT_EQ(moved, std::min(n, frames - frame));
+                for (int32_t i = 0; i < moved * channels; ++i)
+                    ASSERT_EQ(block[size_t(i)], model[size_t(frame) * channels + size_t(i)])
+                        << step;
+                break;
+            }
+            case 18:
+                ASSERT_EQ(FlushBuffer(doc), 0);
+                break;
+            default:
+                ASSERT_EQ(FlushBuffer(doc), 0); // scratch use of the dropped window
+                for (uint32_t i = 0; i < doc->blockSize / 2; ++i)
+                    doc->cacheData[i] = value;
+                break;
             }
         }
         ASSERT_EQ(FlushBuffer(doc), 0);
@@ -234,4 +250,4 @@ TEST(CacheWindow, RandomMixMatchesAnArrayModel) {
     }
 }
 
-}  // namespace
+} // namespace

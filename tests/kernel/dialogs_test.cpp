@@ -19,7 +19,7 @@ TEST(MsgBox, CommandLineAnswers) {
     };
     const Case cases[] = {
         {MB_OK, 0, IDOK},
-        {MB_OK | MB_ICONEXCLAMATION, IDNO, IDOK},   // the only button
+        {MB_OK | MB_ICONEXCLAMATION, IDNO, IDOK}, // the only button
         {MB_OKCANCEL, 0, IDOK},
         {MB_OKCANCEL, IDCANCEL, IDCANCEL},
         {MB_OKCANCEL, IDNO, IDCANCEL},
@@ -31,7 +31,7 @@ TEST(MsgBox, CommandLineAnswers) {
         {MB_YESNO | MB_DEFBUTTON2, IDOK, IDYES},
         {MB_YESNOCANCEL | MB_DEFBUTTON3, 0, IDCANCEL},
         {MB_YESNOCANCEL, IDCANCEL, IDCANCEL},
-        {MB_YESNO | MB_DEFBUTTON4, 0, IDYES},   // no fourth button: the first
+        {MB_YESNO | MB_DEFBUTTON4, 0, IDYES}, // no fourth button: the first
         {MB_RETRYCANCEL, IDRETRY, IDRETRY},
     };
     for (const Case& c : cases) {
@@ -54,7 +54,7 @@ TEST(MsgBox, TextGoesToStandardErrorWithThePrefix) {
         ScopedOption quiet("quiet", 1);
         ZmMsgBox(nullptr, MB_OK, "not printed");
     }
-    const std::string longText(5000, 'z');   // bounded, not overrun
+    const std::string longText(5000, 'z'); // bounded, not overrun
     ZmMsgBox(nullptr, MB_OK, "%s", longText.c_str());
     fflush(stderr);
     _dup2(saved, _fileno(stderr));
@@ -73,7 +73,7 @@ TEST(MsgBox, TextGoesToStandardErrorWithThePrefix) {
 
 // A plain parent window with radio buttons 201-204 and an edit 300.
 class DialogWindow : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         parent_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -92,7 +92,7 @@ TEST_F(DialogWindow, WhichRadioButton) {
     EXPECT_EQ(DlgWhichRadioButton(parent_, 201, 204, 7), 7);
     CheckDlgButton(parent_, 203, BST_CHECKED);
     EXPECT_EQ(DlgWhichRadioButton(parent_, 201, 204, 7), 203);
-    EXPECT_EQ(DlgWhichRadioButton(parent_, 201, 202, 7), 7);   // outside the range
+    EXPECT_EQ(DlgWhichRadioButton(parent_, 201, 202, 7), 7); // outside the range
     EXPECT_EQ(DlgWhichRadioButton(parent_, 204, 201, 7), 203);
 }
 
@@ -106,4 +106,4 @@ TEST_F(DialogWindow, SetDlgItemTextFormats) {
     EXPECT_EQ(GetWindowTextLengthA(GetDlgItem(parent_, 300)), 1023);
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Reads the data file the way the plug-in does: its own handle, from dataOffset.
 std::vector<int16_t> ReadDataFileDirectly(const SoundFile* sf) {
@@ -114,7 +116,7 @@ TEST(Document, AppendGrowsTheDataAndKeepsTheSelection) {
     EXPECT_EQ(doc->selStart, 2);
     EXPECT_EQ(doc->selEnd, 5);
     EXPECT_EQ(doc->cursorPos, 3);
-    ASSERT_EQ(ZkAppendFrames(doc, nullptr, 3), 0);   // silence
+    ASSERT_EQ(ZkAppendFrames(doc, nullptr, 3), 0); // silence
     EXPECT_EQ(doc.At(17), 0);
     EXPECT_EQ(ZkAppendFrames(doc, more.data(), -1), -1);
 }
@@ -125,12 +127,12 @@ TEST(Document, ReadAndWriteFramesStopAtTheEnd) {
     EXPECT_EQ(ZkReadFrames(doc, 6, 10, buffer.data()), 2);
     EXPECT_EQ(buffer[0], 6);
     EXPECT_EQ(buffer[3], 1007);
-    EXPECT_EQ(buffer[4], 0x55);   // nothing beyond the two frames
+    EXPECT_EQ(buffer[4], 0x55); // nothing beyond the two frames
     const int16_t frame[2] = {-1, -2};
     EXPECT_EQ(ZkWriteFrames(doc, 7, 4, frame), 1);
     EXPECT_EQ(doc.At(7, 0), -1);
     EXPECT_EQ(doc.At(7, 1), -2);
-    EXPECT_EQ(doc->lengthSamples, 8);   // writing never grows the document
+    EXPECT_EQ(doc->lengthSamples, 8); // writing never grows the document
     struct Bad {
         int32_t first, count;
     };
@@ -158,7 +160,7 @@ TEST(Document, SamplerChunkIsTheKernelsCopy) {
     EXPECT_EQ(doc->sampleLoops, nullptr);
     std::vector<uint8_t> chunk = SamplerChunk(2);
     ASSERT_EQ(ZkSetSamplerChunk(doc, chunk.data(), uint32_t(chunk.size())), 0);
-    chunk[36 + 8] = 99;   // the caller's buffer is not the document's
+    chunk[36 + 8] = 99; // the caller's buffer is not the document's
     const void* data = nullptr;
     EXPECT_EQ(ZkGetSamplerChunk(doc, &data), 36u + 48u);
     EXPECT_EQ(data, doc->sampleLoops);
@@ -178,9 +180,9 @@ TEST(Document, RefusesSamplerChunksWhoseLoopCountOverrunsThem) {
     const uint32_t claimed = 3;
     std::memcpy(chunk.data() + 28, &claimed, 4);
     EXPECT_EQ(ZkSetSamplerChunk(doc, chunk.data(), uint32_t(chunk.size())), -1);
-    EXPECT_EQ(ZkSetSamplerChunk(doc, chunk.data(), 20), -1);   // shorter than the fields
+    EXPECT_EQ(ZkSetSamplerChunk(doc, chunk.data(), 20), -1); // shorter than the fields
     EXPECT_EQ(doc->sampleLoops, nullptr);
-    const std::vector<uint8_t> padded = SamplerChunk(1, 7);   // trailing bytes are fine
+    const std::vector<uint8_t> padded = SamplerChunk(1, 7); // trailing bytes are fine
     EXPECT_EQ(ZkSetSamplerChunk(doc, padded.data(), uint32_t(padded.size())), 0);
 }
 
@@ -238,7 +240,7 @@ TEST(Document, ForeignRecordsAreRefused) {
     EXPECT_EQ(ZkAppendFrames(&stranger, frame, 1), -1);
     EXPECT_EQ(ZkCloneDocument(&stranger), nullptr);
     EXPECT_EQ(FlushBuffer(&stranger), -1);
-    ZkCloseDocument(&stranger);   // ignored, no crash
+    ZkCloseDocument(&stranger); // ignored, no crash
     ZkCloseDocument(nullptr);
 }
 
@@ -276,4 +278,4 @@ TEST(FaultPlan, ReloadFollowsTheEnvironment) {
     EXPECT_EQ(ZkFault("undo-error", nullptr), 0);
 }
 
-}  // namespace
+} // namespace

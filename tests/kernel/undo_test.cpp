@@ -34,9 +34,17 @@ struct State {
 };
 
 State Capture(const TestDoc& doc) {
-    State s{doc.Samples(), doc->channels, doc->bitsPerSample, doc->lengthSamples,
-            doc->dataLength, doc->selStart, doc->selEnd, doc->cursorPos, doc->channelSelect,
-            {}, {}};
+    State s{doc.Samples(),
+            doc->channels,
+            doc->bitsPerSample,
+            doc->lengthSamples,
+            doc->dataLength,
+            doc->selStart,
+            doc->selEnd,
+            doc->cursorPos,
+            doc->channelSelect,
+            {},
+            {}};
     const void* data = nullptr;
     const uint32_t size = ZkGetSamplerChunk(doc, &data);
     s.sampler.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
@@ -74,13 +82,14 @@ std::vector<uint8_t> OneLoopChunk(uint32_t start, uint32_t end) {
 
 void Scribble(SoundFile* sf, int32_t firstFrame, int32_t frames, int16_t value) {
     for (int32_t f = firstFrame; f < firstFrame + frames; ++f)
-        for (int c = 0; c < sf->channels; ++c) WriteSampleFast(sf, f, c, int16_t(value + f));
+        for (int c = 0; c < sf->channels; ++c)
+            WriteSampleFast(sf, f, c, int16_t(value + f));
 }
 
 struct Scenario {
     const char* name;
     int channels;
-    std::function<void(SoundFile*)> command;   // records undo data, then changes the document
+    std::function<void(SoundFile*)> command; // records undo data, then changes the document
 };
 
 // Each command records its undo data as the plug-in does and then changes the document; undo
@@ -211,7 +220,7 @@ TEST(Undo, EntriesStackAndANewEntryClearsRedo) {
     ExpectSame(s1, Capture(doc));
     EXPECT_EQ(ZkRedoDepth(doc), 1);
 
-    RecordRange(doc, 4, 4);   // a new command: the redo of "Second" is gone
+    RecordRange(doc, 4, 4); // a new command: the redo of "Second" is gone
     EXPECT_EQ(ZkRedoDepth(doc), 0);
     EXPECT_EQ(ZkRedo(doc), -1);
     EXPECT_EQ(ZkUndoDepth(doc), 2);
@@ -223,14 +232,14 @@ TEST(Undo, AnInsertionThatFailedRemovesNothing) {
     Add(doc, kUndoBegin);
     Add(doc, kUndoInsertion, 10, 5);
     Add(doc, kUndoInserted, 20, 10);
-    ZmSetUndoText(doc, nullptr);   // what a command does after a failed insertion
+    ZmSetUndoText(doc, nullptr); // what a command does after a failed insertion
     ASSERT_EQ(ZkUndo(doc), 0);
     ExpectSame(before, Capture(doc));
 }
 
 TEST(Undo, ChangesAfterTheCommandsFlushAreSavedFromTheCache) {
     TestDoc doc(1, Ramp(32, 1), 8);
-    WriteSampleFast(doc, 3, 0, -9);   // a dirty window when the entry begins
+    WriteSampleFast(doc, 3, 0, -9); // a dirty window when the entry begins
     const State before = Capture(doc);
     WriteSampleFast(doc, 3, 0, -9);
     ASSERT_EQ(RecordRange(doc, 0, 8), 0);
@@ -248,7 +257,7 @@ TEST(Undo, CopyReportsProgressAndStopsWhenCancelled) {
             return phase == 1 && value == stopAt ? 0 : 1;
         }
     };
-    TestDoc doc(2, Ramp(40, 2), 16);   // 80 samples in blocks of 8
+    TestDoc doc(2, Ramp(40, 2), 16); // 80 samples in blocks of 8
     calls.clear();
     stopAt = -1;
     Add(doc, kUndoBegin);
@@ -261,8 +270,8 @@ TEST(Undo, CopyReportsProgressAndStopsWhenCancelled) {
     stopAt = 3;
     Add(doc, kUndoBegin);
     EXPECT_EQ(Add(doc, kUndoSamples, 0, 80, &Callback::Run), -20);
-    EXPECT_EQ(HandleUndoError(doc, -20), 2);   // the user's cancel gives up, unasked
-    EXPECT_EQ(ZkUndoDepth(doc), 1);            // the broken entry is gone, the older one stays
+    EXPECT_EQ(HandleUndoError(doc, -20), 2); // the user's cancel gives up, unasked
+    EXPECT_EQ(ZkUndoDepth(doc), 1);          // the broken entry is gone, the older one stays
 }
 
 TEST(Undo, RefusesRangesOutsideTheData) {
@@ -270,12 +279,12 @@ TEST(Undo, RefusesRangesOutsideTheData) {
     Add(doc, kUndoBegin);
     EXPECT_LT(Add(doc, kUndoSamples, -2, 4), 0);
     EXPECT_LT(Add(doc, kUndoSamples, 22, 2), 0);
-    EXPECT_EQ(Add(doc, kUndoSamples, 16, 100), 0);   // clipped to the end
+    EXPECT_EQ(Add(doc, kUndoSamples, 16, 100), 0); // clipped to the end
     EXPECT_LT(Add(doc, 99), 0);
     SoundFile stranger{};
     EXPECT_LT(Add(&stranger, kUndoBegin), 0);
     TestDoc fresh(1, Ramp(10, 1));
-    EXPECT_LT(Add(fresh, kUndoSamples, 0, 4), 0);   // no entry was opened
+    EXPECT_LT(Add(fresh, kUndoSamples, 0, 4), 0); // no entry was opened
 }
 
 TEST(Undo, FaultPlanDrivesTheAnswers) {
@@ -300,7 +309,7 @@ TEST(Undo, FaultPlanDrivesTheAnswers) {
             EXPECT_EQ(HandleUndoError(doc, c.add), c.error);
         }
     }
-    EXPECT_EQ(CheckUndoOK(doc, 20), 0);   // no plan: enough disk, record undo
+    EXPECT_EQ(CheckUndoOK(doc, 20), 0); // no plan: enough disk, record undo
 }
 
 TEST(Undo, GoingOnWithoutUndoDropsTheHistory) {
@@ -373,13 +382,13 @@ TEST(Undo, TextsAndDescriptions) {
     const std::string longName(300, 'n');
     std::memset(description, 'x', sizeof description);
     ZmUndoMakeDescription(doc, description, longName.c_str(), 0, 1);
-    EXPECT_EQ(std::strlen(description), 127u);   // bounded to the 128-byte buffer
+    EXPECT_EQ(std::strlen(description), 127u); // bounded to the 128-byte buffer
 
     Add(doc, kUndoBegin);
     ZmSetUndoTextExt(doc, "Insert Silence", "Insert Silence: 250 samples at 00:01:01.500");
     char text[8];
     ZkUndoText(doc, text, sizeof text);
-    EXPECT_STREQ(text, "Insert ");   // cut to the caller's buffer
+    EXPECT_STREQ(text, "Insert "); // cut to the caller's buffer
     char full[128];
     ZkUndoDescription(doc, full, sizeof full);
     EXPECT_STREQ(full, "Insert Silence: 250 samples at 00:01:01.500");
@@ -413,4 +422,4 @@ TEST(Undo, DiscardDropsWithoutApplyingAndCloseDeletesTheUndoFile) {
     EXPECT_EQ(GetFileAttributesA(undoPath.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-}  // namespace
+} // namespace

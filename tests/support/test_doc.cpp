@@ -23,11 +23,12 @@ std::vector<int16_t> Generate(int channels, int32_t frames,
                               const std::function<int16_t(int32_t, int)>& sample) {
     std::vector<int16_t> out(size_t(frames) * channels);
     for (int32_t f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c) out[size_t(f) * channels + c] = sample(f, c);
+        for (int c = 0; c < channels; ++c)
+            out[size_t(f) * channels + c] = sample(f, c);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TestDoc::TestDoc(const Setup& setup, const std::vector<int16_t>& samples)
     : sf_(Make(setup, samples)) {}
@@ -43,7 +44,9 @@ TestDoc::~TestDoc() {
     if (sf_) ZkCloseDocument(sf_);
 }
 
-TestDoc::TestDoc(TestDoc&& other) noexcept : sf_(other.sf_) { other.sf_ = nullptr; }
+TestDoc::TestDoc(TestDoc&& other) noexcept : sf_(other.sf_) {
+    other.sf_ = nullptr;
+}
 
 TestDoc& TestDoc::Select(int32_t first, int32_t last, int channelSelect) {
     sf_->selStart = first;
@@ -80,9 +83,9 @@ int16_t TestDoc::At(int32_t frame, int channel) const {
                << "sizes differ: expected " << expected.size() << ", got " << actual.size();
     for (size_t i = 0; i < expected.size(); ++i)
         if (expected[i] != actual[i])
-            return ::testing::AssertionFailure() << "first difference at sample " << i
-                                                 << ": expected " << expected[i] << ", got "
-                                                 << actual[i];
+            return ::testing::AssertionFailure()
+                   << "first difference at sample " << i << ": expected " << expected[i] << ", got "
+                   << actual[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -105,7 +108,9 @@ ScopedOption::ScopedOption(const char* name, int32_t value)
     ZkSetOption(name, value);
 }
 
-ScopedOption::~ScopedOption() { ZkSetOption(name_.c_str(), previous_); }
+ScopedOption::~ScopedOption() {
+    ZkSetOption(name_.c_str(), previous_);
+}
 
 std::vector<int16_t> Sine(int32_t frames, int channels, double period, int amplitude) {
     const double pi = 3.14159265358979323846;

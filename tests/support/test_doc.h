@@ -15,11 +15,11 @@
 // A document of the real kernel, closed (data and undo files deleted) at the end of the scope.
 // Samples are interleaved 16-bit frames.
 class TestDoc {
-public:
+  public:
     struct Setup {
         int channels = 1;
         int bitsPerSample = 16;
-        uint32_t blockSize = 0;     // 0: the kernel's default
+        uint32_t blockSize = 0; // 0: the kernel's default
         int samplesPerSec = 44100;
     };
 
@@ -45,7 +45,7 @@ public:
     std::vector<int16_t> Channel(int channel) const;
     int16_t At(int32_t frame, int channel = 0) const;
 
-private:
+  private:
     SoundFile* sf_ = nullptr;
 };
 
@@ -55,26 +55,26 @@ private:
 
 // Sets ZELMAR_FAULTS for one scope and reloads the kernel's plan; restores both at the end.
 class ScopedFaults {
-public:
+  public:
     explicit ScopedFaults(const std::string& plan);
     ~ScopedFaults();
     ScopedFaults(const ScopedFaults&) = delete;
     ScopedFaults& operator=(const ScopedFaults&) = delete;
 
-private:
+  private:
     std::string previous_;
     bool hadPrevious_ = false;
 };
 
 // Sets a kernel option for one scope (ZkSetOption) and restores the old value.
 class ScopedOption {
-public:
+  public:
     ScopedOption(const char* name, int32_t value);
     ~ScopedOption();
     ScopedOption(const ScopedOption&) = delete;
     ScopedOption& operator=(const ScopedOption&) = delete;
 
-private:
+  private:
     std::string name_;
     int32_t previous_;
 };
