@@ -28,6 +28,7 @@ namespace {
 HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 enum : LPARAM { kBuiltinTag = 0x10000, kStoredTag = 0x20000 };
+const char kDefaultLabel[] = "(Default)";   // row 0, the command's defaults
 
 struct FrameState {
     PresetDialogInfo* info;
@@ -57,7 +58,7 @@ void FillPresetList(HWND frame, const std::string& select) {
     st->builtins = ListBuiltinPresets(st->child, st->info);
     st->stored = ListStoredPresets(st->info);
     for (const BuiltinPreset& p : st->builtins) {
-        const std::string label = p.name.empty() ? "(Default)" : p.name;
+        const std::string label = p.name.empty() ? kDefaultLabel : p.name;
         const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         SendMessageA(combo, CB_SETITEMDATA, i, kBuiltinTag + p.index);
     }
@@ -107,7 +108,8 @@ void SavePreset(HWND frame) {
     FrameState* st = StateOf(frame);
     const std::string name = CleanPresetName(ComboText(frame));
     for (const BuiltinPreset& p : st->builtins) {
-        if (!name.empty() && lstrcmpiA(p.name.c_str(), name.c_str()) == 0) {
+        const std::string label = p.name.empty() ? kDefaultLabel : p.name;
+        if (!name.empty() && lstrcmpiA(label.c_str(), name.c_str()) == 0) {
             SetStatus(frame, "A built-in preset has that name.");
             return;
         }
@@ -331,7 +333,8 @@ BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
     SetWindowPos(frame, nullptr, around.left + (around.right - around.left - ow) / 2,
                  around.top + (around.bottom - around.top - oh) / 2, ow, oh,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    FillPresetList(frame, PresetNameOf(info));
+    const std::string current = PresetNameOf(info);
+    FillPresetList(frame, current.empty() ? kDefaultLabel : current);
     return TRUE;
 }
 

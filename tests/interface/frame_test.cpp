@@ -357,10 +357,13 @@ protected:
 TEST_F(ModalFrameTest, ChosenPresetIsConfirmedWithOk) {
     std::string caption;
     HWND child = nullptr;
+    std::string shownPreset;
     const int r = RunModal([&](HWND frame) {
         char text[64];
         GetWindowTextA(frame, text, sizeof text);
         caption = text;
+        GetDlgItemTextA(frame, kFramePresetList, text, sizeof text);
+        shownPreset = text;
         child = GetDlgItem(frame, kFrameChild);
         ChoosePreset(frame, "Quiet");
         EXPECT_EQ(SendDlgItemMessageA(child, 202, FCM_GETPOS, 0, 0), -400);
@@ -368,6 +371,7 @@ TEST_F(ModalFrameTest, ChosenPresetIsConfirmedWithOk) {
     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(caption, "Test Effect");
+    EXPECT_EQ(shownPreset, "(Default)");
     EXPECT_TRUE(g_testLog.infoBeforeFirstMessage);
     EXPECT_EQ(block, kTestPresets[1]);
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 1);
@@ -409,9 +413,11 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
             SendMessageA(combo, CB_GETLBTEXT, i, LPARAM(text));
             listed.push_back(text);
         }
-        // A built-in name is refused.
-        SetDlgItemTextA(frame, kFramePresetList, "Loud");
-        Press(frame, kFrameSave);
+        // Built-in names are refused.
+        for (const char* builtin : {"Loud", "(default)"}) {
+            SetDlgItemTextA(frame, kFramePresetList, builtin);
+            Press(frame, kFrameSave);
+        }
         Press(frame, IDCANCEL);
     });
     EXPECT_EQ(listed, (std::vector<std::string>{"(Default)", "Quiet", "Loud", "Mine"}));
@@ -419,9 +425,9 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
     GetPrivateProfileStringA("zelafx Test Effect", "Mine", "", stored, sizeof stored,
                              presetFile.c_str());
     EXPECT_STREQ(stored, "-222 50 0 300");
-    GetPrivateProfileStringA("zelafx Test Effect", "Loud", "none", stored, sizeof stored,
-                             presetFile.c_str());
-    EXPECT_STREQ(stored, "none");
+    char keys[64] = "";
+    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys, presetFile.c_str());
+    EXPECT_STREQ(keys, "Mine");   // and nothing else
 
     // The stored preset loads in the next dialog.
     const int r = RunModal([&](HWND frame) {
