@@ -49,7 +49,8 @@ int UsageError(const std::string& text) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::string x = FullPath(a), y = FullPath(b);
     for (auto* s : {&x, &y})
-        for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : *s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return x == y;
 }
 
@@ -59,9 +60,13 @@ std::string Seconds(int32_t frames, int32_t rate) {
     return text;
 }
 
-std::string Frames(int32_t n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+std::string Frames(int32_t n) {
+    return std::to_string(n) + (n == 1 ? " frame" : " frames");
+}
 
-std::string ChannelWord(int32_t channels) { return channels == 1 ? "mono" : "stereo"; }
+std::string ChannelWord(int32_t channels) {
+    return channels == 1 ? "mono" : "stereo";
+}
 
 // The hidden window that owns the command's dialogs and message boxes.
 HWND OwnerWindow() {
@@ -86,11 +91,12 @@ void PrintLoopsAndCues(const WavLayout& layout) {
         const uint8_t* loop = s.data() + 36 + 24 * i;
         const uint32_t type = Get32(loop + 4), count = Get32(loop + 20);
         std::printf("  loop %u: frames %u to %u, %s, play count %u%s\n", i, Get32(loop + 8),
-                    Get32(loop + 12), type < 3 ? kTypes[type] : "type " , count,
+                    Get32(loop + 12), type < 3 ? kTypes[type] : "type ", count,
                     count == 0 ? " (endless)" : "");
     }
     std::printf("cues: %u\n", static_cast<unsigned>(layout.cues.size()));
-    for (const ZkCue& c : layout.cues) std::printf("  cue %u: frame %d\n", c.id, c.position);
+    for (const ZkCue& c : layout.cues)
+        std::printf("  cue %u: frame %d\n", c.id, c.position);
 }
 
 // An output must go to a folder that exists and must not name a folder itself; checked before
@@ -103,7 +109,8 @@ bool CheckOutputPath(const std::string& path, std::string* why) {
     const size_t slash = full.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
     const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+        !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Fail(why, "the folder of the output " + path + " does not exist");
     return true;
 }
@@ -160,10 +167,12 @@ int InfoVerb(const Options& o) {
     std::printf("file: %s\n", o.input.c_str());
     std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
                 ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
-    std::printf("length: %d frames (%s)\n", l.frames, Seconds(l.frames, l.format.samplesPerSec).c_str());
+    std::printf("length: %d frames (%s)\n", l.frames,
+                Seconds(l.frames, l.format.samplesPerSec).c_str());
     PrintLoopsAndCues(l);
     std::printf("chunks:");
-    for (const WavChunk& c : l.chunks) std::printf(" '%.4s' %u", c.id, c.size);
+    for (const WavChunk& c : l.chunks)
+        std::printf(" '%.4s' %u", c.id, c.size);
     std::printf("\n");
     return kExitOk;
 }
@@ -251,17 +260,18 @@ std::string Summary(const std::string& name, SoundFile* before, SoundFile* after
         text += " (" + Seconds(after->lengthSamples, rate) + ")";
     } else {
         if (s.estimated)
-            text += "frames " + std::to_string(s.firstFrame) + " to " + std::to_string(s.lastFrame) +
-                    " processed (" + ChannelsChanged(s, after->channels) + ")";
+            text += "frames " + std::to_string(s.firstFrame) + " to " +
+                    std::to_string(s.lastFrame) + " processed (" +
+                    ChannelsChanged(s, after->channels) + ")";
         else if (s.changedFrames == 0)
             text += "no samples changed";
         else
-            text += Frames(s.changedFrames) + " changed between " +
-                    std::to_string(s.firstFrame) + " and " + std::to_string(s.lastFrame) + " (" +
+            text += Frames(s.changedFrames) + " changed between " + std::to_string(s.firstFrame) +
+                    " and " + std::to_string(s.lastFrame) + " (" +
                     ChannelsChanged(s, after->channels) + ")";
-        text += "; " + Frames(after->lengthSamples) + ", " +
-                ChannelWord(after->channels) + ", " + std::to_string(after->bitsPerSample) +
-                "-bit (" + Seconds(after->lengthSamples, rate) + ")";
+        text += "; " + Frames(after->lengthSamples) + ", " + ChannelWord(after->channels) + ", " +
+                std::to_string(after->bitsPerSample) + "-bit (" +
+                Seconds(after->lengthSamples, rate) + ")";
     }
     text += "; peak " + FormatDbfs(s.peak) + "; " + std::to_string(s.clipped) + " clipped";
     return text;
@@ -272,8 +282,9 @@ std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, boo
     *hadEntry = ZkUndoDepth(sf) > depthBefore;
     if (!*hadEntry) {
         const std::string diff = CompareDocuments(sf, before);
-        return diff.empty() ? "" : "the command changed the document but recorded no undo entry (" +
-                                       diff + ")";
+        return diff.empty()
+                   ? ""
+                   : "the command changed the document but recorded no undo entry (" + diff + ")";
     }
     DocumentHolder after(ZkCloneDocument(sf));
     if (!after.sf) return "cannot copy the result: " + KernelError();
@@ -294,7 +305,8 @@ int RunVerb(const Options& o) {
         return UsageError("the preview file must differ from the input and the output");
 
     std::string why;
-    if (!CheckOutputPath(o.output, &why) || (!o.preview.empty() && !CheckOutputPath(o.preview, &why)))
+    if (!CheckOutputPath(o.output, &why) ||
+        (!o.preview.empty() && !CheckOutputPath(o.preview, &why)))
         return UsageError(why);
 
     LoadedSound sound;
@@ -317,12 +329,13 @@ int RunVerb(const Options& o) {
     SoundFile* sf = sound.sf;
     const int32_t length = sf->lengthSamples;
     if (o.hasSelect && o.selLast >= length)
-        return UsageError("--select " + std::to_string(o.selFirst) + ":" + std::to_string(o.selLast) +
-                          " reaches past the end of the sound (" + std::to_string(length) +
-                          " frames)");
-    if (o.hasCursor && o.cursor > length)
-        return UsageError("--cursor " + std::to_string(o.cursor) + " lies past the end of the sound (" +
+        return UsageError("--select " + std::to_string(o.selFirst) + ":" +
+                          std::to_string(o.selLast) + " reaches past the end of the sound (" +
                           std::to_string(length) + " frames)");
+    if (o.hasCursor && o.cursor > length)
+        return UsageError("--cursor " + std::to_string(o.cursor) +
+                          " lies past the end of the sound (" + std::to_string(length) +
+                          " frames)");
     if (o.channel == 1 && sf->channels == 1)
         return UsageError("--channel right needs a stereo sound");
 
@@ -354,7 +367,8 @@ int RunVerb(const Options& o) {
     }
 
     std::vector<ZuControlSetting> controls;
-    for (const auto& c : o.controls) controls.push_back({c.first, c.second.c_str()});
+    for (const auto& c : o.controls)
+        controls.push_back({c.first, c.second.c_str()});
     ZuDialogScript script{};
     script.interactive = o.interactive ? 1 : 0;
     script.presetName = o.presetName.empty() ? nullptr : o.presetName.c_str();
@@ -446,15 +460,16 @@ int RunVerb(const Options& o) {
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
     DeletePendingTemporaryFile();
     const EXCEPTION_RECORD* r = info ? info->ExceptionRecord : nullptr;
-    std::fprintf(stderr, "zelmar: stopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
-                 r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul,
-                 r ? r->ExceptionAddress : nullptr);
+    std::fprintf(
+        stderr,
+        "zelmar: stopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
+        r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr);
     std::fflush(stderr);
     ExitProcess(kExitFailed);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-}  // namespace
+} // namespace
 
 void InstallCrashGuard() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
@@ -463,13 +478,20 @@ void InstallCrashGuard() {
 
 std::string ResultMeaning(int result) {
     switch (result) {
-    case 0: return "ok";
-    case -1: return "cancelled, or a failure the command already reported";
-    case -2: return "a transfer came back short, or the delay is shorter than one frame";
-    case -5: return "the working data file could not be opened";
-    case -20: return "cancelled from the progress display";
-    case -21: return "no undo data could be created";
-    default: return "an error code passed on from the host library";
+    case 0:
+        return "ok";
+    case -1:
+        return "cancelled, or a failure the command already reported";
+    case -2:
+        return "a transfer came back short, or the delay is shorter than one frame";
+    case -5:
+        return "the working data file could not be opened";
+    case -20:
+        return "cancelled from the progress display";
+    case -21:
+        return "no undo data could be created";
+    default:
+        return "an error code passed on from the host library";
     }
 }
 
@@ -488,4 +510,4 @@ int ZelmarMain(const std::vector<std::string>& args) {
     return RunVerb(o);
 }
 
-}  // namespace zm
+} // namespace zm

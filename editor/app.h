@@ -20,4 +20,4 @@ void InstallCrashGuard();
 // What a command procedure's result means, in words.
 std::string ResultMeaning(int result);
 
-}  // namespace zm
+} // namespace zm

@@ -21,19 +21,21 @@ double Voice(double frequency, double t, double decay) {
     const double attack = t < 0.005 ? t / 0.005 : 1.0;
     const double envelope = attack * std::exp(-t * decay);
     double v = 0;
-    for (int n = 1; n <= 4; ++n) v += std::sin(2 * kPi * frequency * n * t) / n;
-    return envelope * v / 2.08;   // 2.08 = 1 + 1/2 + 1/3 + 1/4: the voice stays within +-1
+    for (int n = 1; n <= 4; ++n)
+        v += std::sin(2 * kPi * frequency * n * t) / n;
+    return envelope * v / 2.08; // 2.08 = 1 + 1/2 + 1/3 + 1/4: the voice stays within +-1
 }
 
-}  // namespace
+} // namespace
 
 void DemoFrames(int32_t first, int32_t count, int16_t* out) {
     for (int32_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(first + i) / kDemoRate;
         const int note = static_cast<int>(t / kNoteSeconds);
         const double noteStart = note * kNoteSeconds;
-        const double melody = Voice(kMelody[note % 6], t - noteStart, 6.0) +
-                              0.5 * Voice(kMelody[(note + 5) % 6], t - noteStart + kNoteSeconds, 6.0);
+        const double melody =
+            Voice(kMelody[note % 6], t - noteStart, 6.0) +
+            0.5 * Voice(kMelody[(note + 5) % 6], t - noteStart + kNoteSeconds, 6.0);
         const double bass = Voice(kBass, t, 0.6);
         const double left = 0.30 * melody * 0.8 + 0.30 * bass;
         const double right = 0.30 * melody * 1.2 + 0.25 * bass;
@@ -44,17 +46,19 @@ void DemoFrames(int32_t first, int32_t count, int16_t* out) {
 
 std::vector<uint8_t> DemoSampler() {
     std::vector<uint8_t> body(36 + 24, 0);
-    Put32(body.data() + 8, 1000000000u / kDemoRate);   // sample period in nanoseconds
-    Put32(body.data() + 12, 57);                        // unity note: A3
-    Put32(body.data() + 28, 1);                         // one loop
+    Put32(body.data() + 8, 1000000000u / kDemoRate); // sample period in nanoseconds
+    Put32(body.data() + 12, 57);                     // unity note: A3
+    Put32(body.data() + 28, 1);                      // one loop
     uint8_t* loop = body.data() + 36;
-    Put32(loop + 0, 0);                                 // cue point id
-    Put32(loop + 4, 0);                                 // forward
+    Put32(loop + 0, 0); // cue point id
+    Put32(loop + 4, 0); // forward
     Put32(loop + 8, kDemoLoopStart);
     Put32(loop + 12, kDemoLoopEnd);
     return body;
 }
 
-std::vector<ZkCue> DemoCues() { return {{kDemoCueId, kDemoCueFrame}}; }
+std::vector<ZkCue> DemoCues() {
+    return {{kDemoCueId, kDemoCueFrame}};
+}
 
-}  // namespace zm
+} // namespace zm

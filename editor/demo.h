@@ -14,9 +14,9 @@ namespace zm {
 constexpr int32_t kDemoRate = 44100;
 constexpr int32_t kDemoChannels = 2;
 constexpr int32_t kDemoFrames = 3 * kDemoRate;
-constexpr int32_t kDemoLoopStart = kDemoRate;              // 1.0 s
-constexpr int32_t kDemoLoopEnd = kDemoRate * 5 / 2 - 1;    // to 2.5 s, inclusive
-constexpr int32_t kDemoCueFrame = kDemoRate / 2;           // 0.5 s
+constexpr int32_t kDemoLoopStart = kDemoRate;           // 1.0 s
+constexpr int32_t kDemoLoopEnd = kDemoRate * 5 / 2 - 1; // to 2.5 s, inclusive
+constexpr int32_t kDemoCueFrame = kDemoRate / 2;        // 0.5 s
 constexpr uint32_t kDemoCueId = 1;
 
 // Interleaved stereo frames [first, first + count) of the demo sound.
@@ -25,4 +25,4 @@ void DemoFrames(int32_t first, int32_t count, int16_t* out);
 std::vector<uint8_t> DemoSampler();
 std::vector<ZkCue> DemoCues();
 
-}  // namespace zm
+} // namespace zm

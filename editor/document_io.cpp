@@ -31,7 +31,7 @@ std::vector<ZkCue> CuesOf(SoundFile* sf) {
     return cues;
 }
 
-}  // namespace
+} // namespace
 
 std::string KernelError() {
     const char* text = ZkLastError();
@@ -123,8 +123,8 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
         data.originalFile = original->file.get();
     }
     std::string why;
-    if (!SaveAtomically(path, [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); },
-                        &why))
+    if (!SaveAtomically(
+            path, [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); }, &why))
         return Fail(error, "cannot save " + path + ": " + why);
     return true;
 }
@@ -133,13 +133,18 @@ std::string CompareDocuments(SoundFile* a, SoundFile* b) {
     auto differ = [](const char* what, int32_t x, int32_t y) {
         return std::string(what) + " " + std::to_string(x) + " instead of " + std::to_string(y);
     };
-    if (a->lengthSamples != b->lengthSamples) return differ("length", a->lengthSamples, b->lengthSamples);
+    if (a->lengthSamples != b->lengthSamples)
+        return differ("length", a->lengthSamples, b->lengthSamples);
     if (a->channels != b->channels) return differ("channels", a->channels, b->channels);
-    if (a->bitsPerSample != b->bitsPerSample) return differ("bits", a->bitsPerSample, b->bitsPerSample);
-    if (a->samplesPerSec != b->samplesPerSec) return differ("sample rate", a->samplesPerSec, b->samplesPerSec);
+    if (a->bitsPerSample != b->bitsPerSample)
+        return differ("bits", a->bitsPerSample, b->bitsPerSample);
+    if (a->samplesPerSec != b->samplesPerSec)
+        return differ("sample rate", a->samplesPerSec, b->samplesPerSec);
     if (SamplerOf(a) != SamplerOf(b)) return "the sampler loops differ";
     const auto ca = CuesOf(a), cb = CuesOf(b);
-    if (ca.size() != cb.size()) return differ("cue count", static_cast<int32_t>(ca.size()), static_cast<int32_t>(cb.size()));
+    if (ca.size() != cb.size())
+        return differ("cue count", static_cast<int32_t>(ca.size()),
+                      static_cast<int32_t>(cb.size()));
     for (size_t i = 0; i < ca.size(); ++i)
         if (ca[i].id != cb[i].id || ca[i].position != cb[i].position)
             return "cue point " + std::to_string(ca[i].id) + " differs";
@@ -164,7 +169,7 @@ bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std:
     *stats = ChangeStats{};
     const int32_t ch = after->channels;
     const int32_t length = after->lengthSamples;
-    int32_t rangeFirst = 0, rangeLast = length - 1;   // where clipped samples count
+    int32_t rangeFirst = 0, rangeLast = length - 1; // where clipped samples count
     bool compare = false;
     if (!before) {
         stats->estimated = true;
@@ -189,7 +194,7 @@ bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std:
     }
     std::vector<int16_t> pa(static_cast<size_t>(kPieceFrames) * ch), pb;
     if (compare) pb.resize(pa.size());
-    int64_t clippedFromFirst = 0;   // full-scale samples since the first changed frame
+    int64_t clippedFromFirst = 0; // full-scale samples since the first changed frame
     for (int32_t done = 0; done < length;) {
         const int32_t count = std::min(kPieceFrames, length - done);
         if (ZkReadFrames(after, done, count, pa.data()) != count ||
@@ -201,7 +206,8 @@ bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std:
             int clippedHere = 0;
             for (int32_t c = 0; c < ch; ++c) {
                 const int16_t v = pa[f * ch + c];
-                stats->peak = std::max(stats->peak, v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+                stats->peak = std::max(stats->peak,
+                                       v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
                 if (v == 32767 || v == -32768) ++clippedHere;
                 if (compare && v != pb[f * ch + c]) {
                     differs = true;
@@ -229,9 +235,9 @@ std::string FormatDbfs(int32_t peak) {
     if (peak <= 0) return "-inf dBFS";
     char text[32];
     double db = 20.0 * std::log10(peak / 32768.0);
-    if (db > -0.05) db = 0.0;   // never "-0.0"
+    if (db > -0.05) db = 0.0; // never "-0.0"
     std::snprintf(text, sizeof text, "%.1f dBFS", db);
     return text;
 }
 
-}  // namespace zm
+} // namespace zm

@@ -14,8 +14,8 @@ namespace zm {
 // A document and where it came from. Closes the document when it goes.
 struct LoadedSound {
     SoundFile* sf = nullptr;
-    std::unique_ptr<FileSource> file;   // the input, kept open for the chunks copied on save
-    WavLayout layout;                   // of the input; empty for the demo sound
+    std::unique_ptr<FileSource> file; // the input, kept open for the chunks copied on save
+    WavLayout layout;                 // of the input; empty for the demo sound
     bool fromFile = false;
 
     LoadedSound() = default;
@@ -50,14 +50,14 @@ std::string CompareDocuments(SoundFile* a, SoundFile* b);
 // What a command changed, measured against a copy of the document from before the command
 // (`before` null: the selection of `after` is taken as the changed range).
 struct ChangeStats {
-    bool shapeChanged = false;     // length, channels or bits differ: the whole file counts
-    int32_t firstFrame = -1;       // first and last frame whose samples differ; -1: none
+    bool shapeChanged = false; // length, channels or bits differ: the whole file counts
+    int32_t firstFrame = -1;   // first and last frame whose samples differ; -1: none
     int32_t lastFrame = -1;
     int32_t changedFrames = 0;
     bool channelChanged[2] = {false, false};
-    int32_t peak = 0;              // largest |sample| of the result (32768 for -32768)
-    int64_t clipped = 0;           // samples at full scale within the changed range
-    bool estimated = false;        // no copy from before: the selection is taken as changed
+    int32_t peak = 0;       // largest |sample| of the result (32768 for -32768)
+    int64_t clipped = 0;    // samples at full scale within the changed range
+    bool estimated = false; // no copy from before: the selection is taken as changed
 };
 bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error);
 
@@ -67,4 +67,4 @@ std::string FormatDbfs(int32_t peak);
 // The kernel's last error, never null.
 std::string KernelError();
 
-}  // namespace zm
+} // namespace zm

@@ -18,6 +18,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     zm::InstallCrashGuard();
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(zm::Narrow(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        args.push_back(zm::Narrow(argv[i]));
     return zm::ZelmarMain(args);
 }

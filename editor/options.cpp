@@ -39,7 +39,7 @@ bool Allowed(const std::string& verb, const std::string& option) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 const char* UsageText() {
     return "usage: zelmar list\n"
@@ -70,8 +70,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
     o->verb = args[0];
     if (o->verb == "--help" || o->verb == "-h" || o->verb == "/?") o->verb = "help";
     const std::string& verb = o->verb;
-    if (verb != "list" && verb != "describe" && verb != "run" && verb != "info" &&
-        verb != "copy" && verb != "help")
+    if (verb != "list" && verb != "describe" && verb != "run" && verb != "info" && verb != "copy" &&
+        verb != "help")
         return Fail(error, "unknown verb \"" + verb + "\"");
 
     std::vector<std::string> positional;
@@ -121,8 +121,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             const size_t eq = v.find('=');
             int64_t id;
             if (eq == std::string::npos || !ParseCount(v.substr(0, eq), 0xFFFF, &id))
-                return Fail(error, "option --control wants ID=VALUE with a numeric control id, not \"" +
-                                       v + "\"");
+                return Fail(error,
+                            "option --control wants ID=VALUE with a numeric control id, not \"" +
+                                v + "\"");
             o->controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
         } else if (a == "--select") {
             if (!value(&v)) return false;
@@ -135,10 +136,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             o->hasSelect = true;
         } else if (a == "--channel") {
             if (!value(&v)) return false;
-            if (v == "left") o->channel = 0;
-            else if (v == "right") o->channel = 1;
-            else if (v == "both") o->channel = 2;
-            else return Fail(error, "option --channel wants left, right or both, not \"" + v + "\"");
+            if (v == "left")
+                o->channel = 0;
+            else if (v == "right")
+                o->channel = 1;
+            else if (v == "both")
+                o->channel = 2;
+            else
+                return Fail(error, "option --channel wants left, right or both, not \"" + v + "\"");
             o->hasChannel = true;
         } else if (a == "--cursor") {
             if (!value(&v)) return false;
@@ -156,7 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             int64_t n;
             if (!ParseCount(v, 1 << 26, &n) || n < 4 || n % 4 != 0)
                 return Fail(error, "option --block-size wants a number of bytes from 4 to 67108864 "
-                                   "that is a multiple of 4, not \"" + v + "\"");
+                                   "that is a multiple of 4, not \"" +
+                                       v + "\"");
             o->blockSize = static_cast<uint32_t>(n);
         } else if (a == "--interactive") {
             o->interactive = true;
@@ -164,10 +170,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             o->undoCheck = true;
         } else if (a == "--time-format") {
             if (!value(&v)) return false;
-            if (v == "hms") o->timeFormat = TimeFormat::Hms;
-            else if (v == "samples") o->timeFormat = TimeFormat::Samples;
-            else if (v == "seconds") o->timeFormat = TimeFormat::Seconds;
-            else return Fail(error, "option --time-format wants hms, samples or seconds, not \"" + v + "\"");
+            if (v == "hms")
+                o->timeFormat = TimeFormat::Hms;
+            else if (v == "samples")
+                o->timeFormat = TimeFormat::Samples;
+            else if (v == "seconds")
+                o->timeFormat = TimeFormat::Seconds;
+            else
+                return Fail(error, "option --time-format wants hms, samples or seconds, not \"" +
+                                       v + "\"");
         } else {
             return Fail(error, "unknown option " + a);
         }
@@ -195,4 +206,4 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
     return true;
 }
 
-}  // namespace zm
+} // namespace zm

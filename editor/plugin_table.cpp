@@ -14,7 +14,8 @@ namespace {
 typedef int32_t(WINAPI* EntryPoint)(int32_t message, void* param, int32_t, int32_t);
 
 std::string StripDots(std::string s) {
-    while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '.' || s.back() == ' '))
+        s.pop_back();
     return s;
 }
 
@@ -42,7 +43,7 @@ std::string LoadDescription(HMODULE module, uint32_t id) {
     return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::string CommandInfo::Name() const {
     return subName.empty() ? StripDots(menuName) : StripDots(menuName) + "/" + StripDots(subName);
@@ -127,16 +128,18 @@ int FindCommand(const std::vector<CommandInfo>& commands, const std::string& que
     }
     std::vector<size_t> hits;
     for (size_t i = 0; i < commands.size(); ++i)
-        if (!commands[i].subName.empty() && Normalize(commands[i].menuName) == want) hits.push_back(i);
+        if (!commands[i].subName.empty() && Normalize(commands[i].menuName) == want)
+            hits.push_back(i);
     if (hits.size() == 1) return static_cast<int>(hits[0]);
     if (hits.empty()) {
         Fail(error, "no command named \"" + query + "\" ('zelmar list' shows the commands)");
     } else {
         std::string names;
-        for (size_t i : hits) names += (names.empty() ? "" : ", ") + commands[i].Name();
+        for (size_t i : hits)
+            names += (names.empty() ? "" : ", ") + commands[i].Name();
         Fail(error, "\"" + query + "\" is ambiguous: " + names);
     }
     return -1;
 }
 
-}  // namespace zm
+} // namespace zm

@@ -19,20 +19,20 @@ typedef int(WINAPI* EffectProcPtr)(SoundFile* sf);
 // The records as the plug-in lays them out (a binary interface; offsets checked below).
 #pragma pack(push, 4)
 struct EffectEntryView {
-    uint32_t flags;            // 0x80: no dialog
+    uint32_t flags; // 0x80: no dialog
     EffectProcPtr proc;
     uint32_t menuGroup;
     const char* menuName;
-    const char* menuSubName;   // null, or the item inside the submenu menuName
+    const char* menuSubName; // null, or the item inside the submenu menuName
     uint32_t commandId;
     uint32_t descriptionId;
     uint32_t helpContext;
     uint32_t reserved[3];
 };
 struct PluginDescriptorView {
-    uint32_t size;             // 48
+    uint32_t size; // 48
     uint32_t reserved1;
-    char magic[4];             // "ZMPX"
+    char magic[4]; // "ZMPX"
     uint32_t version;
     uint32_t version2;
     uint32_t reserved2;
@@ -53,8 +53,8 @@ constexpr uint32_t kEntryNoDialog = 0x80;
 
 struct CommandInfo {
     int index = 0;
-    std::string menuName;      // as in the table, "..." included
-    std::string subName;       // empty when the command is not in a submenu
+    std::string menuName; // as in the table, "..." included
+    std::string subName;  // empty when the command is not in a submenu
     std::string description;
     uint32_t flags = 0;
     EffectProcPtr proc = nullptr;
@@ -68,7 +68,7 @@ struct CommandInfo {
 
 struct Plugin {
     HMODULE module = nullptr;
-    std::string name;          // the plug-in's own name (descriptor's string)
+    std::string name; // the plug-in's own name (descriptor's string)
     uint32_t version = 0;
     std::vector<CommandInfo> commands;
 };
@@ -87,4 +87,4 @@ bool ReadDescriptor(const PluginDescriptorView* descriptor, HMODULE module, Plug
 int FindCommand(const std::vector<CommandInfo>& commands, const std::string& query,
                 std::string* error);
 
-}  // namespace zm
+} // namespace zm

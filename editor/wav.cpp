@@ -10,7 +10,9 @@
 namespace zm {
 namespace {
 
-bool IdIs(const char* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+bool IdIs(const char* id, const char* name) {
+    return std::memcmp(id, name, 4) == 0;
+}
 
 std::string Printable(const char* id) {
     std::string s;
@@ -40,11 +42,12 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
                                "are taken)");
         const int validBits = Get16(p + 18);
         if (validBits != 0 && validBits != bits)
-            return Fail(error, "unsupported format: " + std::to_string(validBits) + " valid bits in " +
-                                   std::to_string(bits) + "-bit samples");
+            return Fail(error, "unsupported format: " + std::to_string(validBits) +
+                                   " valid bits in " + std::to_string(bits) + "-bit samples");
         tag = 1;
     }
-    if (tag == 3) return Fail(error, "unsupported format: floating point (only 8- and 16-bit PCM are taken)");
+    if (tag == 3)
+        return Fail(error, "unsupported format: floating point (only 8- and 16-bit PCM are taken)");
     if (tag != 1) {
         char text[96];
         std::snprintf(text, sizeof text,
@@ -59,7 +62,8 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
     if (channels < 1 || channels > 2)
         return Fail(error, "unsupported format: " + std::to_string(channels) +
                                " channels (only mono and stereo are taken)");
-    if (rate == 0 || rate > 0x7FFFFFFF) return Fail(error, "invalid sample rate " + std::to_string(rate));
+    if (rate == 0 || rate > 0x7FFFFFFF)
+        return Fail(error, "invalid sample rate " + std::to_string(rate));
     if (blockAlign != channels * bits / 8)
         return Fail(error, "invalid block alignment " + std::to_string(blockAlign) + " for " +
                                std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
@@ -74,8 +78,8 @@ bool CheckSampler(const std::vector<uint8_t>& body, int32_t frames, std::string*
     if (body.size() < 36) return Fail(error, "the 'smpl' chunk is too short");
     const uint32_t loops = Get32(body.data() + 28);
     if (loops > (body.size() - 36) / 24)
-        return Fail(error, "the 'smpl' chunk claims " + std::to_string(loops) +
-                               " loops but holds fewer");
+        return Fail(error,
+                    "the 'smpl' chunk claims " + std::to_string(loops) + " loops but holds fewer");
     for (uint32_t i = 0; i < loops; ++i) {
         const uint8_t* loop = body.data() + 36 + 24 * i;
         const uint32_t start = Get32(loop + 8);
@@ -123,9 +127,10 @@ bool ReadBody(ByteSource& source, const WavChunk& chunk, std::vector<uint8_t>* b
 std::vector<uint8_t> BuildCueBody(const std::vector<ZkCue>& cues, const WavLayout* original) {
     std::vector<uint8_t> body(4 + 24 * cues.size(), 0);
     Put32(body.data(), static_cast<uint32_t>(cues.size()));
-    bool same = original && original->cues.size() == cues.size() &&
-                original->cueBody.size() >= body.size();
-    for (size_t i = 0; same && i < cues.size(); ++i) same = original->cues[i].id == cues[i].id;
+    bool same =
+        original && original->cues.size() == cues.size() && original->cueBody.size() >= body.size();
+    for (size_t i = 0; same && i < cues.size(); ++i)
+        same = original->cues[i].id == cues[i].id;
     if (same) {
         std::memcpy(body.data() + 4, original->cueBody.data() + 4, 24 * cues.size());
         for (size_t i = 0; i < cues.size(); ++i) {
@@ -151,7 +156,7 @@ std::vector<uint8_t> BuildFormatBody(const WavFormat& format, const WavLayout* o
         original->format.channels == format.channels &&
         original->format.bitsPerSample == format.bitsPerSample &&
         original->format.samplesPerSec == format.samplesPerSec)
-        return original->formatBody;   // plain PCM as it was: keep its bytes
+        return original->formatBody; // plain PCM as it was: keep its bytes
     std::vector<uint8_t> body(16, 0);
     const uint32_t blockAlign = static_cast<uint32_t>(format.channels * format.bitsPerSample / 8);
     Put16(body.data(), 1);
@@ -181,14 +186,15 @@ bool WriteBodyChunk(ByteSink& sink, const char* id, const std::vector<uint8_t>& 
            WritePad(sink, body.size());
 }
 
-}  // namespace
+} // namespace
 
 bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     *layout = WavLayout{};
     const uint64_t fileSize = source.Size();
     uint8_t header[12];
     if (fileSize < 12 || !source.Read(0, header, 12))
-        return Fail(error, fileSize == 0 ? "the file is empty" : "the file is too short for a WAV header");
+        return Fail(error,
+                    fileSize == 0 ? "the file is empty" : "the file is too short for a WAV header");
     if (!IdIs(reinterpret_cast<char*>(header), "RIFF") ||
         !IdIs(reinterpret_cast<char*>(header + 8), "WAVE"))
         return Fail(error, "not a RIFF WAVE file");
@@ -208,7 +214,8 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
         chunk.offset = pos + 8;
         if (chunk.offset + chunk.size > fileSize)
             return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
-                                   std::to_string(chunk.size) + " bytes) runs past the end of the file");
+                                   std::to_string(chunk.size) +
+                                   " bytes) runs past the end of the file");
         if (IdIs(chunk.id, "fmt ")) {
             if (haveFormat) return Fail(error, "more than one 'fmt ' chunk");
             if (haveData) return Fail(error, "the 'fmt ' chunk comes after the 'data' chunk");
@@ -255,7 +262,8 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     // Loops and cues can be checked only once the length is known (they may come first).
     if (!layout->sampler.empty() && !CheckSampler(layout->sampler, layout->frames, error))
         return false;
-    if (!layout->cueBody.empty() && !ParseCues(layout->cueBody, layout->frames, &layout->cues, error))
+    if (!layout->cueBody.empty() &&
+        !ParseCues(layout->cueBody, layout->frames, &layout->cues, error))
         return false;
     return true;
 }
@@ -275,12 +283,14 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
             return Fail(error, "cannot read the samples at frame " + std::to_string(done));
         const int32_t samples = count * channels;
         if (bytesPerSample == 1) {
-            for (int32_t i = 0; i < samples; ++i) frames[i] = Widen8(raw[i]);
+            for (int32_t i = 0; i < samples; ++i)
+                frames[i] = Widen8(raw[i]);
         } else {
             for (int32_t i = 0; i < samples; ++i)
                 frames[i] = static_cast<int16_t>(Get16(raw.data() + 2 * i));
         }
-        if (!sink(frames.data(), count)) return Fail(error, "the document did not take the samples");
+        if (!sink(frames.data(), count))
+            return Fail(error, "the document did not take the samples");
         done += count;
     }
     return true;
@@ -295,14 +305,13 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
                                std::to_string(format.channels) + " channels, " +
                                std::to_string(format.bitsPerSample) + " bits)");
     const int bytesPerSample = format.bitsPerSample / 8;
-    const uint64_t dataSize =
-        static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
+    const uint64_t dataSize = static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
 
     // The chunk list of the new file.
     struct Out {
         char id[4];
         ChunkKind kind;
-        const WavChunk* source;   // Other: copied from the original file
+        const WavChunk* source; // Other: copied from the original file
         uint64_t size;
     };
     const std::vector<uint8_t> formatBody = BuildFormatBody(format, data.original);
@@ -316,11 +325,23 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         o.kind = kind;
         o.source = src;
         switch (kind) {
-        case ChunkKind::Format: o.size = formatBody.size(); break;
-        case ChunkKind::Data: o.size = dataSize; break;
-        case ChunkKind::Sampler: o.size = data.sampler.size(); wroteSampler = true; break;
-        case ChunkKind::Cue: o.size = cueBody.size(); wroteCue = true; break;
-        case ChunkKind::Other: o.size = src->size; break;
+        case ChunkKind::Format:
+            o.size = formatBody.size();
+            break;
+        case ChunkKind::Data:
+            o.size = dataSize;
+            break;
+        case ChunkKind::Sampler:
+            o.size = data.sampler.size();
+            wroteSampler = true;
+            break;
+        case ChunkKind::Cue:
+            o.size = cueBody.size();
+            wroteCue = true;
+            break;
+        case ChunkKind::Other:
+            o.size = src->size;
+            break;
         }
         out.push_back(o);
     };
@@ -339,7 +360,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     if (!data.cues.empty() && !wroteCue) add("cue ", ChunkKind::Cue, nullptr);
 
     uint64_t riffSize = 4;
-    for (const Out& o : out) riffSize += 8 + o.size + (o.size & 1);
+    for (const Out& o : out)
+        riffSize += 8 + o.size + (o.size & 1);
     if (riffSize > 0xFFFFFFFFull) return Fail(error, "the sound is too long for a WAV file");
 
     uint8_t header[12];
@@ -353,9 +375,15 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     for (const Out& o : out) {
         bool ok = true;
         switch (o.kind) {
-        case ChunkKind::Format: ok = WriteBodyChunk(sink, "fmt ", formatBody); break;
-        case ChunkKind::Sampler: ok = WriteBodyChunk(sink, "smpl", data.sampler); break;
-        case ChunkKind::Cue: ok = WriteBodyChunk(sink, "cue ", cueBody); break;
+        case ChunkKind::Format:
+            ok = WriteBodyChunk(sink, "fmt ", formatBody);
+            break;
+        case ChunkKind::Sampler:
+            ok = WriteBodyChunk(sink, "smpl", data.sampler);
+            break;
+        case ChunkKind::Cue:
+            ok = WriteBodyChunk(sink, "cue ", cueBody);
+            break;
         case ChunkKind::Other: {
             ok = WriteChunkHeader(sink, o.id, o.source->size);
             std::vector<uint8_t> piece(std::min<uint32_t>(o.source->size, 1 << 16));
@@ -381,7 +409,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
                                            std::to_string(done));
                 const int32_t samples = count * format.channels;
                 if (bytesPerSample == 1) {
-                    for (int32_t i = 0; i < samples; ++i) raw[i] = Narrow8(frames[i]);
+                    for (int32_t i = 0; i < samples; ++i)
+                        raw[i] = Narrow8(frames[i]);
                 } else {
                     for (int32_t i = 0; i < samples; ++i)
                         Put16(raw.data() + 2 * i, static_cast<uint16_t>(frames[i]));
@@ -402,7 +431,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
 
 std::wstring Widen(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring w(static_cast<size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
     return w;
@@ -410,11 +440,11 @@ std::wstring Widen(const std::string& utf8) {
 
 std::string Narrow(const std::wstring& wide) {
     if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                      0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
     std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n,
+                        nullptr, nullptr);
     return s;
 }
 
@@ -425,7 +455,8 @@ std::string SystemErrorText(DWORD code) {
                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string s = text ? Narrow(text) : "error " + std::to_string(code);
     if (text) LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
+    while (!s.empty() &&
+           (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.'))
         s.pop_back();
     if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     return s;
@@ -475,7 +506,7 @@ namespace {
 
 // Buffered output to a file handle.
 class FileSink : public ByteSink {
-public:
+  public:
     explicit FileSink(HANDLE file) : file_(file) { buffer_.reserve(1 << 16); }
     bool Write(const void* data, uint32_t size) override {
         const auto* p = static_cast<const uint8_t*>(data);
@@ -485,12 +516,13 @@ public:
         return true;
     }
     bool Flush() {
-        const bool ok = buffer_.empty() || Put(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+        const bool ok =
+            buffer_.empty() || Put(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
         buffer_.clear();
         return ok;
     }
 
-private:
+  private:
     bool Put(const uint8_t* p, uint32_t size) {
         while (size > 0) {
             DWORD wrote = 0;
@@ -506,16 +538,17 @@ private:
     HANDLE file_;
     std::vector<uint8_t> buffer_;
 
-public:
+  public:
     DWORD error_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::string FullPath(const std::string& path) {
     const std::wstring w = Widen(path);
     wchar_t buffer[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameW(w.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
+    const DWORD n =
+        GetFullPathNameW(w.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
     if (n == 0 || n >= std::size(buffer)) return path;
     return Narrow(std::wstring(buffer, n));
 }
@@ -523,7 +556,7 @@ std::string FullPath(const std::string& path) {
 namespace {
 // The temporary file of the save in progress ("" when none), for DeletePendingTemporaryFile.
 wchar_t g_pendingTemp[MAX_PATH + 16];
-}  // namespace
+} // namespace
 
 void DeletePendingTemporaryFile() {
     if (g_pendingTemp[0]) DeleteFileW(g_pendingTemp);
@@ -531,8 +564,7 @@ void DeletePendingTemporaryFile() {
 }
 
 bool SaveAtomically(const std::string& path,
-                    const std::function<bool(ByteSink&, std::string*)>& write,
-                    std::string* error) {
+                    const std::function<bool(ByteSink&, std::string*)>& write, std::string* error) {
     const std::wstring full = Widen(FullPath(path));
     const size_t slash = full.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
@@ -541,8 +573,8 @@ bool SaveAtomically(const std::string& path,
         return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
                                SystemErrorText(GetLastError()));
     lstrcpynW(g_pendingTemp, temp, static_cast<int>(std::size(g_pendingTemp)));
-    HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         DeleteFileW(temp);
@@ -565,4 +597,4 @@ bool SaveAtomically(const std::string& path,
     return ok || Fail(error, why);
 }
 
-}  // namespace zm
+} // namespace zm

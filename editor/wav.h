@@ -34,7 +34,7 @@ constexpr int64_t kMaxWorkingBytes = 0x7FFF0000;
 
 // Random access to the bytes of a file (or of memory, in tests).
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     virtual uint64_t Size() const = 0;
     // Reads exactly `size` bytes at `offset`; false on a short read or an error.
@@ -43,7 +43,7 @@ public:
 
 // Sequential output.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual bool Write(const void* data, uint32_t size) = 0;
 };
@@ -59,8 +59,8 @@ enum class ChunkKind { Format, Data, Sampler, Cue, Other };
 struct WavChunk {
     char id[4];
     ChunkKind kind;
-    uint64_t offset;   // of the chunk's body in the file
-    uint32_t size;     // of the body, without the pad byte
+    uint64_t offset; // of the chunk's body in the file
+    uint32_t size;   // of the body, without the pad byte
 };
 
 struct WavLayout {
@@ -68,11 +68,11 @@ struct WavLayout {
     int32_t frames = 0;
     uint64_t dataOffset = 0;
     uint32_t dataSize = 0;
-    std::vector<WavChunk> chunks;     // every chunk in file order, 'fmt ' and 'data' included
-    std::vector<uint8_t> formatBody;  // the 'fmt ' body as read
-    std::vector<uint8_t> sampler;     // the 'smpl' body, empty when there is none
-    std::vector<uint8_t> cueBody;     // the 'cue ' body as read, empty when there is none
-    std::vector<ZkCue> cues;          // cue ids and frames (the sample offsets of the cue records)
+    std::vector<WavChunk> chunks;    // every chunk in file order, 'fmt ' and 'data' included
+    std::vector<uint8_t> formatBody; // the 'fmt ' body as read
+    std::vector<uint8_t> sampler;    // the 'smpl' body, empty when there is none
+    std::vector<uint8_t> cueBody;    // the 'cue ' body as read, empty when there is none
+    std::vector<ZkCue> cues;         // cue ids and frames (the sample offsets of the cue records)
 };
 
 // Reads and checks the layout. On failure returns false with one line in `error` saying what is
@@ -91,8 +91,8 @@ struct WavSaveData {
     WavFormat format;
     int32_t frames = 0;
     FrameSource readFrames;
-    std::vector<uint8_t> sampler;   // empty: no 'smpl' chunk
-    std::vector<ZkCue> cues;        // empty: no 'cue ' chunk
+    std::vector<uint8_t> sampler; // empty: no 'smpl' chunk
+    std::vector<ZkCue> cues;      // empty: no 'cue ' chunk
     // The file the document came from, for the order of chunks and the chunks kept as they are;
     // both null for a new file.
     const WavLayout* original = nullptr;
@@ -102,7 +102,9 @@ struct WavSaveData {
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);
 
 // The 8-bit conversions of the file format.
-inline int16_t Widen8(uint8_t u) { return static_cast<int16_t>((u - 128) * 256); }
+inline int16_t Widen8(uint8_t u) {
+    return static_cast<int16_t>((u - 128) * 256);
+}
 inline uint8_t Narrow8(int16_t s) {
     int v = (s + 128) >> 8;
     if (v > 127) v = 127;
@@ -115,30 +117,30 @@ std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 
 class FileSource : public ByteSource {
-public:
+  public:
     ~FileSource() override;
     // Opens for reading only (shared with other readers). False with the reason in `error`.
     bool Open(const std::string& path, std::string* error);
     uint64_t Size() const override { return size_; }
     bool Read(uint64_t offset, void* buffer, uint32_t size) override;
 
-private:
+  private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
     uint64_t size_ = 0;
 };
 
 class MemorySource : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     uint64_t Size() const override { return bytes_.size(); }
     bool Read(uint64_t offset, void* buffer, uint32_t size) override;
 
-private:
+  private:
     std::vector<uint8_t> bytes_;
 };
 
 class MemorySink : public ByteSink {
-public:
+  public:
     bool Write(const void* data, uint32_t size) override;
     std::vector<uint8_t> bytes;
 };
@@ -146,8 +148,7 @@ public:
 // Writes `path` through a temporary file in the same folder that replaces `path` only when
 // `write` succeeded; on any failure the temporary file is removed and `path` is untouched.
 bool SaveAtomically(const std::string& path,
-                    const std::function<bool(ByteSink&, std::string*)>& write,
-                    std::string* error);
+                    const std::function<bool(ByteSink&, std::string*)>& write, std::string* error);
 
 // Deletes the temporary file of a save in progress, if there is one (the crash guard calls it).
 void DeletePendingTemporaryFile();
@@ -158,4 +159,4 @@ std::string FullPath(const std::string& path);
 // Text of the last Windows error.
 std::string SystemErrorText(DWORD code);
 
-}  // namespace zm
+} // namespace zm

@@ -24,11 +24,34 @@ Options Parse(const Args& args) {
 }
 
 TEST(CommandLine, RunTakesEveryOption) {
-    const Options o = Parse({"run", "Fade In", "in.wav", "-o", "out.wav", "--preset", "Slap Back",
-                             "--params", "1 2 3", "--control", "1001=-6", "--control", "7=a=b",
-                             "--select", "10:99", "--channel", "right", "--cursor", "5", "--no",
-                             "--preview", "p.wav", "--block-size", "4096", "--undo-check",
-                             "--time-format", "seconds", "-q"});
+    const Options o = Parse({"run",
+                             "Fade In",
+                             "in.wav",
+                             "-o",
+                             "out.wav",
+                             "--preset",
+                             "Slap Back",
+                             "--params",
+                             "1 2 3",
+                             "--control",
+                             "1001=-6",
+                             "--control",
+                             "7=a=b",
+                             "--select",
+                             "10:99",
+                             "--channel",
+                             "right",
+                             "--cursor",
+                             "5",
+                             "--no",
+                             "--preview",
+                             "p.wav",
+                             "--block-size",
+                             "4096",
+                             "--undo-check",
+                             "--time-format",
+                             "seconds",
+                             "-q"});
     EXPECT_EQ(o.verb, "run");
     EXPECT_EQ(o.command, "Fade In");
     EXPECT_EQ(o.input, "in.wav");
@@ -54,7 +77,7 @@ TEST(CommandLine, RunTakesEveryOption) {
 
 TEST(CommandLine, DefaultsAndShortForms) {
     const Options demo = Parse({"run", "Mute", "-o", "out.wav"});
-    EXPECT_TRUE(demo.input.empty());   // the demo sound
+    EXPECT_TRUE(demo.input.empty()); // the demo sound
     EXPECT_EQ(demo.channel, 2);
     EXPECT_EQ(demo.answer, 0);
     EXPECT_FALSE(demo.hasSelect);
@@ -101,7 +124,8 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
     };
     for (const auto& c : cases) {
         std::string joined;
-        for (const auto& a : c.args) joined += a + " ";
+        for (const auto& a : c.args)
+            joined += a + " ";
         SCOPED_TRACE(joined);
         Options o;
         std::string error;
@@ -124,11 +148,20 @@ TEST(CommandLine, AnInputThatIsTheOutputIsRefused) {
 // The plug-in's table as far as names go.
 std::vector<CommandInfo> Table() {
     const std::pair<const char*, const char*> names[] = {
-        {"Volume...", nullptr},       {"Insert Silence...", nullptr}, {"DC Offset...", nullptr},
-        {"Delay/Echo", "Simple..."},  {"Distortion...", nullptr},     {"Invert/Flip", nullptr},
-        {"Mute", nullptr},            {"Reverse", nullptr},           {"Smooth/Enhance...", nullptr},
-        {"Fade", "In"},               {"Fade", "Out"},                {"Crossfade Loop...", nullptr},
-        {"Channel Converter...", nullptr}, {"Convert to 8-Bit...", nullptr},
+        {"Volume...", nullptr},
+        {"Insert Silence...", nullptr},
+        {"DC Offset...", nullptr},
+        {"Delay/Echo", "Simple..."},
+        {"Distortion...", nullptr},
+        {"Invert/Flip", nullptr},
+        {"Mute", nullptr},
+        {"Reverse", nullptr},
+        {"Smooth/Enhance...", nullptr},
+        {"Fade", "In"},
+        {"Fade", "Out"},
+        {"Crossfade Loop...", nullptr},
+        {"Channel Converter...", nullptr},
+        {"Convert to 8-Bit...", nullptr},
     };
     std::vector<CommandInfo> table;
     for (const auto& [menu, sub] : names) {
@@ -146,12 +179,24 @@ TEST(CommandLookup, MenuTextsFindTheirCommands) {
         const char* query;
         int index;
     } cases[] = {
-        {"Volume", 0},           {"volume...", 0},         {"VOLUME...", 0},
-        {"Insert Silence", 1},   {"insert   silence", 1},  {"Delay/Echo", 3},
-        {"Delay/Echo/Simple", 3}, {"delay/echo/simple...", 3}, {"Delay / Echo", 3},
-        {"Delay/Echo Simple", 3}, {"Invert/Flip", 5},       {"Smooth/Enhance", 8},
-        {"Fade/In", 9},          {"Fade In", 9},           {"fade/out", 10},
-        {"Fade Out", 10},        {"Convert to 8-Bit", 13}, {"crossfade loop", 11},
+        {"Volume", 0},
+        {"volume...", 0},
+        {"VOLUME...", 0},
+        {"Insert Silence", 1},
+        {"insert   silence", 1},
+        {"Delay/Echo", 3},
+        {"Delay/Echo/Simple", 3},
+        {"delay/echo/simple...", 3},
+        {"Delay / Echo", 3},
+        {"Delay/Echo Simple", 3},
+        {"Invert/Flip", 5},
+        {"Smooth/Enhance", 8},
+        {"Fade/In", 9},
+        {"Fade In", 9},
+        {"fade/out", 10},
+        {"Fade Out", 10},
+        {"Convert to 8-Bit", 13},
+        {"crossfade loop", 11},
     };
     const auto table = Table();
     for (const auto& c : cases) {
@@ -188,5 +233,5 @@ TEST(CommandLookup, NamesDropTheDialogDots) {
     EXPECT_EQ(table[0].Name(), "Volume");
 }
 
-}  // namespace
-}  // namespace zm
+} // namespace
+} // namespace zm

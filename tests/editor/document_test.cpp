@@ -22,15 +22,17 @@ SoundFile* Make(const std::vector<int16_t>& frames, int channels = 2, int bits =
     setup.samplesPerSec = 8000;
     setup.channels = channels;
     setup.bitsPerSample = bits;
-    setup.blockSize = 64;   // a window of 16 stereo frames: every piece crosses several
-    SoundFile* sf = ZkCreateDocument(&setup, frames.data(), static_cast<int32_t>(frames.size() / channels));
+    setup.blockSize = 64; // a window of 16 stereo frames: every piece crosses several
+    SoundFile* sf =
+        ZkCreateDocument(&setup, frames.data(), static_cast<int32_t>(frames.size() / channels));
     EXPECT_NE(sf, nullptr) << KernelError();
     return sf;
 }
 
 std::vector<int16_t> Ramp(int frames, int channels) {
     std::vector<int16_t> v(static_cast<size_t>(frames) * channels);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(i * 37 % 20000 - 10000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<int16_t>(i * 37 % 20000 - 10000);
     return v;
 }
 
@@ -40,7 +42,8 @@ TEST(DemoSound, PiecesMatchTheWholeAndStayBelowFullScale) {
     std::vector<int16_t> piece(2 * 1000);
     for (int32_t first : {0, 12345, kDemoFrames - 1000}) {
         DemoFrames(first, 1000, piece.data());
-        EXPECT_EQ(0, std::memcmp(piece.data(), whole.data() + 2 * first, piece.size() * 2)) << first;
+        EXPECT_EQ(0, std::memcmp(piece.data(), whole.data() + 2 * first, piece.size() * 2))
+            << first;
     }
     int peak = 0;
     bool channelsDiffer = false;
@@ -48,8 +51,8 @@ TEST(DemoSound, PiecesMatchTheWholeAndStayBelowFullScale) {
         peak = std::max({peak, std::abs(whole[2 * f]), std::abs(whole[2 * f + 1])});
         channelsDiffer |= whole[2 * f] != whole[2 * f + 1];
     }
-    EXPECT_GT(peak, 3000);     // audible
-    EXPECT_LT(peak, 32767);    // and not clipped
+    EXPECT_GT(peak, 3000);  // audible
+    EXPECT_LT(peak, 32767); // and not clipped
     EXPECT_TRUE(channelsDiffer);
     EXPECT_LT(kDemoLoopStart, kDemoLoopEnd);
     EXPECT_LT(kDemoLoopEnd, kDemoFrames);
@@ -64,7 +67,9 @@ TEST(EditorDocument, DemoLoadsWithItsLoopAndCue) {
     EXPECT_EQ(sound.sf->channels, 2);
     EXPECT_EQ(sound.sf->samplesPerSec, 44100);
     ASSERT_NE(sound.sf->sampleLoops, nullptr);
-    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sound.sf->sampleLoops) + 28), 1u);
+    EXPECT_EQ(
+        *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(sound.sf->sampleLoops) + 28),
+        1u);
     ZkCue cue{};
     ASSERT_EQ(ZkGetCues(sound.sf, &cue, 1), 1);
     EXPECT_EQ(cue.position, kDemoCueFrame);
@@ -78,7 +83,7 @@ TEST(EditorDocument, ChangesAreMeasuredOnlyWhereSamplesDiffer) {
     const std::vector<int16_t> original = Ramp(100, 2);
     const struct {
         const char* name;
-        int first, last, channel;   // frames written with `value`; channel 2 both
+        int first, last, channel; // frames written with `value`; channel 2 both
         int16_t value;
         int changed;
         bool left, right;
@@ -117,8 +122,8 @@ TEST(EditorDocument, ChangesAreMeasuredOnlyWhereSamplesDiffer) {
 
 TEST(EditorDocument, FullScaleOutsideTheChangeIsNotCountedAsClipped) {
     std::vector<int16_t> frames = Ramp(50, 2);
-    frames[0] = 32767;            // before the change
-    frames[2 * 49 + 1] = -32768;  // after it
+    frames[0] = 32767;           // before the change
+    frames[2 * 49 + 1] = -32768; // after it
     DocumentHolder before(Make(frames)), after(Make(frames));
     int16_t changed[2] = {32767, 5};
     ZkWriteFrames(after.sf, 20, 1, changed);
@@ -158,15 +163,32 @@ TEST(EditorDocument, ComparisonFindsEveryKindOfDifference) {
         void (*change)(SoundFile*);
         const char* reason;
     } cases[] = {
-        {"sample", [](SoundFile* sf) { int16_t f[2] = {1, 2}; ZkWriteFrames(sf, 39, 1, f); }, "at frame 39"},
-        {"length", [](SoundFile* sf) { int16_t f[2] = {0, 0}; ZkAppendFrames(sf, f, 1); }, "length 41"},
-        {"loops", [](SoundFile* sf) {
+        {"sample",
+         [](SoundFile* sf) {
+             int16_t f[2] = {1, 2};
+             ZkWriteFrames(sf, 39, 1, f);
+         },
+         "at frame 39"},
+        {"length",
+         [](SoundFile* sf) {
+             int16_t f[2] = {0, 0};
+             ZkAppendFrames(sf, f, 1);
+         },
+         "length 41"},
+        {"loops",
+         [](SoundFile* sf) {
              uint8_t smpl[60] = {};
              smpl[28] = 1;
              smpl[36 + 12] = 5;
              ZkSetSamplerChunk(sf, smpl, sizeof smpl);
-         }, "sampler loops"},
-        {"cues", [](SoundFile* sf) { ZkCue c{9, 3}; ZkSetCues(sf, &c, 1); }, "cue"},
+         },
+         "sampler loops"},
+        {"cues",
+         [](SoundFile* sf) {
+             ZkCue c{9, 3};
+             ZkSetCues(sf, &c, 1);
+         },
+         "cue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,5 +199,5 @@ TEST(EditorDocument, ComparisonFindsEveryKindOfDifference) {
     }
 }
 
-}  // namespace
-}  // namespace zm
+} // namespace
+} // namespace zm

@@ -16,7 +16,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void Append32(Bytes* b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 void Append16(Bytes* b, uint32_t v) {
     b->push_back(static_cast<uint8_t>(v));
@@ -33,7 +34,8 @@ Bytes Chunk(const char* id, const Bytes& body) {
 
 Bytes Riff(const std::vector<Bytes>& chunks) {
     Bytes body{'W', 'A', 'V', 'E'};
-    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+    for (const Bytes& c : chunks)
+        body.insert(body.end(), c.begin(), c.end());
     Bytes b{'R', 'I', 'F', 'F'};
     Append32(&b, static_cast<uint32_t>(body.size()));
     b.insert(b.end(), body.begin(), body.end());
@@ -57,15 +59,18 @@ Bytes Pcm(int frames, int channels, int bits) {
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c) {
             const uint32_t v = static_cast<uint32_t>(f * 997 + c * 4099);
-            if (bits == 8) b.push_back(static_cast<uint8_t>(v));
-            else Append16(&b, v);
+            if (bits == 8)
+                b.push_back(static_cast<uint8_t>(v));
+            else
+                Append16(&b, v);
         }
     return Chunk("data", b);
 }
 
 Bytes Smpl(std::vector<std::pair<uint32_t, uint32_t>> loops) {
     Bytes b;
-    for (uint32_t v : {0u, 0u, 22675u, 60u, 0u, 0u, 0u}) Append32(&b, v);
+    for (uint32_t v : {0u, 0u, 22675u, 60u, 0u, 0u, 0u})
+        Append32(&b, v);
     Append32(&b, static_cast<uint32_t>(loops.size()));
     Append32(&b, 0);
     for (size_t i = 0; i < loops.size(); ++i)
@@ -101,14 +106,15 @@ Loaded Load(const Bytes& file) {
     std::string error;
     EXPECT_TRUE(ScanWav(source, &l.layout, &error)) << error;
     const int ch = l.layout.format.channels;
-    EXPECT_TRUE(ReadWavFrames(source, l.layout,
-                              [&](const int16_t* f, int32_t n) {
-                                  EXPECT_LE(n, kPieceFrames);
-                                  l.frames.insert(l.frames.end(), f, f + n * ch);
-                                  ++l.pieces;
-                                  return true;
-                              },
-                              &error))
+    EXPECT_TRUE(ReadWavFrames(
+        source, l.layout,
+        [&](const int16_t* f, int32_t n) {
+            EXPECT_LE(n, kPieceFrames);
+            l.frames.insert(l.frames.end(), f, f + n * ch);
+            ++l.pieces;
+            return true;
+        },
+        &error))
         << error;
     return l;
 }
@@ -175,15 +181,16 @@ TEST(WavRoundTrip, NarrowingRoundsToTheNearestStep) {
     const struct {
         int16_t in;
         uint8_t out;
-    } cases[] = {{0, 128},      {127, 128},    {128, 129},   {-128, 128}, {-129, 127},
-                 {32512, 255},  {32767, 255},  {-32768, 0},  {-32640, 1}, {-32641, 0},
-                 {256 * 5, 133}, {-256 * 5, 123}};
-    for (const auto& c : cases) EXPECT_EQ(Narrow8(c.in), c.out) << c.in;
+    } cases[] = {{0, 128},    {127, 128},   {128, 129},     {-128, 128},
+                 {-129, 127}, {32512, 255}, {32767, 255},   {-32768, 0},
+                 {-32640, 1}, {-32641, 0},  {256 * 5, 133}, {-256 * 5, 123}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Narrow8(c.in), c.out) << c.in;
 }
 
 TEST(WavRoundTrip, ChangedCuesAndLoopsAreWrittenFromTheDocument) {
-    const Bytes file = Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{1, 10}, {2, 20}}),
-                             Chunk("zfx1", {1})});
+    const Bytes file =
+        Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{1, 10}, {2, 20}}), Chunk("zfx1", {1})});
     const Loaded l = Load(file);
     MemorySource original(file);
 
@@ -195,7 +202,8 @@ TEST(WavRoundTrip, ChangedCuesAndLoopsAreWrittenFromTheDocument) {
     EXPECT_EQ(out.size(), file.size());
 
     // No cues and a new loop: the cue chunk goes, the sampler chunk comes at the end.
-    const Bytes sampler = Load(Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{5, 60}})})).layout.sampler;
+    const Bytes sampler =
+        Load(Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{5, 60}})})).layout.sampler;
     const Loaded other = Load(Save(l, &original, {}, sampler));
     EXPECT_TRUE(other.layout.cues.empty());
     EXPECT_EQ(other.layout.sampler, sampler);
@@ -209,9 +217,10 @@ TEST(WavRoundTrip, NewFileFromAFormatConversion) {
     // a new plain format chunk, the data narrowed, the unknown chunk still there.
     const Bytes file = Riff({Fmt(2, 8000, 16), Chunk("zfx1", {1, 2}), Pcm(10, 2, 16)});
     Loaded l = Load(file);
-    l.layout.format.channels = 1;   // pretend the document became mono 8-bit
+    l.layout.format.channels = 1; // pretend the document became mono 8-bit
     l.layout.format.bitsPerSample = 8;
-    for (auto& s : l.frames) s = static_cast<int16_t>(s & 0xFF00);
+    for (auto& s : l.frames)
+        s = static_cast<int16_t>(s & 0xFF00);
     l.frames.resize(10);
     MemorySource original(file);
     WavLayout originalLayout = Load(file).layout;
@@ -237,47 +246,71 @@ TEST(WavRoundTrip, NewFileFromAFormatConversion) {
 struct BadCase {
     const char* name;
     Bytes file;
-    const char* message;   // a part of the one-line reason
+    const char* message; // a part of the one-line reason
 };
 
 TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
     Bytes truncatedData = Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16)});
     truncatedData.resize(truncatedData.size() - 50);
-    const Bytes chunkPastEnd = Riff(
-        {Fmt(1, 8000, 16), Pcm(10, 1, 16), Bytes{'L', 'I', 'S', 'T', 0xE8, 0x03, 0, 0, 'I', 'N', 'F', 'O'}});
-    Bytes extensibleFloat = Riff({Chunk("fmt ", [] {
-        Bytes b;
-        Append16(&b, 0xFFFE); Append16(&b, 2); Append32(&b, 44100); Append32(&b, 44100 * 8);
-        Append16(&b, 8); Append16(&b, 32); Append16(&b, 22); Append16(&b, 32); Append32(&b, 3);
-        for (uint8_t v : Bytes{3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}) b.push_back(v);
-        return b;
-    }()), Pcm(4, 2, 16)});
+    const Bytes chunkPastEnd =
+        Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16),
+              Bytes{'L', 'I', 'S', 'T', 0xE8, 0x03, 0, 0, 'I', 'N', 'F', 'O'}});
+    Bytes extensibleFloat = Riff({Chunk("fmt ",
+                                        [] {
+                                            Bytes b;
+                                            Append16(&b, 0xFFFE);
+                                            Append16(&b, 2);
+                                            Append32(&b, 44100);
+                                            Append32(&b, 44100 * 8);
+                                            Append16(&b, 8);
+                                            Append16(&b, 32);
+                                            Append16(&b, 22);
+                                            Append16(&b, 32);
+                                            Append32(&b, 3);
+                                            for (uint8_t v : Bytes{3, 0, 0, 0, 0, 0, 0x10, 0, 0x80,
+                                                                   0, 0, 0xAA, 0, 0x38, 0x9B, 0x71})
+                                                b.push_back(v);
+                                            return b;
+                                        }()),
+                                  Pcm(4, 2, 16)});
     const BadCase cases[] = {
         {"empty", {}, "empty"},
-        {"not RIFF", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a RIFF WAVE"},
+        {"not RIFF",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
+         "not a RIFF WAVE"},
         {"short header", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A'}, "too short"},
         {"24-bit", Riff({Fmt(2, 44100, 24), Pcm(0, 2, 16)}), "24-bit"},
         {"float", Riff({Fmt(1, 44100, 32, 3), Pcm(0, 1, 16)}), "floating point"},
         {"extensible float", extensibleFloat, "not PCM"},
         {"compressed", Riff({Fmt(1, 44100, 4, 2, 256), Pcm(0, 1, 16)}), "compressed"},
         {"three channels", Riff({Fmt(3, 44100, 16), Pcm(0, 1, 16)}), "3 channels"},
-        {"wrong block alignment", Riff({Fmt(2, 44100, 16, 1, 2), Pcm(4, 2, 16)}), "block alignment"},
+        {"wrong block alignment", Riff({Fmt(2, 44100, 16, 1, 2), Pcm(4, 2, 16)}),
+         "block alignment"},
         {"no data", Riff({Fmt(1, 8000, 16)}), "no 'data'"},
         {"no format", Riff({Pcm(4, 1, 16)}), "before the 'fmt '"},
         {"data past the end", truncatedData, "'data' chunk (200 bytes) runs past the end"},
         {"chunk past the end", chunkPastEnd, "'LIST' chunk (1000 bytes) runs past the end"},
-        {"partial frame", Riff({Fmt(2, 8000, 16), Chunk("data", {0, 0, 0, 0, 0, 0})}), "whole number of frames"},
-        {"two data chunks", Riff({Fmt(1, 8000, 16), Pcm(2, 1, 16), Pcm(2, 1, 16)}), "more than one 'data'"},
-        {"loop end at the length", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{10, 100}})}), "loop 0 (frames 10 to 100) lies outside"},
-        {"loop backwards", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{0, 5}, {50, 40}})}), "loop 1"},
-        {"loop in an empty sound", Riff({Smpl({{0, 0}}), Fmt(1, 8000, 16), Pcm(0, 1, 16)}), "outside"},
-        {"more loops claimed than held", [] {
+        {"partial frame", Riff({Fmt(2, 8000, 16), Chunk("data", {0, 0, 0, 0, 0, 0})}),
+         "whole number of frames"},
+        {"two data chunks", Riff({Fmt(1, 8000, 16), Pcm(2, 1, 16), Pcm(2, 1, 16)}),
+         "more than one 'data'"},
+        {"loop end at the length", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{10, 100}})}),
+         "loop 0 (frames 10 to 100) lies outside"},
+        {"loop backwards", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{0, 5}, {50, 40}})}),
+         "loop 1"},
+        {"loop in an empty sound", Riff({Smpl({{0, 0}}), Fmt(1, 8000, 16), Pcm(0, 1, 16)}),
+         "outside"},
+        {"more loops claimed than held",
+         [] {
              Bytes s = Smpl({{1, 2}});
              s[8 + 28] = 2;
              return Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), s});
-         }(), "claims 2 loops"},
-        {"cue past the end", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}})}), "cue point 4 at frame 101"},
-        {"empty sampler chunk", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Chunk("smpl", {})}), "too short"},
+         }(),
+         "claims 2 loops"},
+        {"cue past the end", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}})}),
+         "cue point 4 at frame 101"},
+        {"empty sampler chunk", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Chunk("smpl", {})}),
+         "too short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +325,7 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
 
 // A file of any size: the header bytes it was given, zeros after them.
 class SparseSource : public ByteSource {
-public:
+  public:
     SparseSource(Bytes head, uint64_t size) : head_(std::move(head)), size_(size) {}
     uint64_t Size() const override { return size_; }
     bool Read(uint64_t offset, void* buffer, uint32_t size) override {
@@ -303,7 +336,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Bytes head_;
     uint64_t size_;
 };
@@ -315,16 +348,14 @@ TEST(WavBadInput, DataBeyondTheRecordsOffsetsIsRefused) {
         uint32_t dataSize;
         bool taken;
     } cases[] = {
-        {2, 16, 0x7FFF0000, true},
-        {2, 16, 0x7FFF0004, false},
-        {1, 8, 0x3FFF8000, true},
-        {1, 8, 0x40000000, false},
-        {2, 8, 0x50000000, false},
+        {2, 16, 0x7FFF0000, true}, {2, 16, 0x7FFF0004, false}, {1, 8, 0x3FFF8000, true},
+        {1, 8, 0x40000000, false}, {2, 8, 0x50000000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.dataSize) + " bytes");
         Bytes head = Riff({Fmt(c.channels, 44100, c.bits)});
-        for (uint8_t b : Bytes{'d', 'a', 't', 'a'}) head.push_back(b);
+        for (uint8_t b : Bytes{'d', 'a', 't', 'a'})
+            head.push_back(b);
         Append32(&head, c.dataSize);
         const uint32_t riffSize = static_cast<uint32_t>(head.size() - 8 + c.dataSize);
         std::memcpy(head.data() + 4, &riffSize, 4);
@@ -341,7 +372,7 @@ TEST(WavBadInput, DataBeyondTheRecordsOffsetsIsRefused) {
 // ---- Saving through a temporary file ----
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         char base[MAX_PATH];
         GetTempPathA(MAX_PATH, base);
@@ -349,7 +380,8 @@ public:
         CreateDirectoryA(path_.c_str(), nullptr);
     }
     ~TempFolder() {
-        for (const std::string& f : Files()) DeleteFileA((path_ + "\\" + f).c_str());
+        for (const std::string& f : Files())
+            DeleteFileA((path_ + "\\" + f).c_str());
         RemoveDirectoryA(path_.c_str());
     }
     std::string File(const char* name) const { return path_ + "\\" + name; }
@@ -359,13 +391,14 @@ public:
         HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &d);
         if (h == INVALID_HANDLE_VALUE) return names;
         do {
-            if (std::strcmp(d.cFileName, ".") && std::strcmp(d.cFileName, "..")) names.push_back(d.cFileName);
+            if (std::strcmp(d.cFileName, ".") && std::strcmp(d.cFileName, ".."))
+                names.push_back(d.cFileName);
         } while (FindNextFileA(h, &d));
         FindClose(h);
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -412,9 +445,10 @@ TEST(WavSave, OnlyASuccessfulWriteReachesTheTarget) {
 TEST(WavSave, AMissingFolderIsReported) {
     TempFolder folder;
     std::string error;
-    EXPECT_FALSE(SaveAtomically(folder.File("no such folder\\out.wav"), Writer("x", false), &error));
+    EXPECT_FALSE(
+        SaveAtomically(folder.File("no such folder\\out.wav"), Writer("x", false), &error));
     EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos) << error;
 }
 
-}  // namespace
-}  // namespace zm
+} // namespace
+} // namespace zm
