@@ -233,5 +233,51 @@ TEST(CommandLookup, NamesDropTheDialogDots) {
     EXPECT_EQ(table[0].Name(), "Volume");
 }
 
+int WINAPI NoOp(SoundFile*) {
+    return 0;
+}
+
+TEST(PluginTable, DescriptorsAreCheckedBeforeTheirEntriesAreRead) {
+    EffectEntryView entries[2] = {};
+    entries[0] = {0, NoOp, 100, "Volume...", nullptr, 30, 5010, 2121, {}};
+    entries[1] = {0x80, NoOp, 100, "Fade", "In", 32, 5002, 2108, {}};
+    const PluginDescriptorView good = {
+        48, 0, {'Z', 'M', 'P', 'X'}, 0x040000B6, 0x040000B6, 0, 0, 10, 0, 5, 2, entries};
+    Plugin plugin;
+    std::string error;
+    ASSERT_TRUE(ReadDescriptor(&good, nullptr, &plugin, &error)) << error;
+    ASSERT_EQ(plugin.commands.size(), 2u);
+    EXPECT_TRUE(plugin.commands[0].HasDialog());
+    EXPECT_FALSE(plugin.commands[1].HasDialog());
+    EXPECT_EQ(plugin.commands[1].Path(), "Fade/In");
+    EXPECT_EQ(plugin.version, 0x040000B6u);
+
+    EffectEntryView noName[1] = {{0, NoOp, 100, nullptr, nullptr, 1, 1, 1, {}}};
+    EffectEntryView noProc[1] = {{0, nullptr, 100, "Mute", nullptr, 1, 1, 1, {}}};
+    const struct {
+        const char* name;
+        PluginDescriptorView descriptor;
+        const char* reason;
+    } cases[] = {
+        {"wrong size", {44, 0, {'Z', 'M', 'P', 'X'}, 0, 0, 0, 0, 0, 0, 0, 2, entries}, "size 44"},
+        {"wrong magic", {48, 0, {'Z', 'M', 'P', 'Y'}, 0, 0, 0, 0, 0, 0, 0, 2, entries}, "not one"},
+        {"no entries",
+         {48, 0, {'Z', 'M', 'P', 'X'}, 0, 0, 0, 0, 0, 0, 0, 0, entries},
+         "0 commands"},
+        {"no table", {48, 0, {'Z', 'M', 'P', 'X'}, 0, 0, 0, 0, 0, 0, 0, 2, nullptr}, "2 commands"},
+        {"no menu text",
+         {48, 0, {'Z', 'M', 'P', 'X'}, 0, 0, 0, 0, 0, 0, 0, 1, noName},
+         "no menu text"},
+        {"no procedure",
+         {48, 0, {'Z', 'M', 'P', 'X'}, 0, 0, 0, 0, 0, 0, 0, 1, noProc},
+         "no procedure"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ReadDescriptor(&c.descriptor, nullptr, &plugin, &error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_FALSE(ReadDescriptor(nullptr, nullptr, &plugin, &error));
+}
+
 } // namespace
 } // namespace zm
