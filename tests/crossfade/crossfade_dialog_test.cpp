@@ -230,6 +230,66 @@ TEST_F(CrossfadeDialog, PreviewProcessesTheCopyOnly) {
 
 // ---- The loop graphic ----
 
+struct BlitCall {
+    int x, y, w, h;
+    DWORD rop;
+};
+std::vector<BlitCall> g_blits;
+std::vector<std::string> g_texts;
+bool g_failBitmaps = false;
+
+// The recorders call the real functions by address: this program's own calls go through the
+// hooked import slots too.
+template <class F> F Real(const char* name) {
+    return reinterpret_cast<F>(GetProcAddress(GetModuleHandleA("GDI32.dll"), name));
+}
+BOOL WINAPI RecordBitBlt(HDC dc, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
+    g_blits.push_back({x, y, w, h, rop});
+    return Real<decltype(&BitBlt)>("BitBlt")(dc, x, y, w, h, src, sx, sy, rop);
+}
+BOOL WINAPI RecordTextOut(HDC dc, int x, int y, LPCSTR text, int n) {
+    g_texts.emplace_back(text, size_t(n));
+    return Real<decltype(&TextOutA)>("TextOutA")(dc, x, y, text, n);
+}
+HBITMAP WINAPI MaybeFailBitmap(HDC dc, int w, int h) {
+    if (g_failBitmaps) return nullptr;
+    return Real<decltype(&CreateCompatibleBitmap)>("CreateCompatibleBitmap")(dc, w, h);
+}
+
+// WM_PAINT of the subclassed control paints off-screen and copies the picture in one BitBlt;
+// without a memory bitmap it paints straight into the window.
+TEST_F(CrossfadeDialog, GraphicPaintsWithOneBitBlt) {
+    Open();
+    ImportHook blit("GDI32.dll", "BitBlt", reinterpret_cast<void*>(&RecordBitBlt));
+    ImportHook text("GDI32.dll", "TextOutA", reinterpret_cast<void*>(&RecordTextOut));
+    ImportHook bitmap("GDI32.dll", "CreateCompatibleBitmap",
+                      reinterpret_cast<void*>(&MaybeFailBitmap));
+    ASSERT_TRUE(blit.installed() && text.installed() && bitmap.installed());
+    HWND graphic = GetDlgItem(window_, IDC_XF_GRAPHIC);
+    RECT client;
+    GetClientRect(graphic, &client);
+    const std::vector<std::string> labels = {"Pre-Loop", "Loop", "Post-Loop"};
+    for (bool fail : {false, true}) {
+        g_failBitmaps = fail;
+        g_blits.clear();
+        g_texts.clear();
+        InvalidateRect(graphic, nullptr, TRUE);
+        UpdateWindow(graphic);
+        EXPECT_EQ(g_texts, labels) << "drawn " << (fail ? "directly" : "off-screen");
+        if (fail) {
+            EXPECT_TRUE(g_blits.empty());
+        } else {
+            ASSERT_EQ(g_blits.size(), 1u);
+            EXPECT_EQ(g_blits[0].x, 0);
+            EXPECT_EQ(g_blits[0].y, 0);
+            EXPECT_EQ(g_blits[0].w, client.right);
+            EXPECT_EQ(g_blits[0].h, client.bottom);
+            EXPECT_EQ(g_blits[0].rop, DWORD(SRCCOPY));
+        }
+    }
+    g_failBitmaps = false;
+}
+
 constexpr int kW = 600, kH = 128;   // thirds at 200 and 400
 
 class LoopGraphic : public CrossfadeDialog {
