@@ -13,8 +13,8 @@
 enum : uint32_t { kConvert8Truncate = 0, kConvert8Round = 1, kConvert8Dither = 2 };
 
 struct Convert8Params {
-    uint32_t method;   // kConvert8Truncate, kConvert8Round, kConvert8Dither
-    uint32_t dither;   // hundredths of a bit, 1..200
+    uint32_t method; // kConvert8Truncate, kConvert8Round, kConvert8Dither
+    uint32_t dither; // hundredths of a bit, 1..200
 };
 static_assert(sizeof(Convert8Params) == 8);
 

@@ -34,9 +34,8 @@ int WINAPI ConvertTo8BitProc(SoundFile* sf) {
 
     const bool partChannels = sf->channels == 2 && sf->channelSelect != 2;
     const bool partLength = sf->selEnd - sf->selStart != sf->lengthSamples - 1;
-    if ((partChannels || partLength) &&
-        ZmMsgBox(sf->hwndOwner, MB_YESNO | MB_ICONQUESTION, "%s", kConvert8WholeFileQuestion) !=
-            IDYES)
+    if ((partChannels || partLength) && ZmMsgBox(sf->hwndOwner, MB_YESNO | MB_ICONQUESTION, "%s",
+                                                 kConvert8WholeFileQuestion) != IDYES)
         return kResultFailed;
 
     ProgressPrepare(nullptr, g_progress, 0, 0, 0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kAmountChars = 20;   // edit text read back, terminator included
+constexpr int kAmountChars = 20; // edit text read back, terminator included
 
 int Show(HWND window, void* block, int id) {
     return ShowConvert8Control(window, static_cast<Convert8Params*>(block), id);
@@ -31,7 +31,7 @@ const PresetDialogSpec kSpec = {
     MakePresetTable(g_convert8Presets), Validate, Show, Read, kControls, 2, Preview, false,
 };
 
-}  // namespace
+} // namespace
 
 int ShowConvert8Control(HWND window, Convert8Params* params, int id) {
     switch (id) {
@@ -64,10 +64,10 @@ int ReadConvert8Control(HWND window, Convert8Params* params, int id) {
     case IDC_CONVERT8_TRUNCATE:
     case IDC_CONVERT8_ROUND:
     case IDC_CONVERT8_DITHER:
-        params->method = static_cast<uint32_t>(
-            DlgWhichRadioButton(window, IDC_CONVERT8_TRUNCATE, IDC_CONVERT8_DITHER,
-                                IDC_CONVERT8_TRUNCATE) -
-            IDC_CONVERT8_TRUNCATE);
+        params->method =
+            static_cast<uint32_t>(DlgWhichRadioButton(window, IDC_CONVERT8_TRUNCATE,
+                                                      IDC_CONVERT8_DITHER, IDC_CONVERT8_TRUNCATE) -
+                                  IDC_CONVERT8_TRUNCATE);
         return 1;
     case IDC_CONVERT8_AMOUNT: {
         char text[kAmountChars] = {};

@@ -53,7 +53,7 @@ int32_t Requantize(int32_t sample, uint32_t method, int32_t amplitude) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int32_t RequantizeTo8Bit(SoundFile* sf, uint32_t method, int32_t ditherAmplitude) {
     ProgressInitEx(nullptr, g_progress, "Convert to 8-Bit", sf->lengthSamples);

@@ -11,10 +11,10 @@
 #include "sound_file.h"
 
 struct DcOffsetParams {
-    int32_t autoRemove;         // 1 detect and remove, 0 adjust by the amount
-    int32_t adjust8;            // amount in 8-bit steps, for 8-bit files (-128..127)
-    int32_t adjust16;           // amount in 16-bit units, for other files (-32768..32767)
-    int32_t firstFiveSeconds;   // 1 measure the first five seconds of the selection only
+    int32_t autoRemove;       // 1 detect and remove, 0 adjust by the amount
+    int32_t adjust8;          // amount in 8-bit steps, for 8-bit files (-128..127)
+    int32_t adjust16;         // amount in 16-bit units, for other files (-32768..32767)
+    int32_t firstFiveSeconds; // 1 measure the first five seconds of the selection only
 };
 static_assert(sizeof(DcOffsetParams) == 16);
 

@@ -65,8 +65,8 @@ int WINAPI DcOffsetProc(SoundFile* sf) {
     }
     ProgressInitEx(nullptr, g_progress, "DC Offset", count);
     if (sf->channelSelect != 2 && sf->channels != 1) offsetRight = offsetLeft;
-    SampleModify(sf, kModifyOffset, sf->selStart, count, sf->channelSelect, offsetLeft,
-                 offsetRight, ProgressCallback);
+    SampleModify(sf, kModifyOffset, sf->selStart, count, sf->channelSelect, offsetLeft, offsetRight,
+                 ProgressCallback);
     ProgressEnd(g_progress);
     ProgressUnprepare(g_progress);
     sf->updateFlags = kUpdateInPlace;

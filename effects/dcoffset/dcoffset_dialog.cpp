@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kAmountChars = 12;   // edit text read back, terminator included
+constexpr int kAmountChars = 12; // edit text read back, terminator included
 
 bool EightBit(HWND window) {
     const PresetDialogInfo* info = DialogInfo(window);
@@ -35,7 +35,7 @@ const PresetDialogSpec kSpec = {
     MakePresetTable(g_dcOffsetPresets), Validate, Show, Read, kControls, 3, nullptr, false,
 };
 
-}  // namespace
+} // namespace
 
 int ShowDcOffsetControl(HWND window, DcOffsetParams* params, int id) {
     switch (id) {

@@ -14,11 +14,11 @@
 // Levels in tenths of a decibel (-800 = -Inf) while the dialog and the presets hold the block;
 // converted in place to the host's linear factors just before the host operation.
 struct DistortionParams {
-    int32_t threshold;      // -800..0
-    int32_t curvature;      // -800..0; the clamp level when hardClip is 1
-    int32_t dryOut;         // -800..0
-    int32_t distortedOut;   // -800..400
-    int32_t hardClip;       // 0..1
+    int32_t threshold;    // -800..0
+    int32_t curvature;    // -800..0; the clamp level when hardClip is 1
+    int32_t dryOut;       // -800..0
+    int32_t distortedOut; // -800..400
+    int32_t hardClip;     // 0..1
 };
 static_assert(sizeof(DistortionParams) == 20);
 

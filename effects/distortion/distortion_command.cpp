@@ -23,7 +23,7 @@ void Clamp(int32_t* value, int32_t low, int32_t high) {
     if (*value > high) *value = high;
 }
 
-}  // namespace
+} // namespace
 
 int ValidateDistortionParams(HWND, DistortionParams* params) {
     Clamp(&params->threshold, -800, 0);
@@ -44,17 +44,17 @@ void ConvertDistortionLevels(DistortionParams* params) {
 int32_t DistortSelection(SoundFile* sf, DistortionParams* params) {
     const DistortionParams saved = *params;
     ConvertDistortionLevels(params);
-    const int32_t r = SampleModify(sf, kModifyDistort, sf->selStart, sf->selEnd - sf->selStart + 1,
-                                   sf->channelSelect, reinterpret_cast<INT_PTR>(params), 0,
-                                   ProgressCallback);
+    const int32_t r =
+        SampleModify(sf, kModifyDistort, sf->selStart, sf->selEnd - sf->selStart + 1,
+                     sf->channelSelect, reinterpret_cast<INT_PTR>(params), 0, ProgressCallback);
     *params = saved;
     return r;
 }
 
 int WINAPI DistortionProc(SoundFile* sf) {
     DistortionParams params = g_distortionPresets[0].values;
-    if (RunPresetDialog(sf, IDD_DISTORTION, "Distortion", DistortionDlgProc, "%ld%ld%ld%ld%d",
-                        2006, &params, sizeof(params), DialogFlagsFor(sf, kDialogPreview)) < 0)
+    if (RunPresetDialog(sf, IDD_DISTORTION, "Distortion", DistortionDlgProc, "%ld%ld%ld%ld%d", 2006,
+                        &params, sizeof(params), DialogFlagsFor(sf, kDialogPreview)) < 0)
         return kResultFailed;
     if (ValidateDistortionParams(sf->hwndOwner, &params) == 0) {
         MessageBeep(0);

@@ -57,7 +57,7 @@ void SetRange(HWND window, int id, int minimum, int maximum) {
     SendDlgItemMessageA(window, id, FCM_SETMAX, 0, maximum);
 }
 
-}  // namespace
+} // namespace
 
 int ShowDistortionControl(HWND window, DistortionParams* params, int id) {
     if (id == IDC_DISTORTION_HARD_CLIP) {

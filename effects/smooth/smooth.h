@@ -11,12 +11,12 @@
 #include "sound_file.h"
 
 struct SmoothParams {
-    int32_t operation;   // -5 strongest smoothing .. 0 no change .. 5 strongest enhancing
+    int32_t operation; // -5 strongest smoothing .. 0 no change .. 5 strongest enhancing
 };
 static_assert(sizeof(SmoothParams) == 4);
 
 struct SmoothPresetRow {
-    const char* name;    // null in row 0 (the defaults)
+    const char* name; // null in row 0 (the defaults)
     SmoothParams values;
 };
 static_assert(sizeof(SmoothPresetRow) == 8);
@@ -34,10 +34,10 @@ struct SmoothFilterRow {
 
 // The coefficients of one operation value: y = y * feedback + x * weight, output y * gain.
 struct SmoothCoefficients {
-    double pole;      // a = e^(-6.2831853 * cutoff)
-    double feedback;  // a when smoothing, -a when enhancing
-    double weight;    // 1 - a
-    double gain;      // 1 when smoothing
+    double pole;     // a = e^(-6.2831853 * cutoff)
+    double feedback; // a when smoothing, -a when enhancing
+    double weight;   // 1 - a
+    double gain;     // 1 when smoothing
 };
 
 // The coefficients of `operation`; false for 0 and for values outside -5..5.

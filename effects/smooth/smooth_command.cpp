@@ -16,8 +16,7 @@ int ValidateSmoothParams(HWND, SmoothParams* params) {
 
 int WINAPI SmoothEnhanceProc(SoundFile* sf) {
     SmoothParams params = g_smoothPresets[0].values;
-    if (RunPresetDialog(sf, IDD_SMOOTH, "Smooth/Enhance",
-                        SmoothEnhanceDlgProc, "%d", 2119, &params,
+    if (RunPresetDialog(sf, IDD_SMOOTH, "Smooth/Enhance", SmoothEnhanceDlgProc, "%d", 2119, &params,
                         sizeof(params), DialogFlagsFor(sf, kDialogPreview)) < 0)
         return kResultFailed;
     if (ValidateSmoothParams(sf->hwndOwner, &params) == 0) {

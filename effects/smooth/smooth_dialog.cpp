@@ -32,7 +32,7 @@ const PresetDialogSpec kSpec = {
     MakePresetTable(g_smoothPresets), Validate, Show, Read, kControls, 1, Preview, true,
 };
 
-}  // namespace
+} // namespace
 
 int ShowSmoothControl(HWND window, SmoothParams* params, int id) {
     if (id != IDC_SMOOTH_TRACKBAR) return 0;

@@ -31,11 +31,11 @@ constexpr int32_t kBlendFrames = 16;
 struct ChannelState {
     int32_t channel;
     double y;
-    int32_t x;     // the sample of the current frame
-    int32_t out;   // its blended output
+    int32_t x;   // the sample of the current frame
+    int32_t out; // its blended output
 };
 
-}  // namespace
+} // namespace
 
 bool SmoothCoefficientsFor(int32_t operation, SmoothCoefficients* out) {
     for (const SmoothFilterRow& row : kFilterTable) {

@@ -7,8 +7,7 @@ namespace zk {
 bool DistortionBlockValid(const void* block) {
     if (block == nullptr) return false;
     const auto* b = static_cast<const DistortionBlock*>(block);
-    if (b->threshold < 0 || b->curvature < 0 || b->dryOut < 0 || b->distortedOut < 0)
-        return false;
+    if (b->threshold < 0 || b->curvature < 0 || b->dryOut < 0 || b->distortedOut < 0) return false;
     return b->hardClip == 0 || b->hardClip == 1;
 }
 
@@ -25,4 +24,4 @@ int32_t DistortSample(const void* block, int32_t sample) {
     return static_cast<int32_t>(scaled);
 }
 
-}  // namespace zk
+} // namespace zk

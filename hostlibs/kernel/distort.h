@@ -37,7 +37,7 @@ namespace zk {
 // The converted block as SampleModify receives it.
 struct DistortionBlock {
     int32_t threshold;
-    int32_t curvature;     // the clamp level when hardClip is 1
+    int32_t curvature; // the clamp level when hardClip is 1
     int32_t dryOut;
     int32_t distortedOut;
     int32_t hardClip;
@@ -67,4 +67,4 @@ bool DistortionBlockValid(const void* block);
 // One sample through the waveshaper described by the block.
 int32_t DistortSample(const void* block, int32_t sample);
 
-}  // namespace zk
+} // namespace zk

@@ -18,10 +18,12 @@
 namespace {
 
 std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) { return g_user ? g_user(info) : 0; }
+int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
+    return g_user ? g_user(info) : 0;
+}
 
 class Convert8Command : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         g_user = nullptr;
@@ -32,7 +34,7 @@ protected:
 };
 
 class Convert8Dialog : public HostedDialog<Convert8Params> {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         Open(IDD_CONVERT8, ConvertTo8BitDlgProc, doc_, Convert8Params{1, 75});
@@ -41,7 +43,7 @@ protected:
     TestDoc doc_{1, Ramp(100, 1)};
 };
 
-}  // namespace
+} // namespace
 
 // Undo brings back the 16-bit data and format of the whole file; the undo range is the whole
 // file whatever the selection.
@@ -96,7 +98,7 @@ TEST_F(Convert8Command, SeedBeforeTheDialogAndContinuedAfterIt) {
     g_user = [&](PresetDialogInfo* info) {
         seedAtDialog = g_ditherSeed;
         *static_cast<Convert8Params*>(info->params) = Convert8Params{2, 100};
-        DitherRandom(256);   // as a preview would
+        DitherRandom(256); // as a preview would
         return 0;
     };
     const DWORD before = GetTickCount();
@@ -107,7 +109,8 @@ TEST_F(Convert8Command, SeedBeforeTheDialogAndContinuedAfterIt) {
     EXPECT_LE(seedAtDialog, GetTickCount());
     const uint32_t after = g_ditherSeed;
     g_ditherSeed = seedAtDialog;
-    for (int i = 0; i < 1 + 2 * 10; ++i) DitherRandom(256);   // the preview's, then 2 per frame
+    for (int i = 0; i < 1 + 2 * 10; ++i)
+        DitherRandom(256); // the preview's, then 2 per frame
     EXPECT_EQ(g_ditherSeed, after);
 }
 
@@ -136,8 +139,8 @@ TEST_F(Convert8Dialog, MethodAndAmountShownAndRead) {
         const char* shown;
     };
     const Case cases[] = {{"1.5", 150, "1.50"}, {"1.2", 120, "1.20"}, {"0.01", 1, "0.01"},
-                          {"junk", 1, "0.01"},
-                          {"5", 200, "2.00"},   {"0", 1, "0.01"},    {"-1", 1, "0.01"}};
+                          {"junk", 1, "0.01"},  {"5", 200, "2.00"},   {"0", 1, "0.01"},
+                          {"-1", 1, "0.01"}};
     Convert8Params r{2, 1};
     for (const Case& c : cases) {
         CheckRadioButton(window_, IDC_CONVERT8_TRUNCATE, IDC_CONVERT8_DITHER, IDC_CONVERT8_ROUND);
@@ -167,7 +170,7 @@ TEST_F(Convert8Dialog, PresetsRadioClicksAndSpinner) {
     EXPECT_EQ(block_.dither, 76u);
     EXPECT_EQ(Text(IDC_CONVERT8_AMOUNT), "0.76");
     SetText(IDC_CONVERT8_AMOUNT, "1.2");
-    Scroll(WM_VSCROLL, IDC_CONVERT8_SPINNER, 8);   // a step after typing: the text counts
+    Scroll(WM_VSCROLL, IDC_CONVERT8_SPINNER, 8); // a step after typing: the text counts
     EXPECT_EQ(block_.dither, 121u);
 }
 
@@ -178,6 +181,7 @@ TEST_F(Convert8Dialog, PreviewConvertsTheCopy) {
     Convert8Params p{1, 75};
     EXPECT_EQ(Send(PDM_PREVIEW, 0, &p), 1);
     EXPECT_EQ(preview->bitsPerSample, 8);
-    for (int16_t v : preview.Samples()) ASSERT_EQ(v & 0xFF, 0);
+    for (int16_t v : preview.Samples())
+        ASSERT_EQ(v & 0xFF, 0);
     EXPECT_EQ(doc_->bitsPerSample, 16);
 }

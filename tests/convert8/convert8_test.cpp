@@ -13,7 +13,7 @@
 namespace {
 
 class Convert8Test : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ZuSetProgressDisplay(0); }
 
     static int32_t Convert(SoundFile* sf, uint32_t method, int32_t amplitude) {
@@ -30,28 +30,32 @@ bool LowBytesZero(const std::vector<int16_t>& s) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Convert8Requantize, WorkedValues) {
-    const int32_t round[][2] = {{32767, 32512}, {32512, 32512}, {32640, 32512}, {128, 256},
-                                {127, 0},       {-1, 0},        {-128, 0},      {-129, -256},
-                                {-32768, -32768}, {0, 0},       {383, 256},     {384, 512}};
-    for (const auto& c : round) EXPECT_EQ(RequantizeRound(c[0]), c[1]) << c[0];
-    const int32_t truncate[][2] = {{255, 0},     {-1, -256},       {32767, 32512},
-                                   {256, 256},   {-32768, -32768}, {-257, -512}};
-    for (const auto& c : truncate) EXPECT_EQ(RequantizeTruncate(c[0]), c[1]) << c[0];
+    const int32_t round[][2] = {{32767, 32512},   {32512, 32512}, {32640, 32512}, {128, 256},
+                                {127, 0},         {-1, 0},        {-128, 0},      {-129, -256},
+                                {-32768, -32768}, {0, 0},         {383, 256},     {384, 512}};
+    for (const auto& c : round)
+        EXPECT_EQ(RequantizeRound(c[0]), c[1]) << c[0];
+    const int32_t truncate[][2] = {{255, 0},   {-1, -256},       {32767, 32512},
+                                   {256, 256}, {-32768, -32768}, {-257, -512}};
+    for (const auto& c : truncate)
+        EXPECT_EQ(RequantizeTruncate(c[0]), c[1]) << c[0];
 }
 
 TEST(Convert8Dither, AmplitudeFromHundredthsOfABit) {
-    const uint32_t cases[][2] = {{1, 2}, {50, 128}, {75, 192}, {100, 256}, {101, 263},
-                                 {150, 640}, {200, 1024}};
-    for (const auto& c : cases) EXPECT_EQ(DitherAmplitude(c[0]), int32_t(c[1])) << c[0];
+    const uint32_t cases[][2] = {{1, 2},     {50, 128},  {75, 192},  {100, 256},
+                                 {101, 263}, {150, 640}, {200, 1024}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DitherAmplitude(c[0]), int32_t(c[1])) << c[0];
 }
 
 TEST(Convert8Dither, GeneratorSequenceFromAKnownSeed) {
     g_ditherSeed = 1;
     const int32_t expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358};
-    for (int32_t e : expected) EXPECT_EQ(DitherRandom(32768), e);
+    for (int32_t e : expected)
+        EXPECT_EQ(DitherRandom(32768), e);
 
     // Scaled draws stay below the amplitude; only the low 16 bits of the amplitude count.
     g_ditherSeed = 12345;
@@ -70,7 +74,7 @@ TEST(Convert8Dither, TriangularNoiseFromMinusAToAMinusTwo) {
     g_ditherSeed = 777;
     struct Case {
         int32_t sample;
-        double shareOfUpperStep;   // share of results that land on 256
+        double shareOfUpperStep; // share of results that land on 256
     };
     const Case cases[] = {{127, 0.0}, {128, 0.25}, {129, 0.75}, {130, 1.0}};
     for (const Case& c : cases) {
@@ -94,13 +98,14 @@ TEST(Convert8Dither, TriangularNoiseFromMinusAToAMinusTwo) {
         ++counts[n + 4];
     }
     const int weights[7] = {1, 2, 3, 4, 3, 2, 1};
-    for (int k = 0; k < 7; ++k) EXPECT_NEAR(counts[k] / double(kPairs), weights[k] / 16.0, 0.01) << k;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_NEAR(counts[k] / double(kPairs), weights[k] / 16.0, 0.01) << k;
 }
 
 TEST(Convert8Dither, NearFullScaleClampsBeforeRounding) {
     g_ditherSeed = 99;
     for (int i = 0; i < 500; ++i) {
-        const int32_t high = RequantizeDither(32767, 1024);   // x up to 33789, clamped first
+        const int32_t high = RequantizeDither(32767, 1024); // x up to 33789, clamped first
         ASSERT_TRUE(high >= 31744 && high <= 32512 && (high & 0xFF) == 0) << high;
         ASSERT_LE(RequantizeDither(32767, 2), 32512);
         ASSERT_EQ(RequantizeDither(-32768, 2), -32768);
@@ -108,7 +113,7 @@ TEST(Convert8Dither, NearFullScaleClampsBeforeRounding) {
 }
 
 TEST(Convert8Validate, Clamps) {
-    const uint32_t cases[][4] = {{0, 0, 0, 1},   {2, 1, 2, 1},       {3, 75, 2, 75},
+    const uint32_t cases[][4] = {{0, 0, 0, 1},     {2, 1, 2, 1},     {3, 75, 2, 75},
                                  {7, 200, 2, 200}, {1, 201, 1, 200}, {0xFFFFFFFF, 500, 2, 200}};
     for (const auto& c : cases) {
         Convert8Params p{c[0], c[1]};
@@ -125,7 +130,8 @@ TEST(Convert8Presets, Rows) {
         uint32_t method;
     } rows[] = {{"Truncate", 0}, {"Round", 1}, {"Dither (0.75 bits)", 2}};
     EXPECT_EQ(g_convert8Presets[0].values.method, 1u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_convert8Presets[i].values.dither, 75u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(g_convert8Presets[i].values.dither, 75u);
     for (int i = 1; i < 4; ++i) {
         EXPECT_STREQ(g_convert8Presets[i].name, rows[i - 1].name);
         EXPECT_EQ(g_convert8Presets[i].values.method, rows[i - 1].method);
@@ -146,7 +152,8 @@ TEST_F(Convert8Test, WholeFileRegardlessOfSelection) {
         const auto out = doc.Samples();
         EXPECT_TRUE(LowBytesZero(out));
         if (method == kConvert8Round)
-            for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], RequantizeRound(in[i])) << i;
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ(out[i], RequantizeRound(in[i])) << i;
     }
 }
 
@@ -164,19 +171,20 @@ TEST_F(Convert8Test, FourDrawsPerStereoFrame) {
     EXPECT_TRUE(SamplesEqual(mono.Samples(), stereo.Samples()));
 
     g_ditherSeed = 5;
-    for (int i = 0; i < 4 * 500; ++i) DitherRandom(640);
+    for (int i = 0; i < 4 * 500; ++i)
+        DitherRandom(640);
     EXPECT_EQ(g_ditherSeed, after);
 }
 
 TEST_F(Convert8Test, CancelLeavesTheFileSixteenBit) {
     const auto in = Ramp(4000, 1, 1, 5);
-    TestDoc doc(1, in, 512);   // 256 frames per progress step
+    TestDoc doc(1, in, 512); // 256 frames per progress step
     ScopedFaults faults("cancel-at=2");
     EXPECT_EQ(Convert(doc, kConvert8Truncate, 2), kResultCancelled);
     EXPECT_EQ(doc->bitsPerSample, 16);
     const auto out = doc.Samples();
-    EXPECT_EQ(out[0], 0);                   // converted before the cancel
-    EXPECT_EQ(out[3999], in[3999]);         // never reached
+    EXPECT_EQ(out[0], 0);           // converted before the cancel
+    EXPECT_EQ(out[3999], in[3999]); // never reached
 }
 
 // The command asks before touching data outside the selection; anything but Yes gives -1 and
@@ -190,12 +198,12 @@ TEST_F(Convert8Test, WholeFileQuestion) {
         int expected;
     };
     const Case cases[] = {
-        {1, 0, 999, 0, IDNO, 0},      // whole mono file: no question, converted
-        {2, 0, 999, 2, IDNO, 0},      // whole stereo file, both channels
-        {2, 0, 999, 0, IDNO, -1},     // one channel of a stereo file
-        {1, 1, 999, 0, IDNO, -1},     // part of the length
+        {1, 0, 999, 0, IDNO, 0},  // whole mono file: no question, converted
+        {2, 0, 999, 2, IDNO, 0},  // whole stereo file, both channels
+        {2, 0, 999, 0, IDNO, -1}, // one channel of a stereo file
+        {1, 1, 999, 0, IDNO, -1}, // part of the length
         {1, 1, 999, 0, IDCANCEL, -1},
-        {2, 10, 20, 1, IDYES, 0},     // Yes converts both channels of the whole file
+        {2, 10, 20, 1, IDYES, 0}, // Yes converts both channels of the whole file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " " << c.first << ".." << c.last);

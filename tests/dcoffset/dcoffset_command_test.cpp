@@ -22,7 +22,9 @@
 namespace {
 
 std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) { return g_user ? g_user(info) : 0; }
+int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
+    return g_user ? g_user(info) : 0;
+}
 
 struct Message {
     UINT style;
@@ -53,7 +55,7 @@ int WINAPI SpyModify(SoundFile* sf, int op, int frame, int frames, int cs, INT_P
 }
 
 class DcOffsetRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         g_user = nullptr;
@@ -76,7 +78,7 @@ protected:
 };
 
 class DcOffsetDialog : public HostedDialog<DcOffsetParams> {
-protected:
+  protected:
     void OpenFor(int bits) {
         TestDoc::Setup setup;
         setup.bitsPerSample = bits;
@@ -87,7 +89,7 @@ protected:
     std::optional<TestDoc> doc_;
 };
 
-}  // namespace
+} // namespace
 
 // Adjust mode: the amount in the file's own sample size; both channels get it when both are
 // selected, and a single selected channel of a stereo file is handed the same value twice.
@@ -145,7 +147,7 @@ TEST_F(DcOffsetRun, AdjustByZeroDoesNothing) {
 
 // No significant offset: the information message, unless fileFlags has 0x100 without 0x080.
 TEST_F(DcOffsetRun, NoOffsetMessageAndItsCondition) {
-    const std::vector<int16_t> in(100, 1);   // mean 1 in a stereo file is below 2
+    const std::vector<int16_t> in(100, 1); // mean 1 in a stereo file is below 2
     const struct {
         uint32_t flags;
         bool message;
@@ -226,8 +228,9 @@ TEST_F(DcOffsetDialog, CaptionRangeAndAmountFollowTheSampleSize) {
     for (int bits : {8, 16}) {
         SCOPED_TRACE(bits);
         OpenFor(bits);
-        EXPECT_EQ(Text(IDC_DCOFFSET_ADJUST), bits == 8 ? "Adjust &DC offset by (-128 to 127):"
-                                                       : "Adjust &DC offset by (-32,768 to 32,767):");
+        EXPECT_EQ(Text(IDC_DCOFFSET_ADJUST), bits == 8
+                                                 ? "Adjust &DC offset by (-128 to 127):"
+                                                 : "Adjust &DC offset by (-32,768 to 32,767):");
         DcOffsetParams p{0, -128, -32768, 0};
         EXPECT_EQ(Send(PDM_SETPARAMS, 0, &p), 1);
         EXPECT_EQ(Text(IDC_DCOFFSET_AMOUNT), bits == 8 ? "-128" : "-32,768");

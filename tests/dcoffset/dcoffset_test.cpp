@@ -27,7 +27,8 @@ std::vector<int16_t> Pattern(int32_t frames, const std::vector<int16_t>& left,
 }
 
 std::vector<int16_t> Shifted(std::vector<int16_t> s, int16_t left, int16_t right, int channels) {
-    for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(s[i] + (channels == 2 && i % 2 ? right : left));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = int16_t(s[i] + (channels == 2 && i % 2 ? right : left));
     return s;
 }
 
@@ -46,7 +47,7 @@ Scan RunScan(SoundFile* sf, int32_t start, int32_t count, int32_t fiveSeconds) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // Mono: the offset is -trunc(mean). Stereo (one channel or both): the divisor is every sample
 // read, so the offset is -trunc(mean / 2) * 2.
@@ -69,7 +70,7 @@ TEST(DcOffsetScan, Arithmetic) {
         {"stereo left only", 2, 0, {-9}, {1000}, 8, 0},
     };
     for (const Case& c : cases) {
-        for (uint32_t block : {0u, 64u}) {   // one chunk, and many small ones
+        for (uint32_t block : {0u, 64u}) { // one chunk, and many small ones
             SCOPED_TRACE(testing::Message() << c.what << ", block " << block);
             TestDoc doc(c.channels, Pattern(100, c.left, c.right), block);
             doc.Select(0, 99, c.channelSelect);
@@ -85,14 +86,15 @@ TEST(DcOffsetScan, Arithmetic) {
 // shorter selection is read whole.
 TEST(DcOffsetScan, FirstFiveSeconds) {
     TestDoc::Setup setup;
-    setup.samplesPerSec = 100;   // five seconds = 500 frames
+    setup.samplesPerSec = 100; // five seconds = 500 frames
     std::vector<int16_t> s(1200, 0);
-    for (int32_t f = 100; f < 600; ++f) s[f] = -40;   // frames 100..599 hold the offset
+    for (int32_t f = 100; f < 600; ++f)
+        s[f] = -40; // frames 100..599 hold the offset
     TestDoc doc(setup, s);
     doc.Select(100, 1199, 0);
     EXPECT_EQ(RunScan(doc, 100, 1100, 1).left, 40);
-    EXPECT_EQ(RunScan(doc, 100, 1100, 0).left, 18);    // 20000 / 1100
-    EXPECT_EQ(RunScan(doc, 100, 250, 1).left, 40);     // shorter than five seconds
+    EXPECT_EQ(RunScan(doc, 100, 1100, 0).left, 18); // 20000 / 1100
+    EXPECT_EQ(RunScan(doc, 100, 250, 1).left, 40);  // shorter than five seconds
 }
 
 TEST(DcOffsetScan, FailuresLeaveTheOutputs) {
@@ -187,7 +189,8 @@ TEST(DcOffsetValidate, ClampsTheAmountsOnly) {
 
 TEST(DcOffsetPresets, Rows) {
     EXPECT_EQ(g_dcOffsetPresets[0].name, nullptr);
-    EXPECT_STREQ(g_dcOffsetPresets[1].name, "Remove DC offset (scan first 5 seconds of sound file)");
+    EXPECT_STREQ(g_dcOffsetPresets[1].name,
+                 "Remove DC offset (scan first 5 seconds of sound file)");
     EXPECT_STREQ(g_dcOffsetPresets[2].name, "Remove DC offset (scan entire sound file)");
     const int32_t five[] = {1, 1, 0};
     for (int i = 0; i < 3; ++i) {

@@ -13,7 +13,7 @@
 namespace {
 
 class DistortionDialog : public HostedDialog<DistortionParams> {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         Open(IDD_DISTORTION, DistortionDlgProc, doc_, g_distortionPresets[0].values);
@@ -26,7 +26,7 @@ protected:
     TestDoc doc_{1, Ramp(100, 1)};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DistortionDialog, ShowsFadersLabelsAndTheClampCaption) {
     DistortionParams p{-1000, -260, 5, 500, 2};
@@ -73,7 +73,8 @@ TEST_F(DistortionDialog, ReadsControlsAndLoadsPresets) {
     EXPECT_EQ(Send(PDM_GETPARAMS, 0, &p), 1);
     EXPECT_STREQ(info_.presetName, "Soft clip");
     const DistortionParams before = p;
-    for (WPARAM index : {7, 0xFFFE}) EXPECT_EQ(Send(PDM_GETPARAMS, index, &p), 0);
+    for (WPARAM index : {7, 0xFFFE})
+        EXPECT_EQ(Send(PDM_GETPARAMS, index, &p), 0);
     EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);
     EXPECT_FALSE(Raw(0x603, 0, &p));
 }

@@ -19,7 +19,9 @@ namespace {
 
 // The user of the dialog: changes the block and answers.
 std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) { return g_user ? g_user(info) : 0; }
+int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
+    return g_user ? g_user(info) : 0;
+}
 
 // What SampleModify was handed, before it ran.
 struct Seen {
@@ -42,7 +44,7 @@ int WINAPI SpyModify(SoundFile* sf, int op, int frame, int frames, int cs, INT_P
 }
 
 class DistortionCommand : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         g_user = nullptr;
@@ -63,7 +65,7 @@ protected:
     ImportSlot modify_{"ZELKRN32.dll", "SampleModify", reinterpret_cast<void*>(&SpyModify)};
 };
 
-}  // namespace
+} // namespace
 
 TEST(DistortionValidate, ClampsEveryField) {
     struct Case {
@@ -111,7 +113,7 @@ TEST(DistortionLevels, ConvertedToThousandths) {
     EXPECT_EQ(p.hardClip, 1);
     DistortionParams q{0, 0, 0, 400, 0};
     ConvertDistortionLevels(&q);
-    EXPECT_EQ(q.threshold, 1000);   // the waveshaper's unity
+    EXPECT_EQ(q.threshold, 1000); // the waveshaper's unity
     EXPECT_EQ(q.distortedOut, 100000);
     EXPECT_DOUBLE_EQ(zk::kDistortionUnity, ZmGetPercentFromdB(0, 1, 1, 0));
 }

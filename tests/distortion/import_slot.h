@@ -8,7 +8,7 @@
 #include <vector>
 
 class ImportSlot {
-public:
+  public:
     ImportSlot(const char* dll, const char* name, void* replacement) {
         auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleA(nullptr));
         auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
@@ -33,7 +33,8 @@ public:
         }
     }
     ~ImportSlot() {
-        for (void** slot : slots_) Write(slot, original_);
+        for (void** slot : slots_)
+            Write(slot, original_);
     }
     ImportSlot(const ImportSlot&) = delete;
     ImportSlot& operator=(const ImportSlot&) = delete;
@@ -41,7 +42,7 @@ public:
     bool installed() const { return !slots_.empty(); }
     template <class F> F original() const { return reinterpret_cast<F>(original_); }
 
-private:
+  private:
     static void Write(void** slot, void* value) {
         DWORD old = 0;
         VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);

@@ -2,8 +2,8 @@
 // of it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,7 +33,7 @@ int RowNamed(const char* name) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Waveshaper, HardClipCurve) {
     struct Case {
@@ -41,9 +41,9 @@ TEST(Waveshaper, HardClipCurve) {
         double a, expected;
     };
     const Case cases[] = {
-        {100, 100, 0.05, 0.05}, {100, 100, 0.1, 0.1}, {100, 100, 0.5, 0.1},   // plain clip
-        {100, 1000, 0.2, 1.0},  {100, 1000, 0.099, 0.099},                        // slab to the top
-        {100, 0, 0.09, 0.09},   {100, 0, 0.11, 0.0},                          // loud parts gone
+        {100, 100, 0.05, 0.05}, {100, 100, 0.1, 0.1},      {100, 100, 0.5, 0.1}, // plain clip
+        {100, 1000, 0.2, 1.0},  {100, 1000, 0.099, 0.099},                       // slab to the top
+        {100, 0, 0.09, 0.09},   {100, 0, 0.11, 0.0},                             // loud parts gone
         {0, 500, 0.0, 0.0},     {0, 500, 0.001, 0.5},
     };
     for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(Waveshaper, OutputMixSymmetryAndClamp) {
         EXPECT_EQ(DistortSample(&b, -x), -DistortSample(&b, x)) << x;
     }
     EXPECT_EQ(DistortSample(&b, 0), 0);
-    const DistortionBlock loud{1000, 1000, 1000, 100000, 1};   // +40 dB on the distorted path
+    const DistortionBlock loud{1000, 1000, 1000, 100000, 1}; // +40 dB on the distorted path
     EXPECT_EQ(DistortSample(&loud, 20000), 32767);
     EXPECT_EQ(DistortSample(&loud, -20000), -32768);
     EXPECT_EQ(DistortSample(&loud, -32768), -32768);

@@ -13,7 +13,7 @@
 #include "preset_dialog.h"
 
 template <class Block> class HostedDialog : public testing::Test {
-protected:
+  protected:
     // Opens template `id` with `proc` on document `sf`; `block` is the live block.
     void Open(int id, DLGPROC proc, SoundFile* sf, const Block& block) {
         g_hInstance = GetModuleHandleA(nullptr);
@@ -68,7 +68,7 @@ protected:
     PresetDialogInfo info_{};
     HWND window_ = nullptr;
 
-private:
+  private:
     static DLGPROC& Proc() {
         static DLGPROC proc = nullptr;
         return proc;

@@ -18,7 +18,9 @@
 namespace {
 
 std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) { return g_user ? g_user(info) : 0; }
+int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
+    return g_user ? g_user(info) : 0;
+}
 
 std::string g_progressTitle;
 int g_progressTotal = -1;
@@ -42,7 +44,7 @@ int WINAPI SpyUpdate(ProgressRecord* p, int r, int position, int one) {
 }
 
 class SmoothCommand : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         g_user = nullptr;
@@ -65,17 +67,17 @@ protected:
     ImportSlot update_{"ZELUSR32.dll", "ProgressUpdateEx", reinterpret_cast<void*>(&SpyUpdate)};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SmoothCommand, FiltersTheSelectionAndUndoRestores) {
     const auto in = Sine(3000, 2, 4, 12000);
-    TestDoc doc(2, in, 1024);   // a progress step per 1024 frames
+    TestDoc doc(2, in, 1024); // a progress step per 1024 frames
     doc.Select(100, 2099, 2);
     doc->updateFlags = 0;
     Choose(-5);
     EXPECT_EQ(SmoothEnhanceProc(doc), 0);
     EXPECT_EQ(doc->updateFlags, 3u);
-    EXPECT_EQ(g_progressTotal, 2);   // 2000 frames in steps of 1024, rounded up
+    EXPECT_EQ(g_progressTotal, 2); // 2000 frames in steps of 1024, rounded up
     const auto out = doc.Samples();
     EXPECT_EQ(out[2 * 99], in[2 * 99]);
     EXPECT_LT(std::abs(out[2 * 1001]), std::abs(in[2 * 1001]) / 4);
@@ -125,7 +127,7 @@ TEST_F(SmoothCommand, FailuresChangeNothing) {
 // the command still answers 0 and 3, and undo brings everything back.
 TEST_F(SmoothCommand, CancelFromProgressKeepsPartAndUndo) {
     const auto in = Sine(4000, 1, 3, 9000);
-    TestDoc doc(1, in, 512);   // a progress step per 512 frames
+    TestDoc doc(1, in, 512); // a progress step per 512 frames
     doc.Select(0, 3999, 0);
     Choose(-4);
     g_cancelAtFilterUpdate = 2;
@@ -133,7 +135,7 @@ TEST_F(SmoothCommand, CancelFromProgressKeepsPartAndUndo) {
     EXPECT_EQ(doc->updateFlags, 3u);
     const auto out = doc.Samples();
     EXPECT_NE(out[301], in[301]);
-    EXPECT_NE(out[1023], in[1023]);   // the frame that reached the second step
+    EXPECT_NE(out[1023], in[1023]); // the frame that reached the second step
     EXPECT_EQ(out[1025], in[1025]);
     EXPECT_EQ(out[3001], in[3001]);
     ASSERT_EQ(ZkUndo(doc), 0);

@@ -12,7 +12,7 @@
 namespace {
 
 class SmoothDialog : public HostedDialog<SmoothParams> {
-protected:
+  protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
         Open(IDD_SMOOTH, SmoothEnhanceDlgProc, doc_, SmoothParams{0});
@@ -20,12 +20,12 @@ protected:
     TestDoc doc_{1, Ramp(100, 1)};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SmoothDialog, ShowsReadsAndLoadsPresets) {
     SmoothParams p{9};
     EXPECT_EQ(Send(PDM_SETPARAMS, 0, &p), 1);
-    EXPECT_EQ(p.operation, 5);   // clamped, then shown clamped
+    EXPECT_EQ(p.operation, 5); // clamped, then shown clamped
     EXPECT_EQ(Text(IDC_SMOOTH_VALUE), "5");
     EXPECT_EQ(Item(IDC_SMOOTH_TRACKBAR, FCM_GETPOS), 5);
 
@@ -40,7 +40,7 @@ TEST_F(SmoothDialog, ShowsReadsAndLoadsPresets) {
     EXPECT_STREQ(info_.presetName, "Boost high frequencies");
     EXPECT_EQ(Send(PDM_GETPARAMS, 0, &loaded), 1);
     EXPECT_EQ(loaded.operation, 0);
-    EXPECT_STREQ(info_.presetName, "Boost high frequencies");   // row 0 has no name
+    EXPECT_STREQ(info_.presetName, "Boost high frequencies"); // row 0 has no name
     EXPECT_EQ(Send(PDM_GETPARAMS, 2, &loaded), 0);
     EXPECT_EQ(Send(PDM_GETPARAMS, 0xFFFE, &loaded), 0);
     EXPECT_EQ(loaded.operation, 0);
@@ -66,7 +66,8 @@ TEST_F(SmoothDialog, PreviewFiltersTheCopyOnly) {
     preview.Select(0, 399, 0);
     info_.previewFile = preview;
     SmoothParams p{-5};
-    for (WPARAM w : {0, 1}) EXPECT_EQ(Send(PDM_PREVIEW, w, &p), 1);
+    for (WPARAM w : {0, 1})
+        EXPECT_EQ(Send(PDM_PREVIEW, w, &p), 1);
     EXPECT_LT(std::abs(preview.At(200)), std::abs(in[200]) / 4);
     EXPECT_TRUE(SamplesEqual(Ramp(100, 1), doc_.Samples()));
 }

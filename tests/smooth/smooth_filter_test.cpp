@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "smooth/smooth.h"
@@ -42,7 +43,7 @@ int32_t WetAtImpulse(int32_t operation) {
     return static_cast<int32_t>(16000 * k.weight * k.gain);
 }
 
-}  // namespace
+} // namespace
 
 TEST(SmoothCoefficients, TableToSixPlaces) {
     struct Case {
@@ -51,9 +52,9 @@ TEST(SmoothCoefficients, TableToSixPlaces) {
         double gain;
     };
     const Case cases[] = {
-        {-5, 0.950977, 1.0},  {-4, 0.881911, 1.0}, {-3, 0.685922, 1.0}, {-2, 0.389661, 1.0},
-        {-1, 0.207880, 1.0},  {1, 0.284610, 1.78}, {2, 0.389661, 2.5},  {3, 0.533488, 3.1},
-        {4, 0.604923, 4.0},   {5, 0.730403, 5.6},
+        {-5, 0.950977, 1.0}, {-4, 0.881911, 1.0}, {-3, 0.685922, 1.0}, {-2, 0.389661, 1.0},
+        {-1, 0.207880, 1.0}, {1, 0.284610, 1.78}, {2, 0.389661, 2.5},  {3, 0.533488, 3.1},
+        {4, 0.604923, 4.0},  {5, 0.730403, 5.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -67,7 +68,8 @@ TEST(SmoothCoefficients, TableToSixPlaces) {
     // The factor is -6.2831853, not full-precision 2 pi: the difference shows at fc = 0.25.
     EXPECT_DOUBLE_EQ(Pole(-1), std::exp(-6.2831853 * 0.25));
     SmoothCoefficients k{};
-    for (int32_t op : {0, 6, -6, 100}) EXPECT_FALSE(SmoothCoefficientsFor(op, &k)) << op;
+    for (int32_t op : {0, 6, -6, 100})
+        EXPECT_FALSE(SmoothCoefficientsFor(op, &k)) << op;
 }
 
 TEST(SmoothValidate, ClampsOperation) {
@@ -98,7 +100,7 @@ TEST(SmoothBlend, StartRamp) {
             Filter(doc, op);
             const int32_t expected = d >= 16 ? wet : (wet * d) / 16 + (16000 * (16 - d)) / 16;
             EXPECT_EQ(doc.At(50 + d), expected);
-            EXPECT_EQ(doc.At(49 + d), 0);   // nothing reaches back before the impulse
+            EXPECT_EQ(doc.At(49 + d), 0); // nothing reaches back before the impulse
         }
     }
 }
@@ -147,7 +149,7 @@ TEST(SmoothBlend, OneFrameAndBordersUnchanged) {
     }
     {
         TestDoc doc(1, noise);
-        doc.Select(100, 116, 0);   // 17 frames: both borders come back unchanged
+        doc.Select(100, 116, 0); // 17 frames: both borders come back unchanged
         Filter(doc, -3);
         const auto out = doc.Samples();
         EXPECT_EQ(out[100], noise[100]);
@@ -160,27 +162,30 @@ TEST(SmoothBlend, OneFrameAndBordersUnchanged) {
 // smoothed constant signal stays within a step of itself from the first frame on.
 TEST(SmoothState, StartsFromTheSampleBefore) {
     std::vector<int16_t> s(200, 8000);
-    for (int32_t i = 0; i < 100; ++i) s[i] = -8000;
+    for (int32_t i = 0; i < 100; ++i)
+        s[i] = -8000;
     {
         TestDoc doc(1, s);
-        doc.Select(100, 199, 0);   // state -8000: the step is smoothed over
+        doc.Select(100, 199, 0); // state -8000: the step is smoothed over
         Filter(doc, -5);
         const double a = Pole(-5);
-        const double y = 8000.0 - 16000.0 * std::pow(a, 17);   // 17 steps from -8000
+        const double y = 8000.0 - 16000.0 * std::pow(a, 17); // 17 steps from -8000
         EXPECT_NEAR(doc.At(116), y, 1.0);
     }
     {
         TestDoc doc(1, s);
-        doc.Select(0, 99, 0);   // state from frame 0 itself: nothing to smooth
+        doc.Select(0, 99, 0); // state from frame 0 itself: nothing to smooth
         Filter(doc, -5);
-        for (int32_t i = 0; i < 100; ++i) ASSERT_NEAR(doc.At(i), -8000, 1) << i;
+        for (int32_t i = 0; i < 100; ++i)
+            ASSERT_NEAR(doc.At(i), -8000, 1) << i;
     }
 }
 
 TEST(SmoothChannels, IndependentStatesAndSelectedChannelOnly) {
     const auto left = Impulse(120, 40);
     std::vector<int16_t> right(120);
-    for (int32_t i = 0; i < 120; ++i) right[i] = static_cast<int16_t>((i % 7) * 3000 - 9000);
+    for (int32_t i = 0; i < 120; ++i)
+        right[i] = static_cast<int16_t>((i % 7) * 3000 - 9000);
     std::vector<int16_t> stereo(240);
     for (int32_t i = 0; i < 120; ++i) {
         stereo[2 * i] = left[i];
@@ -193,7 +198,7 @@ TEST(SmoothChannels, IndependentStatesAndSelectedChannelOnly) {
     Filter(monoRight, 2);
 
     {
-        TestDoc doc(2, stereo, 64);   // a small cache window: most samples go through the host
+        TestDoc doc(2, stereo, 64); // a small cache window: most samples go through the host
         doc.Select(10, 109, 2);
         Filter(doc, 2);
         EXPECT_TRUE(SamplesEqual(monoLeft.Samples(), doc.Channel(0)));
@@ -222,7 +227,8 @@ TEST(SmoothFilter, OperationZeroAndEmptySelectionChangeNothing) {
 
 TEST(SmoothFilter, ClampsAtFullScale) {
     std::vector<int16_t> s(400);
-    for (int32_t i = 0; i < 400; ++i) s[i] = i % 2 ? -30000 : 30000;
+    for (int32_t i = 0; i < 400; ++i)
+        s[i] = i % 2 ? -30000 : 30000;
     TestDoc doc(1, s);
     doc.Select(0, 399, 0);
     Filter(doc, 5);
@@ -250,7 +256,8 @@ TEST(SmoothResponse, GainsAtZeroAndHalfTheRate) {
     };
     const std::vector<int16_t> dc(kFrames, kAmplitude);
     std::vector<int16_t> nyquist(kFrames);
-    for (int32_t i = 0; i < kFrames; ++i) nyquist[i] = i % 2 ? -kAmplitude : kAmplitude;
+    for (int32_t i = 0; i < kFrames; ++i)
+        nyquist[i] = i % 2 ? -kAmplitude : kAmplitude;
 
     const double enhanceDc[] = {0.99, 1.10, 0.94, 0.98, 0.87};
     for (int32_t op = -5; op <= 5; ++op) {
