@@ -8,6 +8,8 @@
 // Display: a one-line bar on standard error ("title [#####.....]  42 %  1,234/s") while standard
 // error is a terminal, or always after ZuSetProgressDisplay(1); nothing after
 // ZuSetProgressDisplay(0). Redraws are limited to a change of the percentage or a quarter second.
+// A preview's display (ProgressPrepare with the dialog's window) shows in the status line of the
+// preset frame as well, where Escape cancels it.
 //
 // Cancelling: while a record is prepared, Ctrl+C (or Ctrl+Break) on the console does what the
 // Cancel button of a progress window does: the record is marked cancelled and every later update
@@ -92,16 +94,36 @@ int Percent(const ProgressRecord* rec) {
     return p < 0 ? 0 : (p > 100 ? 100 : static_cast<int>(p));
 }
 
+// A preview's progress also shows in the status line of the frame around the dialog.
+HWND FrameStatus(const ProgressState* st) {
+    if (st->window == nullptr || !IsWindow(st->window)) return nullptr;
+    HWND top = GetAncestor(st->window, GA_ROOT);
+    return top ? GetDlgItem(top, kFrameStatus) : nullptr;
+}
+
+void ShowStatus(ProgressRecord* rec, int percent) {
+    ProgressState* st = StateOf(rec);
+    HWND status = FrameStatus(st);
+    if (status == nullptr) return;
+    char text[200];
+    snprintf(text, sizeof text, "%s: %d %% (Esc cancels)", st->title[0] ? st->title : "Preview",
+             percent);
+    SetWindowTextA(status, text);
+    UpdateWindow(status);
+}
+
 // Draws the bar; `finalPercent` >= 0 draws that percentage (the end of a display) instead of
 // the record's, which stays as the command left it.
 void Draw(ProgressRecord* rec, bool force, int finalPercent = -1) {
     ProgressState* st = StateOf(rec);
-    if (!st->open || !DisplayOn()) return;
+    if (!st->open) return;
     const DWORD now = GetTickCount();
     const int percent = finalPercent >= 0 ? finalPercent : Percent(rec);
-    if (!force && st->drawn && percent == st->drawnPercent && now - st->drawTick < 250) return;
-    st->drawTick = now;
+    if (!force && st->drawTick && percent == st->drawnPercent && now - st->drawTick < 250) return;
+    st->drawTick = now ? now : 1;
     st->drawnPercent = percent;
+    ShowStatus(rec, percent);
+    if (!DisplayOn()) return;
     st->drawn = 1;
 
     char bar[21];
@@ -133,6 +155,10 @@ int Tick(ProgressRecord* rec) {
     ProgressState* st = Ensure(rec);
     ++st->updates;
     if (st->cancelAt > 0 && st->updates == st->cancelAt) InterlockedExchange(&st->cancelled, 1);
+    // Escape in the frame of a preview is its Cancel button.
+    if (st->window && (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
+        GetForegroundWindow() == GetAncestor(st->window, GA_ROOT))
+        InterlockedExchange(&st->cancelled, 1);
     if (st->cancelled) return 0;
     Draw(rec, false);
     return 1;
@@ -213,6 +239,7 @@ ZU_API int WINAPI ProgressUnprepare(ProgressRecord* progress) {
     ProgressState* st = StateOf(progress);
     if (st->magic != kStateMagic) return 0;
     if (st->open) Finish(progress);
+    if (HWND status = FrameStatus(st)) SetWindowTextA(status, "");
     if (g_ctrlTarget == progress) g_ctrlTarget = nullptr;
     memset(st, 0, sizeof *st);
     return 1;

@@ -160,3 +160,29 @@ TEST_P(ProgressDisplayTest, BarOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(Modes, ProgressDisplayTest, ::testing::Values(0, 1));
 
 }  // namespace
+
+namespace {
+
+// A preview's progress shows in the status line of the frame around its dialog.
+TEST(PreviewProgress, ShowsInTheFrameStatusLine) {
+    HWND frame = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+    HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 200, 20, frame,
+                                reinterpret_cast<HMENU>(kFrameStatus), nullptr, nullptr);
+    HWND dialog = CreateWindowA("STATIC", "", WS_CHILD, 0, 30, 200, 100, frame, nullptr, nullptr,
+                                nullptr);
+    ProgressRecord rec{};
+    ProgressPrepare(dialog, &rec, 0, 0, 0x12);
+    ProgressInitEx(nullptr, &rec, "Volume", 4);
+    EXPECT_EQ(ProgressUpdateEx(&rec, 0, 2, 1), 1);
+    char text[64];
+    GetWindowTextA(status, text, sizeof text);
+    EXPECT_STREQ(text, "Volume: 50 % (Esc cancels)");
+    ProgressEnd(&rec);
+    ProgressUnprepare(&rec);
+    GetWindowTextA(status, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    DestroyWindow(frame);
+}
+
+}  // namespace
