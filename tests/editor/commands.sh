@@ -76,8 +76,12 @@ print(sum(1 for (v,) in struct.iter_unpack("<h", d[i:i + n]) if v in (32767, -32
 [ "$clipped" -gt 0 ] || fail "Volume boost: nothing at full scale in the result"
 grep -q "; peak 0.0 dBFS; $clipped clipped\$" "$work/out.txt" || fail "Volume boost summary, wanted $clipped clipped: $(cat "$work/out.txt")"
 
-# Convert to 8-Bit saves an 8-bit file.
+# Changes of shape are reported as such; Convert to 8-Bit saves an 8-bit file.
+run run "Insert Silence" "$in16" -o "$out"
+grep -q '^Insert Silence: ok; length 3000 -> [0-9]* frames, stereo, 16-bit' "$work/out.txt" || fail "Insert Silence summary: $(cat "$work/out.txt")"
+[ "$(sox --i -s "$work/out.wav")" -gt 3000 ] || fail "Insert Silence: output not longer"
 run run "Convert to 8-Bit" "$in16" -o "$out"
+grep -q '^Convert to 8-Bit: ok; 3000 frames, stereo, 16-bit -> 8-bit' "$work/out.txt" || fail "Convert to 8-Bit summary: $(cat "$work/out.txt")"
 [ "$(sox --i -b "$work/out.wav")" = 8 ] || fail "Convert to 8-Bit: output is not 8-bit"
 
 # Scripts that cannot be played are bad command lines, and nothing is written.
