@@ -30,9 +30,9 @@ const char kStaticClass[] = "ZmStatic";
 namespace {
 
 HINSTANCE g_instance;
-HFONT g_fonts[3];   // interface fonts 100, 101, 102, made on first use
+HFONT g_fonts[3]; // interface fonts 100, 101, 102, made on first use
 
-}  // namespace
+} // namespace
 
 ControlKind KindOf(HWND window) {
     if (window == nullptr || !IsWindow(window)) return ControlKind::None;
@@ -58,15 +58,14 @@ int32_t ClampToRange(const ControlState& st, long long value) {
 
 HBRUSH ParentBackground(HWND window, HDC dc) {
     HWND parent = GetParent(window);
-    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(
-                                parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                reinterpret_cast<LPARAM>(window)))
+    HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLORSTATIC,
+                                                                  reinterpret_cast<WPARAM>(dc),
+                                                                  reinterpret_cast<LPARAM>(window)))
                           : nullptr;
     return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
 }
 
-bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         LRESULT* result) {
+bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     auto* st = reinterpret_cast<ControlState*>(GetWindowLongPtrA(window, 0));
     switch (message) {
     case WM_NCCREATE: {
@@ -87,10 +86,18 @@ bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
     if (st == nullptr) return false;
     switch (message) {
-    case FCM_GETPOS: *result = st->pos; return true;
-    case FCM_GETMIN: *result = st->min; return true;
-    case FCM_GETMAX: *result = st->max; return true;
-    case FCM_GETBUDDY: *result = reinterpret_cast<LRESULT>(st->buddy); return true;
+    case FCM_GETPOS:
+        *result = st->pos;
+        return true;
+    case FCM_GETMIN:
+        *result = st->min;
+        return true;
+    case FCM_GETMAX:
+        *result = st->max;
+        return true;
+    case FCM_GETBUDDY:
+        *result = reinterpret_cast<LRESULT>(st->buddy);
+        return true;
     case FCM_SETMIN:
         st->min = static_cast<int32_t>(lParam);
         if (st->max < st->min) st->max = st->min;
@@ -120,8 +127,13 @@ bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
         *result = 0;
         return true;
-    case WM_GETFONT: *result = reinterpret_cast<LRESULT>(st->font); return true;
-    case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); *result = 0; return true;
+    case WM_GETFONT:
+        *result = reinterpret_cast<LRESULT>(st->font);
+        return true;
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        *result = 0;
+        return true;
     }
     return false;
 }
@@ -150,17 +162,26 @@ int StepValue(HWND control, int code, int smallStep, int largeStep, long long cu
     const long long sign = code0Increases ? 1 : -1;
     long long v = current;
     switch (code) {
-    case SB_LINEUP: v = current + sign * smallStep; break;
-    case SB_LINEDOWN: v = current - sign * smallStep; break;
+    case SB_LINEUP:
+        v = current + sign * smallStep;
+        break;
+    case SB_LINEDOWN:
+        v = current - sign * smallStep;
+        break;
     case SB_PAGEUP:
     case SB_PAGEDOWN: {
         const bool up = (code == SB_PAGEUP) == code0Increases;
         v = up ? (FloorDiv(current, page) + 1) * page : -(FloorDiv(-current, page) + 1) * page;
         break;
     }
-    case SB_TOP: v = code0Increases ? range.max : range.min; break;
-    case SB_BOTTOM: v = code0Increases ? range.min : range.max; break;
-    default: break;
+    case SB_TOP:
+        v = code0Increases ? range.max : range.min;
+        break;
+    case SB_BOTTOM:
+        v = code0Increases ? range.min : range.max;
+        break;
+    default:
+        break;
     }
     return ClampToRange(range, v);
 }
@@ -170,7 +191,7 @@ int ControlPosition(HWND control, int fallback) {
     return st ? st->pos : fallback;
 }
 
-}  // namespace
+} // namespace
 
 // Called by a dialog procedure for WM_VSCROLL from a fader: the fader's new position.
 ZU_API int WINAPI Fader_DefScrollProc(UINT message, WPARAM wParam, LPARAM lParam, int smallStep,
@@ -187,9 +208,12 @@ ZU_API int WINAPI Spinner_DefScrollProc(UINT message, WPARAM wParam, LPARAM lPar
                                         int largeStep, int current) {
     HWND control = reinterpret_cast<HWND>(lParam);
     int code = LOWORD(wParam);
-    if (code == kSpinTakeOverUp) code = SB_LINEUP;
-    else if (code == kSpinTakeOverDown) code = SB_LINEDOWN;
-    else if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK || code == SB_ENDSCROLL) code = -1;
+    if (code == kSpinTakeOverUp)
+        code = SB_LINEUP;
+    else if (code == kSpinTakeOverDown)
+        code = SB_LINEDOWN;
+    else if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK || code == SB_ENDSCROLL)
+        code = -1;
     return StepValue(control, code, smallStep, largeStep, current, false, true);
 }
 
@@ -219,8 +243,8 @@ ZU_API HFONT WINAPI ZmGetUIFont(int index) {
         const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
         if (screen) ReleaseDC(nullptr, screen);
         const int points = index == 102 ? 7 : 8;
-        font = CreateFontA(-MulDiv(points, dpi, 72), 0, 0, 0, index == 101 ? FW_BOLD : FW_NORMAL,
-                           0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        font = CreateFontA(-MulDiv(points, dpi, 72), 0, 0, 0, index == 101 ? FW_BOLD : FW_NORMAL, 0,
+                           0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                            index == 102 ? "Small Fonts" : "MS Sans Serif");
         if (font == nullptr) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

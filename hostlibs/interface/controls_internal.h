@@ -16,11 +16,11 @@ struct ControlState {
     uint32_t buddyFlags = 0;
     HFONT font = nullptr;
     bool focused = false;
-    bool dragging = false;   // sliders: the thumb follows the mouse
-    int grab = 0;            // sliders: mouse offset from the thumb centre while dragging
-    int repeatCode = -1;     // code sent again by the repeat timer while a button is held
-    int pressedPart = 0;     // spinner: 1 up arrow, -1 down arrow
-    char shownText[128] = "";   // spinner: the buddy's text when the value was last set
+    bool dragging = false;    // sliders: the thumb follows the mouse
+    int grab = 0;             // sliders: mouse offset from the thumb centre while dragging
+    int repeatCode = -1;      // code sent again by the repeat timer while a button is held
+    int pressedPart = 0;      // spinner: 1 up arrow, -1 down arrow
+    char shownText[128] = ""; // spinner: the buddy's text when the value was last set
 };
 
 enum class ControlKind { None, Fader, Spinner, Trackbar, Static };
@@ -36,8 +36,7 @@ ControlKind KindOf(HWND window);
 
 // Shared handling of the FCM_ messages, WM_SETFONT/WM_GETFONT and the state's life. Returns
 // true with *result set when it handled the message.
-bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                         LRESULT* result);
+bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Clamps into [min, max].
 int32_t ClampToRange(const ControlState& st, long long value);

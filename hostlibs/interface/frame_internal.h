@@ -29,7 +29,7 @@ void PumpMessages();
 
 struct BuiltinPreset {
     int index;
-    std::string name;   // "" for a row without a name (row 0)
+    std::string name; // "" for a row without a name (row 0)
     std::vector<int32_t> values;
 };
 
@@ -55,7 +55,7 @@ bool ParseValues(const char* format, const char* text, void* block, uint32_t siz
 
 struct StoredPreset {
     std::string name;
-    std::string values;   // in the command's format
+    std::string values; // in the command's format
 };
 
 std::vector<StoredPreset> ListStoredPresets(const PresetDialogInfo* info);

@@ -12,6 +12,7 @@
 // document with the controls' values and plays the range the dialog asks for. OK reads the
 // controls and validates them; an invalid block beeps and keeps the dialog open.
 #include <windows.h>
+
 #include <mmsystem.h>
 
 #include <cstring>
@@ -25,10 +26,12 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
-HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+HINSTANCE ThisModule() {
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
 
 enum : LPARAM { kBuiltinTag = 0x10000, kStoredTag = 0x20000 };
-const char kDefaultLabel[] = "(Default)";   // row 0, the command's defaults
+const char kDefaultLabel[] = "(Default)"; // row 0, the command's defaults
 
 struct FrameState {
     PresetDialogInfo* info;
@@ -59,7 +62,8 @@ void FillPresetList(HWND frame, const std::string& select) {
     st->stored = ListStoredPresets(st->info);
     for (const BuiltinPreset& p : st->builtins) {
         const std::string label = p.name.empty() ? kDefaultLabel : p.name;
-        const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
+        const LRESULT i =
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label.c_str()));
         SendMessageA(combo, CB_SETITEMDATA, i, kBuiltinTag + p.index);
     }
     for (size_t k = 0; k < st->stored.size(); ++k) {
@@ -134,7 +138,8 @@ void DeletePreset(HWND frame) {
     for (const StoredPreset& p : st->stored) {
         if (lstrcmpiA(p.name.c_str(), name.c_str()) != 0) continue;
         const std::string question = "Delete the preset \"" + p.name + "\"?";
-        if (MessageBoxA(frame, question.c_str(), st->info->title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (MessageBoxA(frame, question.c_str(), st->info->title, MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
             return;
         DeleteStoredPreset(st->info, p.name);
         FillPresetList(frame, "");
@@ -148,7 +153,7 @@ void DeletePreset(HWND frame) {
 // ---- Playing a preview ----
 
 using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
-std::vector<char> g_playing;   // the WAV image being played
+std::vector<char> g_playing; // the WAV image being played
 bool g_playbackEnabled = true;
 
 PlaySoundFn PlaySoundEntry() {
@@ -163,7 +168,8 @@ PlaySoundFn PlaySoundEntry() {
 }
 
 void PutLE(std::vector<char>& v, size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) v[at + i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+        v[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // Plays the selection of `copy` (one channel when a stereo copy has one selected), looped when
@@ -199,7 +205,8 @@ bool Play(SoundFile* copy, bool looped) {
     auto* out = reinterpret_cast<int16_t*>(&wav[44]);
     for (int32_t f = 0; f < got; ++f) {
         if (outChannels == channels) {
-            for (int c = 0; c < channels; ++c) out[f * channels + c] = frames[f * channels + c];
+            for (int c = 0; c < channels; ++c)
+                out[f * channels + c] = frames[f * channels + c];
         } else {
             out[f] = frames[f * 2 + copy->channelSelect];
         }
@@ -226,8 +233,10 @@ void Preview(HWND frame) {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
     const int done = RunPreview(st->child, info, copy, block.data());
     SetCursor(old);
-    if (!done) SetStatus(frame, "The preview was not processed.");
-    else SetStatus(frame, Play(copy, PreviewOutcome().play[3] == -1) ? "Playing the preview."
+    if (!done)
+        SetStatus(frame, "The preview was not processed.");
+    else
+        SetStatus(frame, Play(copy, PreviewOutcome().play[3] == -1) ? "Playing the preview."
                                                                     : "Preview processed.");
     ZkCloseDocument(copy);
 }
@@ -246,10 +255,10 @@ void Confirm(HWND frame) {
 }
 
 HWND AddControl(HWND frame, const char* cls, const char* text, DWORD style, int id, RECT r) {
-    HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, frame,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                             ThisModule(), nullptr);
+    HWND c =
+        CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, frame,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
     SendMessageA(c, WM_SETFONT, SendMessageA(frame, WM_GETFONT, 0, 0), FALSE);
     return c;
 }
@@ -284,8 +293,9 @@ BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
     RECT label = Dlu(frame, 7, 9, 28, 8);
     AddControl(frame, "STATIC", "&Preset:", 0, -1, label);
     RECT combo = Dlu(frame, 36, 7, 120, 120);
-    HWND list = AddControl(frame, "COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
-                           kFramePresetList, combo);
+    HWND list =
+        AddControl(frame, "COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
+                   kFramePresetList, combo);
     SendMessageA(list, CB_LIMITTEXT, kPresetNameMax, 0);
     int x = combo.right + m / 2;
     AddControl(frame, "BUTTON", "&Save", BS_PUSHBUTTON | WS_TABSTOP, kFrameSave,
@@ -340,7 +350,8 @@ BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
 
 INT_PTR CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: return InitFrame(frame, reinterpret_cast<PresetDialogInfo*>(lParam));
+    case WM_INITDIALOG:
+        return InitFrame(frame, reinterpret_cast<PresetDialogInfo*>(lParam));
     case WM_COMMAND: {
         FrameState* st = StateOf(frame);
         if (st == nullptr || st->child == nullptr) {
@@ -348,18 +359,30 @@ INT_PTR CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         switch (LOWORD(wParam)) {
-        case IDOK: Confirm(frame); return TRUE;
-        case IDCANCEL: SetOutcome(2, ""); EndDialog(frame, -1); return TRUE;
+        case IDOK:
+            Confirm(frame);
+            return TRUE;
+        case IDCANCEL:
+            SetOutcome(2, "");
+            EndDialog(frame, -1);
+            return TRUE;
         case kFramePresetList:
             if (HIWORD(wParam) == CBN_SELCHANGE) LoadChosenPreset(frame);
             return TRUE;
-        case kFrameSave: SavePreset(frame); return TRUE;
-        case kFrameDelete: DeletePreset(frame); return TRUE;
-        case kFramePreview: Preview(frame); return TRUE;
+        case kFrameSave:
+            SavePreset(frame);
+            return TRUE;
+        case kFrameDelete:
+            DeletePreset(frame);
+            return TRUE;
+        case kFramePreview:
+            Preview(frame);
+            return TRUE;
         case kFrameHelp: {
-            const std::string text = "No help file is installed for " +
-                                     std::string(st->info->title ? st->info->title : "this command") +
-                                     " (topic " + std::to_string(st->info->helpContext) + ").";
+            const std::string text =
+                "No help file is installed for " +
+                std::string(st->info->title ? st->info->title : "this command") + " (topic " +
+                std::to_string(st->info->helpContext) + ").";
             MessageBoxA(frame, text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
             return TRUE;
         }
@@ -383,17 +406,18 @@ std::vector<WORD> FrameTemplate() {
     auto* d = reinterpret_cast<DLGTEMPLATE*>(t.data());
     d->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
     d->dwExtendedStyle = WS_EX_CONTROLPARENT;
-    t.push_back(0);   // menu
-    t.push_back(0);   // class
-    t.push_back(0);   // title
-    t.push_back(8);   // font size
-    for (const char* f = "MS Sans Serif"; *f; ++f) t.push_back(static_cast<WORD>(*f));
+    t.push_back(0); // menu
+    t.push_back(0); // class
+    t.push_back(0); // title
+    t.push_back(8); // font size
+    for (const char* f = "MS Sans Serif"; *f; ++f)
+        t.push_back(static_cast<WORD>(*f));
     t.push_back(0);
     if (t.size() % 2) t.push_back(0);
     return t;
 }
 
-}  // namespace
+} // namespace
 
 void StopPreviewPlayback() {
     if (!g_playing.empty()) {
@@ -402,15 +426,19 @@ void StopPreviewPlayback() {
     }
 }
 
-bool PreviewPlaybackEnabled() { return g_playbackEnabled; }
+bool PreviewPlaybackEnabled() {
+    return g_playbackEnabled;
+}
 
 int RunFrameDialog(HWND owner, PresetDialogInfo* info) {
     SetOutcome(2, "");
     const std::vector<WORD> tmpl = FrameTemplate();
-    const INT_PTR r = DialogBoxIndirectParamA(ThisModule(),
-                                              reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()),
-                                              owner, FrameProc, reinterpret_cast<LPARAM>(info));
+    const INT_PTR r =
+        DialogBoxIndirectParamA(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()), owner,
+                                FrameProc, reinterpret_cast<LPARAM>(info));
     return r == 0 ? 0 : -1;
 }
 
-ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on) { g_playbackEnabled = on != 0; }
+ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on) {
+    g_playbackEnabled = on != 0;
+}

@@ -26,7 +26,7 @@
 namespace {
 
 const char kInfoProp[] = "ZuPresetDialogInfo";
-PresetDialogInfo* g_pendingInfo;   // the record of the dialog being created
+PresetDialogInfo* g_pendingInfo; // the record of the dialog being created
 
 ZuDialogScript g_script;
 bool g_haveScript;
@@ -63,7 +63,7 @@ bool CopyTemplate(HINSTANCE instance, uint32_t id, std::vector<DWORD>* out, std:
     return true;
 }
 
-}  // namespace
+} // namespace
 
 HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error) {
     std::vector<DWORD> tmpl;
@@ -80,12 +80,11 @@ HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std:
     } else {
         *style &= ~WS_VISIBLE;
     }
-    PresetDialogInfo* outer = g_pendingInfo;   // a dialog may open another one while it starts
+    PresetDialogInfo* outer = g_pendingInfo; // a dialog may open another one while it starts
     g_pendingInfo = info;
-    HWND dialog = CreateDialogIndirectParamA(info->hInstance,
-                                             reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()),
-                                             parent, ForwardingProc,
-                                             reinterpret_cast<LPARAM>(info));
+    HWND dialog =
+        CreateDialogIndirectParamA(info->hInstance, reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()),
+                                   parent, ForwardingProc, reinterpret_cast<LPARAM>(info));
     g_pendingInfo = outer;
     if (dialog == nullptr) {
         *error = "dialog " + std::to_string(info->dialogId) + " could not be created (error " +
@@ -147,11 +146,12 @@ bool ApplySelection(SoundFile* sf, int32_t first, int32_t last, int32_t channelS
     if (last < first) return false;
     sf->selStart = first;
     sf->selEnd = last;
-    if (channelSelect >= 0 && channelSelect <= 2) sf->channelSelect = sf->channels == 1 ? 0 : channelSelect;
+    if (channelSelect >= 0 && channelSelect <= 2)
+        sf->channelSelect = sf->channels == 1 ? 0 : channelSelect;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // One preview on `target`, a copy of the document: the dialog may choose the copy's range
 // (PDM_GETPREVIEWSOURCE), processes it (PDM_PREVIEW with `block`), and may choose what is
@@ -195,15 +195,18 @@ void SetOutcome(int code, const std::string& error) {
     lstrcpynA(g_outcomeError, error.c_str(), sizeof g_outcomeError);
 }
 
-ZuPreviewOutcome& PreviewOutcome() { return g_preview; }
+ZuPreviewOutcome& PreviewOutcome() {
+    return g_preview;
+}
 
 // The modal dialog of a command with parameters: negative when cancelled or failed, 0 when the
 // user confirmed, with the chosen parameters in info->params.
 ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
     SetOutcome(0, "");
     g_preview = ZuPreviewOutcome{};
-    if (info == nullptr || info->cbSize != sizeof(PresetDialogInfo) || info->dialogProc == nullptr ||
-        info->params == nullptr || info->paramsSize == 0 || info->paramsSize % 4 != 0) {
+    if (info == nullptr || info->cbSize != sizeof(PresetDialogInfo) ||
+        info->dialogProc == nullptr || info->params == nullptr || info->paramsSize == 0 ||
+        info->paramsSize % 4 != 0) {
         SetOutcome(2, "the preset dialog record is not valid");
         return -1;
     }

@@ -32,7 +32,8 @@ bool ParseInt(const char* text, long long* value) {
     char* end;
     errno = 0;
     *value = strtoll(text, &end, 10);
-    while (*end == ' ') ++end;
+    while (*end == ' ')
+        ++end;
     return end != text && *end == 0 && errno != ERANGE;
 }
 
@@ -80,7 +81,7 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
     const bool isNumber = ParseInt(value, &number);
 
     if (lstrcmpiA(cls.c_str(), "Edit") == 0) {
-        SetWindowTextA(control, value);   // the edit tells the dialog (EN_UPDATE, EN_CHANGE)
+        SetWindowTextA(control, value); // the edit tells the dialog (EN_UPDATE, EN_CHANGE)
         Notify(dialog, control, EN_KILLFOCUS);
         return true;
     }
@@ -114,7 +115,8 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
         LRESULT index = SendMessageA(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
                                      static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value));
         const LRESULT count = SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-        if (index < 0 && isNumber && number >= 0 && number < count) index = static_cast<LRESULT>(number);
+        if (index < 0 && isNumber && number >= 0 && number < count)
+            index = static_cast<LRESULT>(number);
         if (index < 0) {
             *error = "list " + id + " has no item \"" + value + "\"";
             return false;
@@ -149,11 +151,16 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '"' || c == '\\') (out += '\\') += c;
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '"' || c == '\\')
+            (out += '\\') += c;
+        else
+            out += c;
     }
     return out;
 }
@@ -177,7 +184,7 @@ std::string Describe(HWND dialog, PresetDialogInfo* info) {
     std::vector<HWND> children;
     EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
     for (HWND c : children) {
-        if (GetParent(c) != dialog) continue;   // parts of a combo box
+        if (GetParent(c) != dialog) continue; // parts of a combo box
         char text[256] = "";
         GetWindowTextA(c, text, sizeof text);
         const int id = static_cast<short>(GetDlgCtrlID(c));
@@ -220,7 +227,8 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
     int index = -1;
     if (script.presetName != nullptr) {
         for (const BuiltinPreset& p : ListBuiltinPresets(dialog, info))
-            if (!p.name.empty() && lstrcmpiA(p.name.c_str(), script.presetName) == 0) index = p.index;
+            if (!p.name.empty() && lstrcmpiA(p.name.c_str(), script.presetName) == 0)
+                index = p.index;
         if (index < 0) {
             for (const StoredPreset& p : ListStoredPresets(info)) {
                 if (lstrcmpiA(p.name.c_str(), script.presetName) != 0) continue;
@@ -244,7 +252,8 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
     } else {
         return true;
     }
-    if (index > 0x7FFF || SendPdm(dialog, PDM_GETPARAMS, static_cast<WORD>(index), info->params) == 0) {
+    if (index > 0x7FFF ||
+        SendPdm(dialog, PDM_GETPARAMS, static_cast<WORD>(index), info->params) == 0) {
         *error = "there is no built-in preset " + std::to_string(index);
         return false;
     }
@@ -260,7 +269,8 @@ bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std
         memcpy(block.data(), info->params, info->paramsSize);
         std::string why;
         if (!ParseValues(info->format, script.params, block.data(), info->paramsSize, &why)) {
-            *error = "--params: " + why + " (format \"" + (info->format ? info->format : "") + "\")";
+            *error =
+                "--params: " + why + " (format \"" + (info->format ? info->format : "") + "\")";
             return false;
         }
         memcpy(info->params, block.data(), info->paramsSize);
@@ -290,7 +300,7 @@ bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script) {
     std::string error;
@@ -317,8 +327,8 @@ int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& 
     } else {
         result = 0;
         SetOutcome(1, "");
-        if (script.savePresetAs != nullptr && !StorePreset(info, script.savePresetAs,
-                                                           info->params, &error))
+        if (script.savePresetAs != nullptr &&
+            !StorePreset(info, script.savePresetAs, info->params, &error))
             SetOutcome(1, "the preset was not stored: " + error);
     }
     DestroyWindow(dialog);

@@ -20,7 +20,7 @@
 
 namespace {
 
-char g_presetFile[MAX_PATH];   // "" : the default path
+char g_presetFile[MAX_PATH]; // "" : the default path
 
 std::string DefaultPresetFile() {
     char base[MAX_PATH];
@@ -34,7 +34,9 @@ std::string DefaultPresetFile() {
     return dir + "\\presets.ini";
 }
 
-std::string PresetFile() { return g_presetFile[0] ? g_presetFile : DefaultPresetFile(); }
+std::string PresetFile() {
+    return g_presetFile[0] ? g_presetFile : DefaultPresetFile();
+}
 
 std::string SectionOf(const PresetDialogInfo* info) {
     std::string s = info->moduleKey ? info->moduleKey : "";
@@ -43,7 +45,7 @@ std::string SectionOf(const PresetDialogInfo* info) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<bool> FormatConversions(const char* format) {
     std::vector<bool> out;
@@ -52,10 +54,13 @@ std::vector<bool> FormatConversions(const char* format) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
-        while (*p && strchr("-+ #0123456789.hlLqjzt", *p)) ++p;   // flags, width, length
+        while (*p && strchr("-+ #0123456789.hlLqjzt", *p))
+            ++p; // flags, width, length
         if (*p == 0) break;
-        if (strchr("di", *p)) out.push_back(false);
-        else if (strchr("uxXo", *p)) out.push_back(true);
+        if (strchr("di", *p))
+            out.push_back(false);
+        else if (strchr("uxXo", *p))
+            out.push_back(true);
     }
     return out;
 }
@@ -67,9 +72,11 @@ std::string FormatValues(const char* format, const void* block, uint32_t size) {
     const auto* words = static_cast<const int32_t*>(block);
     for (size_t i = 0; i < conv.size() && i < fields; ++i) {
         char buf[24];
-        if (conv[i]) snprintf(buf, sizeof buf, "%lu", static_cast<unsigned long>(
-                                                         static_cast<uint32_t>(words[i])));
-        else snprintf(buf, sizeof buf, "%ld", static_cast<long>(words[i]));
+        if (conv[i])
+            snprintf(buf, sizeof buf, "%lu",
+                     static_cast<unsigned long>(static_cast<uint32_t>(words[i])));
+        else
+            snprintf(buf, sizeof buf, "%ld", static_cast<long>(words[i]));
         if (!out.empty()) out += ' ';
         out += buf;
     }
@@ -83,7 +90,8 @@ bool ParseValues(const char* format, const char* text, void* block, uint32_t siz
     std::vector<int32_t> values(fields);
     const char* p = text ? text : "";
     for (size_t i = 0; i < fields; ++i) {
-        while (*p && (isspace(static_cast<unsigned char>(*p)) || *p == ',')) ++p;
+        while (*p && (isspace(static_cast<unsigned char>(*p)) || *p == ','))
+            ++p;
         if (*p == 0) {
             *error = "expected " + std::to_string(fields) + " values, got " + std::to_string(i);
             return false;
@@ -91,14 +99,15 @@ bool ParseValues(const char* format, const char* text, void* block, uint32_t siz
         char* end;
         errno = 0;
         const long long v = strtoll(p, &end, 10);
-        const bool numberEnds = *end == 0 || isspace(static_cast<unsigned char>(*end)) || *end == ',';
+        const bool numberEnds =
+            *end == 0 || isspace(static_cast<unsigned char>(*end)) || *end == ',';
         if (end == p || !numberEnds || errno == ERANGE) {
             std::string word(p, strcspn(p, " \t,"));
             *error = "value " + std::to_string(i + 1) + " is not a number: \"" + word + "\"";
             return false;
         }
-        const bool fits = conv[i] ? (v >= 0 && v <= 0xFFFFFFFFLL)
-                                  : (v >= INT32_MIN && v <= INT32_MAX);
+        const bool fits =
+            conv[i] ? (v >= 0 && v <= 0xFFFFFFFFLL) : (v >= INT32_MIN && v <= INT32_MAX);
         if (!fits) {
             *error = "value " + std::to_string(i + 1) + " is out of range: " + std::to_string(v);
             return false;
@@ -106,7 +115,8 @@ bool ParseValues(const char* format, const char* text, void* block, uint32_t siz
         values[i] = static_cast<int32_t>(static_cast<uint32_t>(v));
         p = end;
     }
-    while (*p && (isspace(static_cast<unsigned char>(*p)) || *p == ',')) ++p;
+    while (*p && (isspace(static_cast<unsigned char>(*p)) || *p == ','))
+        ++p;
     if (*p != 0) {
         *error = "expected " + std::to_string(fields) + " values, got more";
         return false;
@@ -117,8 +127,10 @@ bool ParseValues(const char* format, const char* text, void* block, uint32_t siz
 
 std::string CleanPresetName(const std::string& name) {
     size_t a = 0, b = name.size();
-    while (a < b && isspace(static_cast<unsigned char>(name[a]))) ++a;
-    while (b > a && isspace(static_cast<unsigned char>(name[b - 1]))) --b;
+    while (a < b && isspace(static_cast<unsigned char>(name[a])))
+        ++a;
+    while (b > a && isspace(static_cast<unsigned char>(name[b - 1])))
+        --b;
     std::string s = name.substr(a, b - a);
     if (s.empty() || s.size() > static_cast<size_t>(kPresetNameMax) || s[0] == ';' ||
         s.find_first_of("=[]\r\n") != std::string::npos)

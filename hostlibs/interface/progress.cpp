@@ -29,22 +29,22 @@
 
 namespace {
 
-constexpr uint32_t kStateMagic = 0x47525050;   // marks a record this library has prepared
+constexpr uint32_t kStateMagic = 0x47525050; // marks a record this library has prepared
 
 // This library's part of the record, in the 320 host bytes.
 struct ProgressState {
     uint32_t magic;
-    int32_t mode;          // ProgressPrepare's last argument
-    HWND window;           // owner window of a preview, 0 for a command
+    int32_t mode; // ProgressPrepare's last argument
+    HWND window;  // owner window of a preview, 0 for a command
     volatile LONG cancelled;
-    int32_t open;          // 1 between ProgressInitEx and ProgressEnd
-    int32_t updates;       // update calls since ProgressPrepare (for cancel-at)
-    int32_t cancelAt;      // 0: no planned cancel
-    DWORD startTick;       // when the current total started
+    int32_t open;     // 1 between ProgressInitEx and ProgressEnd
+    int32_t updates;  // update calls since ProgressPrepare (for cancel-at)
+    int32_t cancelAt; // 0: no planned cancel
+    DWORD startTick;  // when the current total started
     int32_t startPosition;
     DWORD drawTick;
     int32_t drawnPercent;
-    int32_t drawn;         // 1 when a bar line is on the screen
+    int32_t drawn; // 1 when a bar line is on the screen
     char title[128];
 };
 static_assert(sizeof(ProgressState) <= sizeof(ProgressRecord::host));
@@ -53,8 +53,8 @@ ProgressState* StateOf(ProgressRecord* rec) {
     return reinterpret_cast<ProgressState*>(rec->host);
 }
 
-int g_displayMode = -1;                 // -1: decide by the terminal
-ProgressRecord* volatile g_ctrlTarget;  // the record Ctrl+C cancels
+int g_displayMode = -1;                // -1: decide by the terminal
+ProgressRecord* volatile g_ctrlTarget; // the record Ctrl+C cancels
 bool g_handlerInstalled;
 
 bool DisplayOn() {
@@ -75,7 +75,7 @@ void WriteErr(const char* text) {
 BOOL WINAPI ConsoleCtrl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     ProgressRecord* rec = g_ctrlTarget;
-    if (rec == nullptr) return FALSE;   // nothing running: the usual end of the program
+    if (rec == nullptr) return FALSE; // nothing running: the usual end of the program
     InterlockedExchange(&StateOf(rec)->cancelled, 1);
     return TRUE;
 }
@@ -128,7 +128,8 @@ void Draw(ProgressRecord* rec, bool force, int finalPercent = -1) {
 
     char bar[21];
     const int filled = percent / 5;
-    for (int i = 0; i < 20; ++i) bar[i] = i < filled ? '#' : '.';
+    for (int i = 0; i < 20; ++i)
+        bar[i] = i < filled ? '#' : '.';
     bar[20] = 0;
     char rate[40] = "";
     const DWORD elapsed = now - st->startTick;
@@ -164,7 +165,7 @@ int Tick(ProgressRecord* rec) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 // Called before a command's work (window 0, mode 0) or a preview's (the dialog, mode 0x11 or
 // 0x12). Clears any cancel mark, reads the fault plan, and lets Ctrl+C cancel this record.
@@ -245,7 +246,9 @@ ZU_API int WINAPI ProgressUnprepare(ProgressRecord* progress) {
     return 1;
 }
 
-ZU_API void WINAPI ZuSetProgressDisplay(int32_t mode) { g_displayMode = mode < 0 ? -1 : mode; }
+ZU_API void WINAPI ZuSetProgressDisplay(int32_t mode) {
+    g_displayMode = mode < 0 ? -1 : mode;
+}
 
 ZU_API void WINAPI ZuCancelProgress(void) {
     ProgressRecord* rec = g_ctrlTarget;

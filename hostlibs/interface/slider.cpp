@@ -14,14 +14,16 @@
 namespace {
 
 constexpr UINT_PTR kRepeatTimer = 1;
-constexpr int kThumbLength = 8;   // along the groove, in pixels
+constexpr int kThumbLength = 8; // along the groove, in pixels
 
-bool IsVertical(HWND window) { return KindOf(window) == ControlKind::Fader; }
+bool IsVertical(HWND window) {
+    return KindOf(window) == ControlKind::Fader;
+}
 
 struct Geometry {
     bool vertical;
     RECT client;
-    int first, last;   // thumb centre at the ends of the groove (pixels along it)
+    int first, last; // thumb centre at the ends of the groove (pixels along it)
 };
 
 Geometry Measure(HWND window) {
@@ -49,7 +51,7 @@ int32_t PositionAt(const Geometry& g, const ControlState& st, int pixel) {
     const int along = g.vertical ? g.last - pixel : pixel - g.first;
     const long long span = static_cast<long long>(st.max) - st.min;
     const long long value = st.min + (static_cast<long long>(along) * span * 2 + pixels) /
-                                         (2LL * pixels);   // nearest position
+                                         (2LL * pixels); // nearest position
     return ClampToRange(st, value);
 }
 
@@ -139,15 +141,24 @@ int PageCodeAt(HWND window, int pixel) {
 int KeyCode(bool vertical, WPARAM key) {
     // Fader: up is louder. Trackbar: right and up are larger.
     switch (key) {
-    case VK_UP: return vertical ? SB_LINEUP : SB_LINERIGHT;
-    case VK_DOWN: return vertical ? SB_LINEDOWN : SB_LINELEFT;
-    case VK_RIGHT: return vertical ? SB_LINEUP : SB_LINERIGHT;
-    case VK_LEFT: return vertical ? SB_LINEDOWN : SB_LINELEFT;
-    case VK_PRIOR: return vertical ? SB_PAGEUP : SB_PAGERIGHT;
-    case VK_NEXT: return vertical ? SB_PAGEDOWN : SB_PAGELEFT;
-    case VK_HOME: return vertical ? SB_TOP : SB_LEFT;
-    case VK_END: return vertical ? SB_BOTTOM : SB_RIGHT;
-    default: return -1;
+    case VK_UP:
+        return vertical ? SB_LINEUP : SB_LINERIGHT;
+    case VK_DOWN:
+        return vertical ? SB_LINEDOWN : SB_LINELEFT;
+    case VK_RIGHT:
+        return vertical ? SB_LINEUP : SB_LINERIGHT;
+    case VK_LEFT:
+        return vertical ? SB_LINEDOWN : SB_LINELEFT;
+    case VK_PRIOR:
+        return vertical ? SB_PAGEUP : SB_PAGERIGHT;
+    case VK_NEXT:
+        return vertical ? SB_PAGEDOWN : SB_PAGELEFT;
+    case VK_HOME:
+        return vertical ? SB_TOP : SB_LEFT;
+    case VK_END:
+        return vertical ? SB_BOTTOM : SB_RIGHT;
+    default:
+        return -1;
     }
 }
 
@@ -167,8 +178,10 @@ LRESULT CALLBACK SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (st == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     const bool vertical = IsVertical(window);
     switch (message) {
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_ERASEBKGND: return 1;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
@@ -193,7 +206,8 @@ LRESULT CALLBACK SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_MOUSEWHEEL: {
         const bool up = GET_WHEEL_DELTA_WPARAM(wParam) > 0;
-        Notify(window, vertical ? (up ? SB_LINEUP : SB_LINEDOWN) : (up ? SB_LINERIGHT : SB_LINELEFT));
+        Notify(window,
+               vertical ? (up ? SB_LINEUP : SB_LINEDOWN) : (up ? SB_LINERIGHT : SB_LINELEFT));
         Notify(window, SB_ENDSCROLL);
         return 0;
     }
@@ -264,7 +278,7 @@ bool Register(HINSTANCE instance, const char* name) {
     return RegisterClassExA(&wc) != 0;
 }
 
-}  // namespace
+} // namespace
 
 bool RegisterSliderClasses(HINSTANCE instance) {
     return Register(instance, kFaderClass) && Register(instance, kTrackbarClass);

@@ -93,8 +93,8 @@ void SetBuddy(HWND spinner, ControlState* st, HWND buddy, uint32_t flags) {
     if ((flags & (kBuddyArrowKeys | kBuddyPageKeys | kBuddyWheel)) &&
         GetPropA(st->buddy, kBuddyProcProp) == nullptr) {
         SetPropA(st->buddy, kBuddyOwnerProp, spinner);
-        auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            st->buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc)));
+        auto old = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(st->buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc)));
         SetPropA(st->buddy, kBuddyProcProp, reinterpret_cast<HANDLE>(old));
     }
 }
@@ -124,7 +124,8 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (ControlState* st = ControlOf(window)) ReleaseBuddy(st->buddy);
     }
     LRESULT result;
-    if (message != FCM_SETBUDDY && message != FCM_SETPOS && HandleCommonMessage(window, message, wParam, lParam, &result))
+    if (message != FCM_SETBUDDY && message != FCM_SETPOS &&
+        HandleCommonMessage(window, message, wParam, lParam, &result))
         return result;
     ControlState* st = ControlOf(window);
     if (st == nullptr) return DefWindowProcA(window, message, wParam, lParam);
@@ -142,7 +143,8 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         EndPaint(window, &ps);
         return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_LBUTTONDOWN:
         if (!IsWindowEnabled(window)) return 0;
         SetCapture(window);
@@ -182,7 +184,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-}  // namespace
+} // namespace
 
 bool RegisterSpinnerClass(HINSTANCE instance) {
     WNDCLASSEXA wc{};

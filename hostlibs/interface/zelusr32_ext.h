@@ -13,8 +13,8 @@
 struct ProgressRecord;
 
 struct ZuControlSetting {
-    int32_t id;          // dialog control id
-    const char* value;   // text for edits, number for faders/spinners/trackbars, 0/1 for buttons
+    int32_t id;        // dialog control id
+    const char* value; // text for edits, number for faders/spinners/trackbars, 0/1 for buttons
 };
 
 // What the next PresetDialogBox does when it is not shown to a user: create the command's
@@ -25,14 +25,14 @@ struct ZuControlSetting {
 // index. ZmFader/ZmTrackbar: the position the thumb is dragged to. ZmSpinner: a number of
 // arrow presses, positive up, negative down.
 struct ZuDialogScript {
-    int32_t interactive;      // 1: show the real modal frame and let the user work it
-    const char* presetName;   // built-in (or stored) preset to load by name, or null
-    int32_t presetIndex;      // built-in preset to load by index when presetName is null; -1 none
-    const char* params;       // block values in the command's format ("v1 v2 ..."), or null
+    int32_t interactive;    // 1: show the real modal frame and let the user work it
+    const char* presetName; // built-in (or stored) preset to load by name, or null
+    int32_t presetIndex;    // built-in preset to load by index when presetName is null; -1 none
+    const char* params;     // block values in the command's format ("v1 v2 ..."), or null
     int32_t controlCount;
-    const ZuControlSetting* controls;   // set after the preset and the params
-    SoundFile* previewFile;   // when set: PDM_PREVIEW is sent with it before confirming
-    int32_t cancel;           // 1: answer Cancel instead of OK
+    const ZuControlSetting* controls; // set after the preset and the params
+    SoundFile* previewFile;           // when set: PDM_PREVIEW is sent with it before confirming
+    int32_t cancel;                   // 1: answer Cancel instead of OK
     int32_t describe;         // 1: write the controls and built-in presets to `out`, then cancel
     void* out;                // FILE* for describe
     const char* savePresetAs; // when set: the confirmed block is stored as a user preset
@@ -48,12 +48,12 @@ ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size);
 // What the last scripted preview did. The preview document's selection is set to the source
 // range before PDM_PREVIEW and to the play range after it.
 struct ZuPreviewOutcome {
-    int32_t sent;            // 1: PDM_PREVIEW was sent
-    int32_t result;          // its answer: 1 processed, 0 not
-    int32_t sourceAnswered;  // 1: the dialog chose the preview source (PDM_GETPREVIEWSOURCE)
-    int32_t source[4];       // first frame, last frame, channel selection, kind
-    int32_t playAnswered;    // 1: the dialog chose the play range (PDM_GETPLAYRANGE)
-    int32_t play[4];         // first frame, frame count, channel selection, -1 looped / 0 once
+    int32_t sent;           // 1: PDM_PREVIEW was sent
+    int32_t result;         // its answer: 1 processed, 0 not
+    int32_t sourceAnswered; // 1: the dialog chose the preview source (PDM_GETPREVIEWSOURCE)
+    int32_t source[4];      // first frame, last frame, channel selection, kind
+    int32_t playAnswered;   // 1: the dialog chose the play range (PDM_GETPLAYRANGE)
+    int32_t play[4];        // first frame, frame count, channel selection, -1 looped / 0 once
 };
 ZU_API void WINAPI ZuLastPreview(ZuPreviewOutcome* out);
 // Whether the interactive frame's Preview button plays the processed copy (default 1).
@@ -80,11 +80,11 @@ enum : UINT {
 
 // Flags of FCM_SETBUDDY for a ZmSpinner: what the buddy edit passes on to the spinner.
 enum : uint32_t {
-    kBuddyArrowKeys = 0x1,   // Up / Down in the edit step the value
-    kBuddyPageKeys = 0x2,    // Page Up / Page Down in the edit take large steps
-    kBuddyWheel = 0x4,       // the mouse wheel over the edit steps the value
-    kBuddyTakeOver = 0x8,    // a step after typing is sent as code 8 (up) or 9 (down): the
-                             // dialog reads the typed text first
+    kBuddyArrowKeys = 0x1, // Up / Down in the edit step the value
+    kBuddyPageKeys = 0x2,  // Page Up / Page Down in the edit take large steps
+    kBuddyWheel = 0x4,     // the mouse wheel over the edit steps the value
+    kBuddyTakeOver = 0x8,  // a step after typing is sent as code 8 (up) or 9 (down): the
+                           // dialog reads the typed text first
 };
 
 // Scroll codes a ZmSpinner sends after the buddy's text was typed in.
@@ -98,5 +98,5 @@ enum : int {
     kFramePreview = 3004,
     kFrameHelp = 3005,
     kFrameStatus = 3006,
-    kFrameChild = 3010,   // the command's own dialog inside the frame
+    kFrameChild = 3010, // the command's own dialog inside the frame
 };

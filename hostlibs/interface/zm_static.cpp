@@ -46,12 +46,13 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         InvalidateRect(window, nullptr, TRUE);
         return done;
     }
-    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_NCHITTEST:
+        return HTTRANSPARENT;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-}  // namespace
+} // namespace
 
 bool RegisterStaticClass(HINSTANCE instance) {
     WNDCLASSEXA wc{};

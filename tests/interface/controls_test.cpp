@@ -29,7 +29,7 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool registered = false;
         if (!registered) {
@@ -39,8 +39,8 @@ protected:
             wc.lpszClassName = "ZuTestParent";
             registered = RegisterClassA(&wc) != 0;
         }
-        parent = CreateWindowA("ZuTestParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
-                               300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        parent = CreateWindowA("ZuTestParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(parent, nullptr);
         g_scrolls.clear();
     }
@@ -81,7 +81,8 @@ TEST_P(EveryClass, PositionIsClampedIntoTheRange) {
     // Ranges beyond 16 bits (the Insert Silence spinner goes to 26460000).
     Range(c, 1, 26460000, 20000000);
     EXPECT_EQ(SendMessageA(c, FCM_GETPOS, 0, 0), 20000000);
-    HWND edit = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    HWND edit =
+        CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
     SendMessageA(c, FCM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 15);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(c, FCM_GETBUDDY, 0, 0)), edit);
     // Painting with any state must not fail.
@@ -146,11 +147,13 @@ TEST_P(TrackbarSteps, DefScrollProcStepsFromThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, TrackbarSteps,
-    ::testing::Values(TrackCase{1, 100, 50, SB_LINELEFT, 49}, TrackCase{1, 100, 50, SB_LINERIGHT, 51},
-                      TrackCase{1, 100, 50, SB_PAGELEFT, 40}, TrackCase{1, 100, 50, SB_PAGERIGHT, 60},
-                      TrackCase{1, 100, 50, SB_LEFT, 1}, TrackCase{1, 100, 50, SB_RIGHT, 100},
-                      TrackCase{1, 100, 1, SB_LINELEFT, 1}, TrackCase{-5, 5, 0, SB_PAGERIGHT, 1},
-                      TrackCase{-5, 5, 0, SB_PAGELEFT, -1}, TrackCase{-5, 5, 5, SB_LINERIGHT, 5}));
+    ::testing::Values(TrackCase{1, 100, 50, SB_LINELEFT, 49},
+                      TrackCase{1, 100, 50, SB_LINERIGHT, 51},
+                      TrackCase{1, 100, 50, SB_PAGELEFT, 40},
+                      TrackCase{1, 100, 50, SB_PAGERIGHT, 60}, TrackCase{1, 100, 50, SB_LEFT, 1},
+                      TrackCase{1, 100, 50, SB_RIGHT, 100}, TrackCase{1, 100, 1, SB_LINELEFT, 1},
+                      TrackCase{-5, 5, 0, SB_PAGERIGHT, 1}, TrackCase{-5, 5, 0, SB_PAGELEFT, -1},
+                      TrackCase{-5, 5, 5, SB_LINERIGHT, 5}));
 
 // Spinner steps come from the value the dialog passes, within the spinner's range; codes 8 and 9
 // (a step after typing) step like the line codes.
@@ -158,7 +161,7 @@ class SpinnerSteps : public ControlsTest, public ::testing::WithParamInterface<S
 
 TEST_P(SpinnerSteps, DefScrollProcStepsFromTheGivenValue) {
     HWND s = Make("ZmSpinner", 10, 10, 12, 20);
-    Range(s, 1, 500000, 1);   // the spinner's own position is not what counts
+    Range(s, 1, 500000, 1); // the spinner's own position is not what counts
     EXPECT_EQ(Spinner_DefScrollProc(WM_VSCROLL, MAKEWPARAM(GetParam().code, 0),
                                     reinterpret_cast<LPARAM>(s), 1, 10000, 10000),
               GetParam().expected);
@@ -197,7 +200,8 @@ TEST_P(KeyInput, SendsScrollCodesToTheParent) {
     SendMessageA(w, WM_KEYDOWN, c.key, 0);
     SendMessageA(w, WM_KEYUP, c.key, 0);
     std::vector<Scroll> expected;
-    for (int code : c.codes) expected.push_back({c.message, code, w});
+    for (int code : c.codes)
+        expected.push_back({c.message, code, w});
     EXPECT_EQ(g_scrolls, expected);
     EXPECT_EQ(SendMessageA(w, FCM_GETPOS, 0, 0), 50);
 }
@@ -214,9 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ControlsTest, DraggingTheFaderThumbMovesItAndReportsTheDrag) {
     HWND f = Make("ZmFader", 10, 10, 20, 108);
-    Range(f, -800, 0, -800);   // thumb at the bottom: centre at y = 108 - 4 - 1
+    Range(f, -800, 0, -800); // thumb at the bottom: centre at y = 108 - 4 - 1
     SendMessageA(f, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 103));
-    SendMessageA(f, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 4));   // to the top
+    SendMessageA(f, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 4)); // to the top
     SendMessageA(f, WM_LBUTTONUP, 0, MAKELPARAM(10, 4));
     EXPECT_EQ(SendMessageA(f, FCM_GETPOS, 0, 0), 0);
     const std::vector<Scroll> expected{{WM_VSCROLL, SB_THUMBTRACK, f},
@@ -229,10 +233,11 @@ TEST_F(ControlsTest, DraggingTheFaderThumbMovesItAndReportsTheDrag) {
 
 TEST_F(ControlsTest, ClickBesideTheThumbPagesTowardTheClick) {
     HWND t = Make("ZmTrackbar", 10, 10, 108, 20);
-    Range(t, 0, 100, 0);   // thumb at the left
+    Range(t, 0, 100, 0); // thumb at the left
     SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(90, 10));
     SendMessageA(t, WM_LBUTTONUP, 0, MAKELPARAM(90, 10));
-    const std::vector<Scroll> expected{{WM_HSCROLL, SB_PAGERIGHT, t}, {WM_HSCROLL, SB_ENDSCROLL, t}};
+    const std::vector<Scroll> expected{{WM_HSCROLL, SB_PAGERIGHT, t},
+                                       {WM_HSCROLL, SB_ENDSCROLL, t}};
     EXPECT_EQ(g_scrolls, expected);
     EXPECT_EQ(SendMessageA(t, FCM_GETPOS, 0, 0), 0);
 }
@@ -244,9 +249,9 @@ TEST_F(ControlsTest, SpinnerArrowsAndBuddyKeys) {
     Range(s, 1, 500000, 10000);
     SendMessageA(s, FCM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 15);
 
-    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));   // upper half
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2)); // upper half
     SendMessageA(s, WM_LBUTTONUP, 0, MAKELPARAM(5, 2));
-    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 18));  // lower half
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 18)); // lower half
     SendMessageA(s, WM_LBUTTONUP, 0, MAKELPARAM(5, 18));
     // Typed text: the next press asks the dialog to take it over first; a value shown by the
     // dialog (text, then FCM_SETPOS) is not typed text.
@@ -262,9 +267,9 @@ TEST_F(ControlsTest, SpinnerArrowsAndBuddyKeys) {
     SendMessageA(edit, WM_KEYDOWN, VK_DOWN, 0);
 
     const std::vector<Scroll> expected{
-        {WM_VSCROLL, SB_LINEUP, s},      {WM_VSCROLL, SB_LINEDOWN, s},
+        {WM_VSCROLL, SB_LINEUP, s},       {WM_VSCROLL, SB_LINEDOWN, s},
         {WM_VSCROLL, kSpinTakeOverUp, s}, {WM_VSCROLL, SB_LINEDOWN, s},
-        {WM_VSCROLL, SB_PAGEUP, s},      {WM_VSCROLL, kSpinTakeOverDown, s}};
+        {WM_VSCROLL, SB_PAGEUP, s},       {WM_VSCROLL, kSpinTakeOverDown, s}};
     EXPECT_EQ(g_scrolls, expected);
     // Destroying the spinner gives the edit its own procedure back.
     DestroyWindow(s);
@@ -278,7 +283,7 @@ TEST_F(ControlsTest, BuddyFlagsChooseWhatTheEditPassesOn) {
                               nullptr, nullptr);
     HWND s = Make("ZmSpinner", 72, 10, 12, 20);
     Range(s, 1, 200, 5);
-    SendMessageA(s, FCM_SETBUDDY, reinterpret_cast<WPARAM>(edit), kBuddyTakeOver);   // 8
+    SendMessageA(s, FCM_SETBUDDY, reinterpret_cast<WPARAM>(edit), kBuddyTakeOver); // 8
     SendMessageA(edit, WM_KEYDOWN, VK_UP, 0);
     EXPECT_TRUE(g_scrolls.empty());
     SetWindowTextA(edit, "17");
@@ -294,8 +299,8 @@ TEST(InterfaceLook, FontsAndColours) {
     ASSERT_NE(f100, nullptr);
     ASSERT_NE(f102, nullptr);
     EXPECT_NE(f100, f102);
-    EXPECT_EQ(ZmGetUIFont(100), f100);   // one font object for the library's life
+    EXPECT_EQ(ZmGetUIFont(100), f100); // one font object for the library's life
     EXPECT_NE(ZmGetUIFont(7), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ std::string TempPath(const char* name) {
 }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_testLog = TestDialogLog{};
         presetFile = TempPath("zu_presets_") + ".ini";
@@ -77,8 +77,8 @@ struct ScriptCase {
     std::vector<ZuControlSetting> controls;
     int32_t cancel;
     int expectedResult;
-    TestBlock expected;   // the block after a confirmed dialog
-    const char* error;    // part of the outcome's error text; "" none
+    TestBlock expected; // the block after a confirmed dialog
+    const char* error;  // part of the outcome's error text; "" none
 };
 
 class ScriptTest : public FrameTest, public ::testing::WithParamInterface<ScriptCase> {};
@@ -95,8 +95,10 @@ TEST_P(ScriptTest, PlaysTheScript) {
     const int r = Run(&s);
     EXPECT_EQ(r, c.expectedResult);
     const std::string error = Error();
-    if (c.error[0]) EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    else EXPECT_EQ(error, "");
+    if (c.error[0])
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    else
+        EXPECT_EQ(error, "");
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), r == 0 ? 1 : 2);
     if (r == 0) EXPECT_EQ(block, c.expected);
 }
@@ -108,34 +110,84 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"preset_index", nullptr, 1, nullptr, {}, 0, 0, kTestPresets[1], ""},
         ScriptCase{"preset_name_any_case", "loud", -1, nullptr, {}, 0, 0, kTestPresets[2], ""},
-        ScriptCase{"preset_index_beyond", nullptr, 3, nullptr, {}, 0, -1, {}, "no built-in preset 3"},
+        ScriptCase{
+            "preset_index_beyond", nullptr, 3, nullptr, {}, 0, -1, {}, "no built-in preset 3"},
         ScriptCase{"preset_name_unknown", "Nope", -1, nullptr, {}, 0, -1, {}, "no preset is named"},
         ScriptCase{"params", nullptr, -1, "-100 20 1 301", {}, 0, 0, {-100, 20, 1, 301}, ""},
-        ScriptCase{"params_clamped", nullptr, -1, "-900 20 1 301", {}, 0, 0, {-800, 20, 1, 301}, ""},
+        ScriptCase{
+            "params_clamped", nullptr, -1, "-900 20 1 301", {}, 0, 0, {-800, 20, 1, 301}, ""},
         ScriptCase{"params_too_few", nullptr, -1, "1 2", {}, 0, -1, {}, "expected 4 values, got 2"},
         ScriptCase{"params_too_many", nullptr, -1, "1 2 0 300 5", {}, 0, -1, {}, "got more"},
         ScriptCase{"params_not_numbers", nullptr, -1, "a b c d", {}, 0, -1, {}, "not a number"},
-        ScriptCase{"params_unsigned_negative", nullptr, -1, "0 2 -1 300", {}, 0, -1, {}, "out of range"},
+        ScriptCase{
+            "params_unsigned_negative", nullptr, -1, "0 2 -1 300", {}, 0, -1, {}, "out of range"},
         ScriptCase{"params_refused", nullptr, -1, "0 77 0 300", {}, 0, -1, {}, "rejected"},
         ScriptCase{"preset_then_params", nullptr, 1, "-5 5 0 300", {}, 0, 0, {-5, 5, 0, 300}, ""},
-        ScriptCase{"fader_dragged", nullptr, -1, nullptr, {{202, "-300"}}, 0, 0, {-300, 50, 0, 300}, ""},
-        ScriptCase{"fader_dragged_past_the_end", nullptr, -1, nullptr, {{202, "20"}}, 0, 0,
-                   {0, 50, 0, 300}, ""},
-        ScriptCase{"check_then_type", nullptr, -1, nullptr, {{120, "1"}, {100, "42"}}, 0, 0,
-                   {0, 42, 1, 300}, ""},
-        ScriptCase{"type_into_disabled_edit", nullptr, -1, nullptr, {{100, "42"}}, 0, -1, {},
+        ScriptCase{
+            "fader_dragged", nullptr, -1, nullptr, {{202, "-300"}}, 0, 0, {-300, 50, 0, 300}, ""},
+        ScriptCase{"fader_dragged_past_the_end",
+                   nullptr,
+                   -1,
+                   nullptr,
+                   {{202, "20"}},
+                   0,
+                   0,
+                   {0, 50, 0, 300},
+                   ""},
+        ScriptCase{"check_then_type",
+                   nullptr,
+                   -1,
+                   nullptr,
+                   {{120, "1"}, {100, "42"}},
+                   0,
+                   0,
+                   {0, 42, 1, 300},
+                   ""},
+        ScriptCase{"type_into_disabled_edit",
+                   nullptr,
+                   -1,
+                   nullptr,
+                   {{100, "42"}},
+                   0,
+                   -1,
+                   {},
                    "control 100 is disabled"},
-        ScriptCase{"spinner_presses", nullptr, -1, nullptr, {{120, "1"}, {110, "+3"}}, 0, 0,
-                   {0, 53, 1, 300}, ""},
-        ScriptCase{"spinner_takes_over_typed_text", nullptr, -1, nullptr,
-                   {{120, "1"}, {100, "70"}, {110, "-1"}}, 0, 0, {0, 69, 1, 300}, ""},
+        ScriptCase{"spinner_presses",
+                   nullptr,
+                   -1,
+                   nullptr,
+                   {{120, "1"}, {110, "+3"}},
+                   0,
+                   0,
+                   {0, 53, 1, 300},
+                   ""},
+        ScriptCase{"spinner_takes_over_typed_text",
+                   nullptr,
+                   -1,
+                   nullptr,
+                   {{120, "1"}, {100, "70"}, {110, "-1"}},
+                   0,
+                   0,
+                   {0, 69, 1, 300},
+                   ""},
         ScriptCase{"radio_chosen", nullptr, -1, nullptr, {{301, "1"}}, 0, 0, {0, 50, 0, 301}, ""},
-        ScriptCase{"radio_unchosen", nullptr, -1, nullptr, {{300, "0"}}, 0, -1, {}, "radio button 300"},
-        ScriptCase{"preset_then_control", nullptr, 1, nullptr, {{202, "-10"}}, 0, 0,
-                   {-10, 10, 1, 301}, ""},
-        ScriptCase{"no_such_control", nullptr, -1, nullptr, {{999, "1"}}, 0, -1, {}, "no control 999"},
-        ScriptCase{"static_is_not_set", nullptr, -1, nullptr, {{200, "x"}}, 0, -1, {}, "not something"},
-        ScriptCase{"combo_item_unknown", nullptr, -1, nullptr, {{250, "Twice"}}, 0, -1, {}, "no item"},
+        ScriptCase{
+            "radio_unchosen", nullptr, -1, nullptr, {{300, "0"}}, 0, -1, {}, "radio button 300"},
+        ScriptCase{"preset_then_control",
+                   nullptr,
+                   1,
+                   nullptr,
+                   {{202, "-10"}},
+                   0,
+                   0,
+                   {-10, 10, 1, 301},
+                   ""},
+        ScriptCase{
+            "no_such_control", nullptr, -1, nullptr, {{999, "1"}}, 0, -1, {}, "no control 999"},
+        ScriptCase{
+            "static_is_not_set", nullptr, -1, nullptr, {{200, "x"}}, 0, -1, {}, "not something"},
+        ScriptCase{
+            "combo_item_unknown", nullptr, -1, nullptr, {{250, "Twice"}}, 0, -1, {}, "no item"},
         ScriptCase{"cancel", nullptr, 1, nullptr, {}, 1, -1, {}, ""}),
     [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
 
@@ -192,7 +244,8 @@ std::string ReadAll(FILE* f) {
     rewind(f);
     char buf[512];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
     return text;
 }
 
@@ -205,10 +258,12 @@ TEST_F(FrameTest, DescribeListsControlsAndPresetsThenCancels) {
     EXPECT_EQ(Run(&s), -1);
     const std::string text = ReadAll(out);
     fclose(out);
-    for (const char* part : {"dialog 900 \"Test Effect\"", "format \"%d%ld%u%d\"", "202  ZmFader      \"\" -800 to 0, at 0",
-                             "110  ZmSpinner    \"\" 1 to 100, at 50 (disabled)", "120  Button       \"&Enabled\"",
-                             "100  Edit", "(disabled)", "(defaults)", "0 50 0 300",
-                             "\"Quiet\"", "-400 10 1 301", "\"Loud\"", "-50 90 0 300"})
+    for (const char* part :
+         {"dialog 900 \"Test Effect\"", "format \"%d%ld%u%d\"",
+          "202  ZmFader      \"\" -800 to 0, at 0",
+          "110  ZmSpinner    \"\" 1 to 100, at 50 (disabled)", "120  Button       \"&Enabled\"",
+          "100  Edit", "(disabled)", "(defaults)", "0 50 0 300", "\"Quiet\"", "-400 10 1 301",
+          "\"Loud\"", "-50 90 0 300"})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     EXPECT_EQ(text.find("stored presets"), std::string::npos);
     EXPECT_EQ(Error(), "");
@@ -244,14 +299,16 @@ TEST_F(FrameTest, StoredPresetsRoundTrip) {
 }
 
 TEST_F(FrameTest, UnfitPresetNamesAreNotStored) {
-    for (const char* name : {"a=b", "", "[x]", "123456789012345678901234567890123456789012345678901234567"}) {
+    for (const char* name :
+         {"a=b", "", "[x]", "123456789012345678901234567890123456789012345678901234567"}) {
         ZuDialogScript s = Script();
         s.savePresetAs = name;
-        EXPECT_EQ(Run(&s), 0);   // the dialog itself was confirmed
+        EXPECT_EQ(Run(&s), 0); // the dialog itself was confirmed
         EXPECT_NE(Error().find("not stored"), std::string::npos) << name;
     }
     char keys[64] = "";
-    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys, presetFile.c_str());
+    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys,
+                             presetFile.c_str());
     EXPECT_STREQ(keys, "");
 }
 
@@ -261,7 +318,7 @@ struct PreviewCase {
     uint32_t flags;
     bool answerSource, answerPlay;
     int sent;
-    int32_t sourceFirst, sourceLast;   // the selection PDM_PREVIEW processed
+    int32_t sourceFirst, sourceLast; // the selection PDM_PREVIEW processed
     int32_t playFirst, playCount, playKind;
 };
 
@@ -344,7 +401,7 @@ void ChoosePreset(HWND frame, const char* name) {
 }
 
 class ModalFrameTest : public FrameTest {
-protected:
+  protected:
     int RunModal(std::function<void(HWND)> user, uint32_t flags = 0, SoundFile* sf = nullptr) {
         g_user = std::move(user);
         ZuDialogScript s = Script();
@@ -388,7 +445,8 @@ TEST_F(ModalFrameTest, OkWithRefusedValuesKeepsTheDialogOpen) {
     const int r = RunModal([&](HWND frame) {
         HWND child = GetDlgItem(frame, kFrameChild);
         CheckDlgButton(child, 120, BST_CHECKED);
-        SendMessageA(child, WM_COMMAND, MAKEWPARAM(120, BN_CLICKED), LPARAM(GetDlgItem(child, 120)));
+        SendMessageA(child, WM_COMMAND, MAKEWPARAM(120, BN_CLICKED),
+                     LPARAM(GetDlgItem(child, 120)));
         SetDlgItemTextA(child, 100, "77");
         Press(frame, IDOK);
         stillOpen = IsWindow(frame) && IsWindowVisible(frame);
@@ -426,8 +484,9 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
                              presetFile.c_str());
     EXPECT_STREQ(stored, "-222 50 0 300");
     char keys[64] = "";
-    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys, presetFile.c_str());
-    EXPECT_STREQ(keys, "Mine");   // and nothing else
+    GetPrivateProfileStringA("zelafx Test Effect", nullptr, "", keys, sizeof keys,
+                             presetFile.c_str());
+    EXPECT_STREQ(keys, "Mine"); // and nothing else
 
     // The stored preset loads in the next dialog.
     const int r = RunModal([&](HWND frame) {
@@ -470,4 +529,4 @@ TEST_F(ModalFrameTest, NoPreviewButtonWithoutThePreviewFlag) {
     EXPECT_FALSE(hasPreview);
 }
 
-}  // namespace
+} // namespace

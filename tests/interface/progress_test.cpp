@@ -22,7 +22,8 @@ TEST_F(ProgressTest, PositionFollowsUpdatesAndFlagsAreLeftAlone) {
     ProgressInitEx(nullptr, &rec, "Volume", 500);
     EXPECT_EQ(rec.total, 500);
     EXPECT_EQ(rec.position, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ProgressUpdateEx(&rec, 0, rec.position + 1, 1), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ProgressUpdateEx(&rec, 0, rec.position + 1, 1), 1);
     EXPECT_EQ(rec.position, 3);
     // A new total with a null title keeps counting from 0.
     ProgressInitEx(nullptr, &rec, nullptr, 40);
@@ -50,7 +51,7 @@ TEST_F(ProgressTest, UpdateModesUseTheFieldsTheCallerWrote) {
 // a new ProgressPrepare starts counting again.
 struct CancelAtCase {
     const char* plan;
-    int cancelAt;   // 0: never
+    int cancelAt; // 0: never
 };
 
 class CancelAtTest : public ::testing::TestWithParam<CancelAtCase> {};
@@ -109,7 +110,8 @@ TEST_F(ProgressTest, CtrlCCancelsThePreparedRecord) {
     ProgressInitEx(nullptr, &rec, "Ctrl+C", 10);
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) GTEST_SKIP() << "no console events";
     // The handler runs on a thread of its own; wait for its mark.
-    for (int i = 0; i < 200 && !ZuProgressCancelled(&rec); ++i) Sleep(10);
+    for (int i = 0; i < 200 && !ZuProgressCancelled(&rec); ++i)
+        Sleep(10);
     EXPECT_EQ(ProgressUpdateEx(&rec, 0, 1, 1), 0);
 }
 
@@ -132,7 +134,8 @@ TEST_P(ProgressDisplayTest, BarOnStandardError) {
     ProgressRecord rec{};
     ProgressPrepare(nullptr, &rec, 0, 0, 0);
     ProgressInitEx(nullptr, &rec, "Smooth/Enhance", 4);
-    for (int i = 1; i <= 3; ++i) ProgressUpdateEx(&rec, 0, i, 1);
+    for (int i = 1; i <= 3; ++i)
+        ProgressUpdateEx(&rec, 0, i, 1);
     ProgressEnd(&rec);
     // Drawn or not, the record's fields are the command's.
     EXPECT_EQ(rec.total, 4);
@@ -159,18 +162,18 @@ TEST_P(ProgressDisplayTest, BarOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProgressDisplayTest, ::testing::Values(0, 1));
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // A preview's progress shows in the status line of the frame around its dialog.
 TEST(PreviewProgress, ShowsInTheFrameStatusLine) {
-    HWND frame = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                               nullptr);
+    HWND frame =
+        CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 200, 20, frame,
                                 reinterpret_cast<HMENU>(kFrameStatus), nullptr, nullptr);
-    HWND dialog = CreateWindowA("STATIC", "", WS_CHILD, 0, 30, 200, 100, frame, nullptr, nullptr,
-                                nullptr);
+    HWND dialog =
+        CreateWindowA("STATIC", "", WS_CHILD, 0, 30, 200, 100, frame, nullptr, nullptr, nullptr);
     ProgressRecord rec{};
     ProgressPrepare(dialog, &rec, 0, 0, 0x12);
     ProgressInitEx(nullptr, &rec, "Volume", 4);
@@ -185,4 +188,4 @@ TEST(PreviewProgress, ShowsInTheFrameStatusLine) {
     DestroyWindow(frame);
 }
 
-}  // namespace
+} // namespace

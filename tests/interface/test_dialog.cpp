@@ -63,7 +63,9 @@ void ReadAll(HWND w, TestBlock* b) {
     b->enabled = IsDlgButtonChecked(w, 120) == BST_CHECKED;
     b->choice = IsDlgButtonChecked(w, 301) == BST_CHECKED ? 301 : 300;
     const LRESULT sel = SendDlgItemMessageA(w, 250, CB_GETCURSEL, 0, 0);
-    if (sel >= 0) g_testLog.comboChoice = static_cast<int>(SendDlgItemMessageA(w, 250, CB_GETITEMDATA, sel, 0));
+    if (sel >= 0)
+        g_testLog.comboChoice =
+            static_cast<int>(SendDlgItemMessageA(w, 250, CB_GETITEMDATA, sel, 0));
 }
 
 BOOL Result(HWND w, LONG r) {
@@ -84,7 +86,7 @@ int Preview(HWND w, PresetDialogInfo* info, const TestBlock* b, WPARAM wParam) {
     return done == n ? 0 : -1;
 }
 
-}  // namespace
+} // namespace
 
 INT_PTR CALLBACK TestDialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* info = reinterpret_cast<PresetDialogInfo*>(GetWindowLongA(w, DWL_USER));
@@ -156,7 +158,8 @@ INT_PTR CALLBACK TestDialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
         if (r) ShowAll(w, block);
         return Result(w, r);
     }
-    case PDM_VALIDATE: return Result(w, Validate(block));
+    case PDM_VALIDATE:
+        return Result(w, Validate(block));
     case PDM_PREVIEW: {
         if (!Validate(block)) return Result(w, 0);
         return Result(w, Preview(w, info, block, wParam) == 0 ? 1 : 0);
@@ -200,8 +203,8 @@ DialogTemplate::DialogTemplate(const char* caption, DWORD style, short cx, short
     d->style = style | DS_SETFONT;
     d->cx = cx;
     d->cy = cy;
-    data_.push_back(0);   // menu
-    data_.push_back(0);   // class
+    data_.push_back(0); // menu
+    data_.push_back(0); // class
     String(caption);
     data_.push_back(8);
     String("MS Sans Serif");
@@ -212,7 +215,8 @@ void DialogTemplate::Align() {
 }
 
 void DialogTemplate::String(const char* s) {
-    for (; *s; ++s) data_.push_back(static_cast<WORD>(static_cast<unsigned char>(*s)));
+    for (; *s; ++s)
+        data_.push_back(static_cast<WORD>(static_cast<unsigned char>(*s)));
     data_.push_back(0);
 }
 
@@ -236,7 +240,7 @@ void DialogTemplate::Add(const char* cls, const char* text, int id, DWORD style,
         String(cls);
     }
     String(text);
-    data_.push_back(0);   // no creation data
+    data_.push_back(0); // no creation data
     reinterpret_cast<DLGTEMPLATE*>(data_.data())->cdit++;
 }
 

@@ -13,10 +13,10 @@
 
 // Block of the test dialog, format "%d%ld%u%d".
 struct TestBlock {
-    int32_t level;     // fader 202, -800..0, shown in static 200
-    int32_t amount;    // edit 100 with spinner 110, 1..100; 77 is refused by the validation
-    uint32_t enabled;  // check box 120: enables edit 100 and spinner 110
-    int32_t choice;    // radio buttons 300, 301
+    int32_t level;    // fader 202, -800..0, shown in static 200
+    int32_t amount;   // edit 100 with spinner 110, 1..100; 77 is refused by the validation
+    uint32_t enabled; // check box 120: enables edit 100 and spinner 110
+    int32_t choice;   // radio buttons 300, 301
     bool operator==(const TestBlock& o) const {
         return level == o.level && amount == o.amount && enabled == o.enabled && choice == o.choice;
     }
@@ -24,17 +24,17 @@ struct TestBlock {
 
 constexpr uint32_t kTestDialogId = 900;
 constexpr const char* kTestFormat = "%d%ld%u%d";
-extern const TestBlock kTestPresets[3];   // row 0 defaults, "Quiet", "Loud"
+extern const TestBlock kTestPresets[3]; // row 0 defaults, "Quiet", "Loud"
 
 // What the test dialog saw.
 struct TestDialogLog {
-    HWND window = nullptr;                 // the dialog the log is about
-    bool infoBeforeFirstMessage = false;   // DWL_USER held the record at its first message
-    std::vector<UINT> pdm;                 // PDM messages in order
+    HWND window = nullptr;               // the dialog the log is about
+    bool infoBeforeFirstMessage = false; // DWL_USER held the record at its first message
+    std::vector<UINT> pdm;               // PDM messages in order
     int previews = 0;
-    int comboChoice = -1;                  // item data of combo 250 at the last GETPARAMS -1
-    bool answerPreviewSource = false;      // answer PDM_GETPREVIEWSOURCE (whole file)
-    bool answerPlayRange = false;          // answer PDM_GETPLAYRANGE (frames 10..29, looped)
+    int comboChoice = -1;             // item data of combo 250 at the last GETPARAMS -1
+    bool answerPreviewSource = false; // answer PDM_GETPREVIEWSOURCE (whole file)
+    bool answerPlayRange = false;     // answer PDM_GETPLAYRANGE (frames 10..29, looped)
 };
 extern TestDialogLog g_testLog;
 
@@ -48,7 +48,7 @@ PresetDialogInfo MakeTestInfo(TestBlock* block, uint32_t flags, SoundFile* sf = 
 
 // Builds DLGTEMPLATE data in memory.
 class DialogTemplate {
-public:
+  public:
     DialogTemplate(const char* caption, DWORD style, short cx, short cy);
     // cls: a class name or one of the predefined atoms 0x80 button, 0x81 edit, 0x82 static,
     // 0x85 combo box (given as a string "#128" etc.).
@@ -56,7 +56,7 @@ public:
              short cy);
     const std::vector<WORD>& data() const { return data_; }
 
-private:
+  private:
     void Align();
     void String(const char* s);
     std::vector<WORD> data_;
