@@ -96,8 +96,10 @@ int WINAPI ReverseProc(SoundFile* sf) {
         ProgressUnprepare(g_progress);
         return kResultFailed;
     }
-    const int result =
-        ReverseRange(sf, g_progress, first, count, ZmChannelSelectToMask(sf->channelSelect));
+    // A mono file has only channel 0, which every channel selection reaches.
+    int mask = ZmChannelSelectToMask(sf->channelSelect);
+    if (sf->channels == 1) mask = 1;
+    const int result = ReverseRange(sf, g_progress, first, count, mask);
     sf->updateFlags = kUpdateInPlace;
     ProgressUnprepare(g_progress);
     return result;

@@ -80,11 +80,14 @@ TEST(ReverseProc, ReversesTheSelectionAndUndoRestoresIt) {
     EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
 }
 
+// Whatever the channel selection, a mono file's one channel is reversed.
 TEST(ReverseProc, MonoFramesZeroToNineBecomeNineToZero) {
-    TestDoc doc(1, Ramp(10, 1));
-    doc.Select(0, 9, 2);
-    ASSERT_EQ(ReverseProc(doc), 0);
-    EXPECT_TRUE(SamplesEqual({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, doc.Samples()));
+    for (int channelSelect : {0, 1, 2}) {
+        TestDoc doc(1, Ramp(10, 1));
+        doc.Select(0, 9, channelSelect);
+        ASSERT_EQ(ReverseProc(doc), 0);
+        EXPECT_TRUE(SamplesEqual({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, doc.Samples())) << channelSelect;
+    }
 }
 
 TEST(ReverseProc, DoesNothingInBatchMode) {
