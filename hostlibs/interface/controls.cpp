@@ -262,6 +262,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
             return FALSE;
         }
     } else if (reason == DLL_PROCESS_DETACH) {
+        ProgressDetach();
         UnregisterControlClasses(instance);
         for (HFONT& font : g_fonts) {
             if (font) DeleteObject(font);

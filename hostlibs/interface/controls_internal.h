@@ -55,3 +55,6 @@ void UnregisterControlClasses(HINSTANCE instance);
 void SliderDragTo(HWND slider, int32_t position);
 // One press of a spinner arrow (up > 0, down < 0), as the mouse does it.
 void SpinnerPress(HWND spinner, int direction);
+
+// Removes the progress display's console handler (at DLL detach).
+void ProgressDetach();

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls_internal.h"
 #include "undo_progress.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
@@ -244,6 +245,13 @@ ZU_API int WINAPI ProgressUnprepare(ProgressRecord* progress) {
     if (g_ctrlTarget == progress) g_ctrlTarget = nullptr;
     memset(st, 0, sizeof *st);
     return 1;
+}
+
+// At library detach: the console handler must not outlive the code it points to.
+void ProgressDetach() {
+    if (g_handlerInstalled) SetConsoleCtrlHandler(ConsoleCtrl, FALSE);
+    g_handlerInstalled = false;
+    g_ctrlTarget = nullptr;
 }
 
 ZU_API void WINAPI ZuSetProgressDisplay(int32_t mode) {
