@@ -1,5 +1,5 @@
 // What the custom controls of the interface library share: their state record, the scroll step
-// rule behind the *_DefScrollProc functions, and the class registration done at DLL attach.
+// rule behind the *_DefScrollProc functions, and what the library does at attach and detach.
 #pragma once
 
 #include <windows.h>
