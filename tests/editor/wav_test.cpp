@@ -243,6 +243,47 @@ TEST(WavRoundTrip, NewFileFromAFormatConversion) {
     EXPECT_EQ(std::string(back.layout.chunks[1].id, 4), "zfx1");
 }
 
+TEST(WavRoundTrip, ToleratedOddities) {
+    // Extensible PCM is taken (and saved later as plain PCM); a RIFF size that claims more than
+    // the file holds, bytes after the RIFF size, and a missing pad byte at the end are tolerated.
+    Bytes extensible;
+    Append16(&extensible, 0xFFFE);
+    Append16(&extensible, 2);
+    Append32(&extensible, 8000);
+    Append32(&extensible, 32000);
+    Append16(&extensible, 4);
+    Append16(&extensible, 16);
+    Append16(&extensible, 22);
+    Append16(&extensible, 16);
+    Append32(&extensible, 3);
+    for (uint8_t v : Bytes{1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71})
+        extensible.push_back(v);
+    Bytes riffTooLarge = Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16)});
+    riffTooLarge[5] = 0x10;
+    Bytes trailing = Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16)});
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k', 9, 9, 9});
+    Bytes noPad = Riff({Fmt(1, 8000, 8), Pcm(9, 1, 8)});
+    noPad.pop_back();
+    const struct {
+        const char* name;
+        Bytes file;
+        int channels;
+        int frames;
+    } cases[] = {
+        {"extensible PCM", Riff({Chunk("fmt ", extensible), Pcm(6, 2, 16)}), 2, 6},
+        {"RIFF size past the end", riffTooLarge, 1, 10},
+        {"bytes after the RIFF size", trailing, 1, 10},
+        {"no pad byte at the end", noPad, 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = Load(c.file);
+        EXPECT_EQ(l.layout.format.channels, c.channels);
+        EXPECT_EQ(l.layout.frames, c.frames);
+        EXPECT_EQ(l.frames.size(), static_cast<size_t>(c.channels * c.frames));
+    }
+}
+
 struct BadCase {
     const char* name;
     Bytes file;
