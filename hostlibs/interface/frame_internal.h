@@ -71,8 +71,11 @@ std::string CleanPresetName(const std::string& name);
 
 // The scripted mode: the hidden dialog played from the script. Returns PresetDialogBox's result.
 int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script);
-// The real modal frame.
-int RunFrameDialog(HWND owner, PresetDialogInfo* info);
+// The script's choices (preset, params, controls) played on a dialog that shows its block.
+bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
+                 std::string* error);
+// The real modal frame; it starts from the script's choices.
+int RunFrameDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script);
 
 // One preview on `target` (a copy of the document) with `block`: the dialog's choice of source
 // range, PDM_PREVIEW, its choice of play range (which becomes the target's selection). Returns

@@ -269,7 +269,13 @@ RECT Dlu(HWND frame, int x, int y, int w, int h) {
     return r;
 }
 
-BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
+struct FrameStart {
+    PresetDialogInfo* info;
+    const ZuDialogScript* script;
+};
+
+BOOL InitFrame(HWND frame, const FrameStart& start) {
+    PresetDialogInfo* info = start.info;
     auto* st = new FrameState{info, nullptr, {}, {}};
     SetWindowLongA(frame, DWL_USER, reinterpret_cast<LONG>(st));
     std::string error;
@@ -343,6 +349,8 @@ BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
     SetWindowPos(frame, nullptr, around.left + (around.right - around.left - ow) / 2,
                  around.top + (around.bottom - around.top - oh) / 2, ow, oh,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    // The command line's choices, when the frame was asked for with some.
+    if (!PlayChoices(st->child, info, *start.script, &error)) SetStatus(frame, error);
     const std::string current = PresetNameOf(info);
     FillPresetList(frame, current.empty() ? kDefaultLabel : current);
     return TRUE;
@@ -351,7 +359,7 @@ BOOL InitFrame(HWND frame, PresetDialogInfo* info) {
 INT_PTR CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        return InitFrame(frame, reinterpret_cast<PresetDialogInfo*>(lParam));
+        return InitFrame(frame, *reinterpret_cast<const FrameStart*>(lParam));
     case WM_COMMAND: {
         FrameState* st = StateOf(frame);
         if (st == nullptr || st->child == nullptr) {
@@ -430,12 +438,13 @@ bool PreviewPlaybackEnabled() {
     return g_playbackEnabled;
 }
 
-int RunFrameDialog(HWND owner, PresetDialogInfo* info) {
+int RunFrameDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script) {
     SetOutcome(2, "");
     const std::vector<WORD> tmpl = FrameTemplate();
+    const FrameStart start{info, &script};
     const INT_PTR r =
         DialogBoxIndirectParamA(ThisModule(), reinterpret_cast<LPCDLGTEMPLATEA>(tmpl.data()), owner,
-                                FrameProc, reinterpret_cast<LPARAM>(info));
+                                FrameProc, reinterpret_cast<LPARAM>(&start));
     return r == 0 ? 0 : -1;
 }
 

@@ -211,7 +211,7 @@ ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
         return -1;
     }
     const ZuDialogScript script = g_haveScript ? g_script : ZuDialogScript{0, nullptr, -1};
-    if (script.interactive) return RunFrameDialog(owner, info);
+    if (script.interactive) return RunFrameDialog(owner, info, script);
     return RunScriptedDialog(owner, info, script);
 }
 

@@ -261,7 +261,10 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
     return true;
 }
 
-bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std::string* error) {
+} // namespace
+
+bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
+                 std::string* error) {
     if (!LoadPreset(dialog, info, script, error)) return false;
     PumpMessages();
     if (script.params != nullptr) {
@@ -283,6 +286,13 @@ bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std
         if (!SetControl(dialog, script.controls[i], error)) return false;
         PumpMessages();
     }
+    return true;
+}
+
+namespace {
+
+bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std::string* error) {
+    if (!PlayChoices(dialog, info, script, error)) return false;
     // What OK does: read the controls into a copy, validate, then hand the block over.
     std::vector<int32_t> block(info->paramsSize / 4);
     memcpy(block.data(), info->params, info->paramsSize);

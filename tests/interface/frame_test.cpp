@@ -402,9 +402,9 @@ void ChoosePreset(HWND frame, const char* name) {
 
 class ModalFrameTest : public FrameTest {
   protected:
-    int RunModal(std::function<void(HWND)> user, uint32_t flags = 0, SoundFile* sf = nullptr) {
+    int RunModal(std::function<void(HWND)> user, uint32_t flags = 0, SoundFile* sf = nullptr,
+                 ZuDialogScript s = Script()) {
         g_user = std::move(user);
-        ZuDialogScript s = Script();
         s.interactive = 1;
         SetTimer(nullptr, 0, 10, UserTimer);
         return Run(&s, flags, sf);
@@ -518,6 +518,45 @@ TEST_F(ModalFrameTest, PreviewProcessesACopyAndLeavesTheDocument) {
     EXPECT_EQ(out.source[1], 19);
     EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(100, 500), doc.Samples()));
     EXPECT_EQ(info.previewFile, nullptr);
+}
+
+TEST_F(ModalFrameTest, StartsFromTheCommandLineChoices) {
+    const std::vector<ZuControlSetting> controls{{202, "-7"}};
+    ZuDialogScript s = Script();
+    s.presetName = "Loud";
+    s.controlCount = 1;
+    s.controls = controls.data();
+    std::string status = "?", preset;
+    EXPECT_EQ(RunModal(
+                  [&](HWND frame) {
+                      char text[128];
+                      GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
+                      status = text;
+                      GetDlgItemTextA(frame, kFramePresetList, text, sizeof text);
+                      preset = text;
+                      Press(frame, IDOK);
+                  },
+                  0, nullptr, s),
+              0);
+    EXPECT_EQ(status, "");
+    EXPECT_EQ(preset, "Loud");
+    EXPECT_EQ(block, (TestBlock{-7, 90, 0, 300}));
+
+    // Choices that cannot be played are said in the status line; the user goes on from there.
+    s = Script();
+    s.params = "x";
+    block = kTestPresets[0];
+    EXPECT_EQ(RunModal(
+                  [&](HWND frame) {
+                      char text[128];
+                      GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
+                      status = text;
+                      Press(frame, IDOK);
+                  },
+                  0, nullptr, s),
+              0);
+    EXPECT_NE(status.find("not a number"), std::string::npos) << status;
+    EXPECT_EQ(block, kTestPresets[0]);
 }
 
 TEST_F(ModalFrameTest, NoPreviewButtonWithoutThePreviewFlag) {
