@@ -218,6 +218,10 @@ ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
 ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script) {
     g_haveScript = script != nullptr;
     g_script = script ? *script : ZuDialogScript{};
+    if (script != nullptr) {   // a new run: no dialog seen yet
+        SetOutcome(0, "");
+        g_preview = ZuPreviewOutcome{};
+    }
 }
 
 ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size) {

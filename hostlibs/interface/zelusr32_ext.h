@@ -40,6 +40,7 @@ struct ZuDialogScript {
 
 // Sets the script for the following PresetDialogBox calls (null: scripted defaults, OK). The
 // script is copied, the strings and arrays it points to are not: they must outlive the dialog.
+// A script (not null) also clears the last outcome and preview record.
 ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script);
 // The result the frame saw for the last dialog: 0 none, 1 OK, 2 Cancel, and in `error` a
 // message when the script could not be played (unknown preset, bad params, unknown control).

@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"cancel", nullptr, 1, nullptr, {}, 1, -1, {}, ""}),
     [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
 
+TEST_F(FrameTest, NewScriptClearsTheLastOutcome) {
+    ZuDialogScript s = Script();
+    s.presetIndex = 9;
+    EXPECT_EQ(Run(&s), -1);
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
+    ZuSetDialogScript(&s);   // a command that then opens no dialog
+    EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 0);
+    EXPECT_EQ(Error(), "");
+}
+
 TEST_F(FrameTest, ComboItemsAreChosenByTextOrIndex) {
     for (const char* value : {"Looped", "1"}) {
         g_testLog = TestDialogLog{};
