@@ -89,6 +89,14 @@ TEST_F(DistortionDialog, FaderScrollsUpdateTheLiveBlock) {
     Scroll(WM_VSCROLL, IDC_DISTORTION_DRY, SB_LINEUP);
     EXPECT_EQ(block_.dryOut, -59);
     EXPECT_EQ(block_.curvature, -400);
+
+    // A scroll that lands on the stored value rewrites nothing.
+    SetText(IDC_DISTORTION_DRY_VALUE, "untouched");
+    Scroll(WM_VSCROLL, IDC_DISTORTION_DRY, SB_THUMBPOSITION, -59);
+    EXPECT_EQ(Text(IDC_DISTORTION_DRY_VALUE), "untouched");
+    Scroll(WM_VSCROLL, IDC_DISTORTION_DRY, SB_TOP);
+    EXPECT_EQ(block_.dryOut, 0);
+    EXPECT_EQ(Text(IDC_DISTORTION_DRY_VALUE), LevelText(0));
 }
 
 // The preview distorts the copy; the dialog's block keeps its levels in tenths of a decibel.
