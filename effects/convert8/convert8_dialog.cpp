@@ -27,7 +27,7 @@ int Preview(HWND, PresetDialogInfo* info, void* block, WPARAM) {
 
 const int kControls[] = {IDC_CONVERT8_TRUNCATE, IDC_CONVERT8_AMOUNT};
 
-const PresetDialogSpec kSpec = {
+const PresetDialogSpec kDialog = {
     MakePresetTable(g_convert8Presets), Validate, Show, Read, kControls, 2, Preview, false,
 };
 
@@ -128,6 +128,6 @@ INT_PTR CALLBACK ConvertTo8BitDlgProc(HWND window, UINT message, WPARAM wParam, 
         return TRUE;
     }
     default:
-        return HandlePresetMessage(kSpec, window, message, wParam, lParam);
+        return HandlePresetMessage(kDialog, window, message, wParam, lParam);
     }
 }

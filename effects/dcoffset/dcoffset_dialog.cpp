@@ -31,7 +31,7 @@ int Validate(HWND window, void* block) {
 
 const int kControls[] = {IDC_DCOFFSET_AUTO, IDC_DCOFFSET_AMOUNT, IDC_DCOFFSET_FIVE_SECONDS};
 
-const PresetDialogSpec kSpec = {
+const PresetDialogSpec kDialog = {
     MakePresetTable(g_dcOffsetPresets), Validate, Show, Read, kControls, 3, nullptr, false,
 };
 
@@ -132,6 +132,6 @@ INT_PTR CALLBACK DcOffsetDlgProc(HWND window, UINT message, WPARAM wParam, LPARA
         return TRUE;
     }
     default:
-        return HandlePresetMessage(kSpec, window, message, wParam, lParam);
+        return HandlePresetMessage(kDialog, window, message, wParam, lParam);
     }
 }

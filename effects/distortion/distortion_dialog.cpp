@@ -48,7 +48,7 @@ int Preview(HWND, PresetDialogInfo* info, void* block, WPARAM) {
 const int kControls[] = {IDC_DISTORTION_THRESHOLD, IDC_DISTORTION_CURVATURE,
                          IDC_DISTORTION_DISTORTED, IDC_DISTORTION_DRY, IDC_DISTORTION_HARD_CLIP};
 
-const PresetDialogSpec kSpec = {
+const PresetDialogSpec kDialog = {
     MakePresetTable(g_distortionPresets), Validate, Show, Read, kControls, 5, Preview, false,
 };
 
@@ -119,6 +119,6 @@ INT_PTR CALLBACK DistortionDlgProc(HWND window, UINT message, WPARAM wParam, LPA
         return TRUE;
     }
     default:
-        return HandlePresetMessage(kSpec, window, message, wParam, lParam);
+        return HandlePresetMessage(kDialog, window, message, wParam, lParam);
     }
 }

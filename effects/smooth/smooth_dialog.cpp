@@ -28,7 +28,7 @@ int Preview(HWND, PresetDialogInfo* info, void* block, WPARAM) {
 
 const int kControls[] = {IDC_SMOOTH_TRACKBAR};
 
-const PresetDialogSpec kSpec = {
+const PresetDialogSpec kDialog = {
     MakePresetTable(g_smoothPresets), Validate, Show, Read, kControls, 1, Preview, true,
 };
 
@@ -72,6 +72,6 @@ INT_PTR CALLBACK SmoothEnhanceDlgProc(HWND window, UINT message, WPARAM wParam, 
         return FALSE;
     }
     default:
-        return HandlePresetMessage(kSpec, window, message, wParam, lParam);
+        return HandlePresetMessage(kDialog, window, message, wParam, lParam);
     }
 }
