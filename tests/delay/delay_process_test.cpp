@@ -216,7 +216,8 @@ TEST_F(DelayTest, InMemoryAndThroughTheFileGiveTheSameSamples) {
     struct Layout {
         int channels, channelSelect;
     };
-    const Layout layouts[] = {{1, 0}, {2, 0}, {2, 1}, {2, 2}};
+    // A mono file is one channel whatever channelSelect says (the editor passes 2 for it).
+    const Layout layouts[] = {{1, 0}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     // Inside the file; and one that starts within a delay of the start and ends within a
     // delay of the end (room at the start, growth at the end).
     const std::pair<int32_t, int32_t> selections[] = {{300, 599}, {10, 950}, {500, 500}};
@@ -237,6 +238,22 @@ TEST_F(DelayTest, InMemoryAndThroughTheFileGiveTheSameSamples) {
                 EXPECT_EQ(a.selEnd, b.selEnd);
                 EXPECT_EQ(a.cursor, b.cursor);
                 EXPECT_TRUE(SamplesEqual(a.samples, b.samples));
+            }
+        }
+    }
+}
+
+TEST_F(DelayTest, MonoFileIsOneChannelWhateverTheChannelChoice) {
+    // Channel 1 of a mono file is the same sample as channel 0: processing it as a second
+    // channel would apply the delay twice.
+    const std::vector<int16_t> input = Sine(1000, 1, 37.0, 30000);
+    for (const Variant& v : kVariants) {
+        for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
+            SCOPED_TRACE(::testing::Message() << v.name << ", block " << blockSize);
+            const Outcome left = RunOn(1, 0, 300, 599, blockSize, v.block, input);
+            for (const int choice : {1, 2}) {
+                const Outcome other = RunOn(1, choice, 300, 599, blockSize, v.block, input);
+                EXPECT_TRUE(SamplesEqual(left.samples, other.samples)) << "channelSelect " << choice;
             }
         }
     }
