@@ -29,7 +29,7 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-}  // namespace
+} // namespace
 
 int ValidateDelayParams(HWND, DelayParams* block) {
     block->preDelay = Clamp(block->preDelay, 0, 1);
@@ -58,9 +58,8 @@ int WINAPI PeakRebuildCallback(int phase, int value) {
 int WINAPI DelayEchoProc(SoundFile* sf) {
     g_delayFixupFlags = 0;
     DelayParams block = g_delayPresets[0].values;
-    if (RunPresetDialog(sf, IDD_DELAY, kTitle, DelayEchoDlgProc,
-                        kFormat, kHelpContext, &block, sizeof block,
-                        DialogFlagsFor(sf, kDialogPreview)) < 0) {
+    if (RunPresetDialog(sf, IDD_DELAY, kTitle, DelayEchoDlgProc, kFormat, kHelpContext, &block,
+                        sizeof block, DialogFlagsFor(sf, kDialogPreview)) < 0) {
         return kResultFailed;
     }
     if (ValidateDelayParams(sf->hwndOwner, &block) == 0) {

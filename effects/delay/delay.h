@@ -18,12 +18,12 @@
 // The parameter block. Times are in units of 0.00001 s, levels in tenths of a decibel with
 // kDelayLevelMin standing for -Inf.
 struct DelayParams {
-    int32_t preDelay;    // 1: the copy goes before the sound; 0: after it
-    int32_t multiple;    // nonzero: a recirculating line (echo train) instead of one copy
-    int32_t delayTime;   // sound to copy, and echo to echo
-    int32_t decayTime;   // time in which the echo train falls by 0.0316 (multiple only)
-    int32_t delayOut;    // level of the delayed (or advanced) copy
-    int32_t dryOut;      // level of the dry signal
+    int32_t preDelay;  // 1: the copy goes before the sound; 0: after it
+    int32_t multiple;  // nonzero: a recirculating line (echo train) instead of one copy
+    int32_t delayTime; // sound to copy, and echo to echo
+    int32_t decayTime; // time in which the echo train falls by 0.0316 (multiple only)
+    int32_t delayOut;  // level of the delayed (or advanced) copy
+    int32_t dryOut;    // level of the dry signal
 };
 static_assert(sizeof(DelayParams) == 24);
 
@@ -39,7 +39,7 @@ constexpr int32_t kDelayUnityGain = 100000;
 constexpr int32_t kFeedbackUnity = 10000;
 
 struct DelayPresetRow {
-    const char* name;   // null in row 0
+    const char* name; // null in row 0
     DelayParams values;
 };
 extern const DelayPresetRow g_delayPresets[8];
@@ -64,8 +64,8 @@ int WINAPI PeakRebuildCallback(int phase, int value);
 
 // The frames and feedback of a block at a sample rate; what RunDelayEcho works with.
 struct DelayShape {
-    int32_t delayFrames;   // 0: shorter than one frame
-    int32_t feedback;      // 1/10000 of the line that recirculates; 0 for a single copy
+    int32_t delayFrames; // 0: shorter than one frame
+    int32_t feedback;    // 1/10000 of the line that recirculates; 0 for a single copy
 };
 DelayShape ComputeDelayShape(const DelayParams& block, int32_t samplesPerSec);
 

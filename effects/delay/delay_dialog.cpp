@@ -22,7 +22,7 @@ constexpr int kFaderLargeStep = 10;
 constexpr int kSpinSmallStep = 1;
 constexpr int kSpinLargeStep = 10000;
 constexpr int kBuddyFlags = 15;
-constexpr int kEditChars = 15;   // 14 characters and the zero
+constexpr int kEditChars = 15; // 14 characters and the zero
 
 // Seconds typed in an edit as time units, truncated toward zero. A product within a millionth
 // of a unit of a whole number is that number: 0.29 s is 29000 units although 0.29 * 100000.0
@@ -62,7 +62,7 @@ int Preview(HWND, PresetDialogInfo* info, void* block, WPARAM) {
     return RunDelayEcho(info->previewFile, static_cast<const DelayParams*>(block));
 }
 
-constexpr int kDelayControls[] = {IDC_DELAY_TIME, IDC_DELAY_DECAY, IDC_DELAY_OUT,
+constexpr int kDelayControls[] = {IDC_DELAY_TIME, IDC_DELAY_DECAY,    IDC_DELAY_OUT,
                                   IDC_DELAY_DRY,  IDC_DELAY_MULTIPLE, IDC_DELAY_PRE};
 
 const PresetDialogSpec kDelayDialog = {
@@ -84,8 +84,7 @@ BOOL OnInitDialog(HWND window) {
     SendDlgItemMessageA(window, IDC_DELAY_DECAY_SPIN, FCM_SETMIN, 0, kDecayTimeMin);
     SendDlgItemMessageA(window, IDC_DELAY_DECAY_SPIN, FCM_SETMAX, 0, kDecayTimeMax);
     SendDlgItemMessageA(window, IDC_DELAY_DECAY_SPIN, FCM_SETBUDDY,
-                        reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_DELAY_DECAY)),
-                        kBuddyFlags);
+                        reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_DELAY_DECAY)), kBuddyFlags);
     for (const int fader : {IDC_DELAY_OUT, IDC_DELAY_DRY}) {
         SendDlgItemMessageA(window, fader, FCM_SETMIN, 0, kDelayLevelMin);
         SendDlgItemMessageA(window, fader, FCM_SETMAX, 0, kDelayLevelMax);
@@ -109,11 +108,22 @@ BOOL OnVScroll(HWND window, WPARAM wParam, LPARAM lParam) {
     int32_t* field = nullptr;
     int shown = id;
     switch (id) {
-    case IDC_DELAY_OUT: field = &live->delayOut; break;
-    case IDC_DELAY_DRY: field = &live->dryOut; break;
-    case IDC_DELAY_TIME_SPIN: field = &live->delayTime; shown = IDC_DELAY_TIME; break;
-    case IDC_DELAY_DECAY_SPIN: field = &live->decayTime; shown = IDC_DELAY_DECAY; break;
-    default: return FALSE;
+    case IDC_DELAY_OUT:
+        field = &live->delayOut;
+        break;
+    case IDC_DELAY_DRY:
+        field = &live->dryOut;
+        break;
+    case IDC_DELAY_TIME_SPIN:
+        field = &live->delayTime;
+        shown = IDC_DELAY_TIME;
+        break;
+    case IDC_DELAY_DECAY_SPIN:
+        field = &live->decayTime;
+        shown = IDC_DELAY_DECAY;
+        break;
+    default:
+        return FALSE;
     }
     int value;
     if (id == IDC_DELAY_OUT || id == IDC_DELAY_DRY) {
@@ -132,14 +142,22 @@ BOOL OnVScroll(HWND window, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-}  // namespace
+} // namespace
 
 int ShowDelayParam(HWND window, DelayParams* block, int id) {
     switch (id) {
-    case IDC_DELAY_TIME: ShowTime(window, IDC_DELAY_TIME, IDC_DELAY_TIME_SPIN, block->delayTime); break;
-    case IDC_DELAY_DECAY: ShowTime(window, IDC_DELAY_DECAY, IDC_DELAY_DECAY_SPIN, block->decayTime); break;
-    case IDC_DELAY_OUT: ShowLevel(window, IDC_DELAY_OUT, IDC_DELAY_OUT_VALUE, block->delayOut); break;
-    case IDC_DELAY_DRY: ShowLevel(window, IDC_DELAY_DRY, IDC_DELAY_DRY_VALUE, block->dryOut); break;
+    case IDC_DELAY_TIME:
+        ShowTime(window, IDC_DELAY_TIME, IDC_DELAY_TIME_SPIN, block->delayTime);
+        break;
+    case IDC_DELAY_DECAY:
+        ShowTime(window, IDC_DELAY_DECAY, IDC_DELAY_DECAY_SPIN, block->decayTime);
+        break;
+    case IDC_DELAY_OUT:
+        ShowLevel(window, IDC_DELAY_OUT, IDC_DELAY_OUT_VALUE, block->delayOut);
+        break;
+    case IDC_DELAY_DRY:
+        ShowLevel(window, IDC_DELAY_DRY, IDC_DELAY_DRY_VALUE, block->dryOut);
+        break;
     case IDC_DELAY_MULTIPLE: {
         const BOOL on = block->multiple != 0;
         CheckDlgButton(window, IDC_DELAY_MULTIPLE, on ? BST_CHECKED : BST_UNCHECKED);
@@ -168,10 +186,12 @@ int ReadDelayParam(HWND window, DelayParams* block, int id) {
         ShowDelayParam(window, block, IDC_DELAY_DECAY);
         break;
     case IDC_DELAY_OUT:
-        block->delayOut = static_cast<int32_t>(SendDlgItemMessageA(window, IDC_DELAY_OUT, FCM_GETPOS, 0, 0));
+        block->delayOut =
+            static_cast<int32_t>(SendDlgItemMessageA(window, IDC_DELAY_OUT, FCM_GETPOS, 0, 0));
         break;
     case IDC_DELAY_DRY:
-        block->dryOut = static_cast<int32_t>(SendDlgItemMessageA(window, IDC_DELAY_DRY, FCM_GETPOS, 0, 0));
+        block->dryOut =
+            static_cast<int32_t>(SendDlgItemMessageA(window, IDC_DELAY_DRY, FCM_GETPOS, 0, 0));
         break;
     case IDC_DELAY_MULTIPLE:
         block->multiple = IsDlgButtonChecked(window, IDC_DELAY_MULTIPLE);

@@ -24,7 +24,7 @@ std::string DataDirectory(const SoundFile* sf) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-}  // namespace
+} // namespace
 
 void* AllocLockedBlock(UINT flags, DWORD bytes) {
     HGLOBAL handle = GlobalAlloc(flags, bytes);
@@ -45,21 +45,26 @@ void FreeLockedBlock(void* block) {
 
 namespace delay {
 
-int32_t LevelGain(int32_t level) { return ZmGetPercentFromdB(level, 3, 1, kDelayLevelMin); }
+int32_t LevelGain(int32_t level) {
+    return ZmGetPercentFromdB(level, 3, 1, kDelayLevelMin);
+}
 
 ChannelSet SelectedChannels(const SoundFile* sf) {
     if (sf->channels == 1) return {0, 1};
     switch (sf->channelSelect) {
-    case 0: return {0, 1};
-    case 1: return {1, 1};
-    default: return {0, 2};
+    case 0:
+        return {0, 1};
+    case 1:
+        return {1, 1};
+    default:
+        return {0, 2};
     }
 }
 
 bool WorkFile::Create(const SoundFile* sf) {
     // The data file path comes from the host: the work file's path must fit its buffer.
-    const int written = ZmGetPathNameFromFilePath(sf->dataPath, g_delayWorkPath,
-                                                  sizeof g_delayWorkPath);
+    const int written =
+        ZmGetPathNameFromFilePath(sf->dataPath, g_delayWorkPath, sizeof g_delayWorkPath);
     const size_t used = written >= 0 ? strnlen(g_delayWorkPath, sizeof g_delayWorkPath) : 0;
     if (written < 0 || used + sizeof kWorkFileName > sizeof g_delayWorkPath) {
         const std::string full = DataDirectory(sf) + kWorkFileName;
@@ -125,8 +130,7 @@ bool ReadRing(const char* path, int32_t at, void* buffer, int32_t bytes, int32_t
     return file.ReadAt(at, out, first) && file.ReadAt(0, out + first, bytes - first);
 }
 
-bool WriteRing(const char* path, int32_t at, const void* buffer, int32_t bytes,
-               int32_t ringBytes) {
+bool WriteRing(const char* path, int32_t at, const void* buffer, int32_t bytes, int32_t ringBytes) {
     LFile file(path);
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (at + bytes <= ringBytes) return file.WriteAt(at, in, bytes);
@@ -161,6 +165,8 @@ void RaiseInsertFlag(const SoundFile* sf) {
     }
 }
 
-void LowerInsertFlag() { g_progress->flags &= ~kProgressInserting; }
+void LowerInsertFlag() {
+    g_progress->flags &= ~kProgressInserting;
+}
 
-}  // namespace delay
+} // namespace delay

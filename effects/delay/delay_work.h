@@ -52,7 +52,7 @@ void ForSelected(int16_t* samples, int32_t bytes, int32_t channels, ChannelSet s
 
 // Work blocks released on every way out.
 class Blocks {
-public:
+  public:
     Blocks() = default;
     Blocks(const Blocks&) = delete;
     Blocks& operator=(const Blocks&) = delete;
@@ -69,14 +69,14 @@ public:
     }
     int16_t* operator[](int i) const { return static_cast<int16_t*>(blocks_[i]); }
 
-private:
+  private:
     void* blocks_[2] = {nullptr, nullptr};
 };
 
 // The work file "ZELMAWRK.TMP" in the data file's directory, path in g_delayWorkPath. Create()
 // makes it (an existing one is emptied); the destructor deletes it once it was created.
 class WorkFile {
-public:
+  public:
     WorkFile() = default;
     WorkFile(const WorkFile&) = delete;
     WorkFile& operator=(const WorkFile&) = delete;
@@ -86,14 +86,14 @@ public:
     void Delete();
     const char* Path() const { return g_delayWorkPath; }
 
-private:
+  private:
     bool created_ = false;
 };
 
 // An open file of the Windows 3 file API (_lopen with read and write access), closed when it
 // goes; every transfer checks its length.
 class LFile {
-public:
+  public:
     explicit LFile(const char* path);
     LFile(const LFile&) = delete;
     LFile& operator=(const LFile&) = delete;
@@ -102,7 +102,7 @@ public:
     bool ReadAt(LONG position, void* buffer, int32_t bytes);
     bool WriteAt(LONG position, const void* buffer, int32_t bytes);
 
-private:
+  private:
     HFILE file_;
 };
 
@@ -112,8 +112,7 @@ bool WriteFileAt(const char* path, LONG position, const void* buffer, int32_t by
 // A ring transfer of `bytes` from ring offset `at` in a ring of `ringBytes` at the start of the
 // file: split in two when it runs past the end of the ring.
 bool ReadRing(const char* path, int32_t at, void* buffer, int32_t bytes, int32_t ringBytes);
-bool WriteRing(const char* path, int32_t at, const void* buffer, int32_t bytes,
-               int32_t ringBytes);
+bool WriteRing(const char* path, int32_t at, const void* buffer, int32_t bytes, int32_t ringBytes);
 
 // Tells the user that reading or writing `path` failed and the run stopped; returns -1.
 int32_t ReportReadError(const char* path);
@@ -128,4 +127,4 @@ int32_t WholeFrames(int64_t limit, int32_t frameBytes);
 void RaiseInsertFlag(const SoundFile* sf);
 void LowerInsertFlag();
 
-}  // namespace delay
+} // namespace delay

@@ -96,7 +96,7 @@ int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, Chan
     }
 
     // Second pass: the rest of the range against the line, one chunk at a time.
-    int16_t* samples = sf->cacheData;   // free after FlushBuffer: no window in force
+    int16_t* samples = sf->cacheData; // free after FlushBuffer: no window in force
     int16_t* ring = blocks[1];
     int32_t r = 0;
     LONG p = start + ringBytes;
@@ -128,7 +128,7 @@ int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, Chan
     return kResultOk;
 }
 
-}  // namespace
+} // namespace
 
 DelayShape ComputeDelayShape(const DelayParams& block, int32_t samplesPerSec) {
     const double rate = static_cast<double>(static_cast<uint32_t>(samplesPerSec));
@@ -137,7 +137,8 @@ DelayShape ComputeDelayShape(const DelayParams& block, int32_t samplesPerSec) {
     if (shape.delayFrames == 0) return shape;
     const double decay = block.multiple != 0 ? block.decayTime * rate * 0.00001 : 0.0;
     const double ratio = decay / shape.delayFrames;
-    shape.feedback = ratio < 0.1 ? 0 : static_cast<int32_t>(std::pow(0.0316, 1.0 / ratio) * 10000.0);
+    shape.feedback =
+        ratio < 0.1 ? 0 : static_cast<int32_t>(std::pow(0.0316, 1.0 / ratio) * 10000.0);
     return shape;
 }
 
@@ -152,8 +153,7 @@ int32_t RunDelayEcho(SoundFile* sf, const DelayParams* block) {
         return PreDelaySelection(sf, shape.delayFrames, block->delayOut, block->dryOut);
     }
     return EchoSelection(sf, shape.delayFrames, shape.delayFrames, kTitle,
-                         block->multiple != 0 ? shape.feedback : 0, block->delayOut,
-                         block->dryOut);
+                         block->multiple != 0 ? shape.feedback : 0, block->delayOut, block->dryOut);
 }
 
 int32_t EchoSelection(SoundFile* sf, int32_t delayFrames, int32_t extraFrames, const char* text,
@@ -170,8 +170,8 @@ int32_t EchoSelection(SoundFile* sf, int32_t delayFrames, int32_t extraFrames, c
         const UndoOp appended{kUndoInsertion, oldLength, grow};
         AddUndoOperation(sf, &appended, oldLength, nullptr);
     }
-    const int32_t r = ProcessEcho(sf, delayFrames, extraFrames, ProgressCallback, feedback,
-                                  delayOut, dryOut);
+    const int32_t r =
+        ProcessEcho(sf, delayFrames, extraFrames, ProgressCallback, feedback, delayOut, dryOut);
     // The lists follow only a growth that took place: a failed append moved no sound.
     g_delayFixupFlags = 0;
     if (grow > 0 && sf->lengthSamples > oldLength && (sf->fileFlags & kFileFlagNoFixLists) == 0) {
@@ -203,8 +203,8 @@ int32_t ProcessEcho(SoundFile* sf, int32_t delayFrames, int32_t extraFrames,
     sf->selEnd += extraFrames;
     sf->cursorPos = sf->selEnd + 1;
     if (sf->selEnd >= sf->lengthSamples) {
-        const int r = AddBlanksToTmpFile(sf, (sf->selEnd - sf->lengthSamples + 1) * sf->channels,
-                                         callback);
+        const int r =
+            AddBlanksToTmpFile(sf, (sf->selEnd - sf->lengthSamples + 1) * sf->channels, callback);
         if (r < 0) {
             ReportLowTempDisk(sf);
             return kResultFailed;

@@ -41,7 +41,8 @@ int32_t MakeRoomAtStart(SoundFile* sf, int32_t delayFrames, ZmProgressCallback c
     }
     const int32_t channels = sf->channels == 1 ? 1 : 2;
     for (int32_t f = 0; f < room; ++f) {
-        for (int32_t c = 0; c < channels; ++c) WriteSampleFast(sf, f, c, 0);
+        for (int32_t c = 0; c < channels; ++c)
+            WriteSampleFast(sf, f, c, 0);
     }
     return kResultOk;
 }
@@ -57,8 +58,7 @@ int32_t RunBeforeSound(SoundFile* sf, int32_t delayFrames, Process process) {
         start = 0;
         n -= inserted;
     }
-    if (CreatePreDelayUndo(sf, kUndoText, start * sf->channels, inserted, n * sf->channels) ==
-        -1) {
+    if (CreatePreDelayUndo(sf, kUndoText, start * sf->channels, inserted, n * sf->channels) == -1) {
         return kResultShort;
     }
     const int32_t oldLength = sf->lengthSamples;
@@ -73,7 +73,7 @@ int32_t RunBeforeSound(SoundFile* sf, int32_t delayFrames, Process process) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 int32_t PreDelaySelection(SoundFile* sf, int32_t delayFrames, int32_t delayOut, int32_t dryOut) {
     return RunBeforeSound(sf, delayFrames, [&] {
@@ -153,7 +153,7 @@ int32_t ProcessPreDelay(SoundFile* sf, int32_t delayFrames, ZmProgressCallback c
         int32_t remaining = (sf->selEnd - sf->selStart + 1) * frameBytes;
         int32_t position = 0;
         const char* dataPath = sf->dataPath;
-        int16_t* samples = sf->cacheData;   // free after FlushBuffer: no window in force
+        int16_t* samples = sf->cacheData; // free after FlushBuffer: no window in force
         int16_t* later = blocks[0];
         ProgressInitEx(nullptr, g_progress, kTitle, remaining);
         FlushBuffer(sf);
@@ -182,9 +182,9 @@ int32_t ProcessPreDelay(SoundFile* sf, int32_t delayFrames, ZmProgressCallback c
     for (int32_t t = sf->selEnd - delayFrames + 1; t <= sf->selEnd; ++t) {
         for (int32_t k = 0; k < set.count; ++k) {
             const int32_t c = set.first + k;
-            WriteSampleFast(sf, t, c,
-                            static_cast<int16_t>(
-                                delay::Term(ReadSampleFast(sf, t, c), dry, kDelayUnityGain)));
+            WriteSampleFast(
+                sf, t, c,
+                static_cast<int16_t>(delay::Term(ReadSampleFast(sf, t, c), dry, kDelayUnityGain)));
         }
     }
     ProgressEnd(g_progress);
@@ -219,8 +219,8 @@ int32_t ProcessPreEcho(SoundFile* sf, int32_t delayFrames, ZmProgressCallback ca
     }
 
     const int32_t ring = static_cast<int32_t>(ringBytes64);
-    const int32_t first = sf->selStart;   // S
-    const int32_t last = sf->selEnd;      // E
+    const int32_t first = sf->selStart; // S
+    const int32_t last = sf->selEnd;    // E
     const int32_t backward = (last - first + 1 - delayFrames) * frameBytes;
     const LONG tailStart = sf->dataOffset + (last - delayFrames + 1) * frameBytes;
     const char* dataPath = sf->dataPath;
@@ -250,7 +250,7 @@ int32_t ProcessPreEcho(SoundFile* sf, int32_t delayFrames, ZmProgressCallback ca
     }
 
     // Backward pass from frame E - D down to S.
-    int16_t* samples = sf->cacheData;   // free after FlushBuffer: no window in force
+    int16_t* samples = sf->cacheData; // free after FlushBuffer: no window in force
     int16_t* lineChunk = blocks[1];
     LONG q = tailStart;
     int32_t r = 0;

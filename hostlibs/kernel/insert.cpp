@@ -50,7 +50,7 @@ bool MoveFrames(Document* doc, int32_t from, int32_t to, int32_t count, int32_t 
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCallback callback,
                   bool* cancelled) {
@@ -122,7 +122,7 @@ bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames) {
     return SetLengthFrames(doc, length - frames);
 }
 
-}  // namespace zk
+} // namespace zk
 
 // Inserts `sampleCount` samples (whole frames) of silence before sample `firstSample`.
 // 0 on success, -20 when the callback stopped it (the file is unchanged), another negative
@@ -166,7 +166,8 @@ ZK_API int WINAPI AddBlanksToTmpFile(SoundFile* sf, int sampleCount, ZmProgressC
         return -1;
     }
     if (!zk::Continue(callback, 0, 1)) return -20;
-    if (frames > 0 && (!zk::FlushCache(doc) || !zk::SetLengthFrames(doc, sf->lengthSamples + frames))) {
+    if (frames > 0 &&
+        (!zk::FlushCache(doc) || !zk::SetLengthFrames(doc, sf->lengthSamples + frames))) {
         return -1;
     }
     zk::Continue(callback, 1, 1);

@@ -5,6 +5,6 @@
 #include <cstdint>
 
 enum : uint32_t {
-    kFixCuesMoved = 0x10,    // at least one cue point of the document's cue list moved
-    kFixLoopsMoved = 0x20,   // at least one loop of the sampler chunk moved or grew
+    kFixCuesMoved = 0x10,  // at least one cue point of the document's cue list moved
+    kFixLoopsMoved = 0x20, // at least one loop of the sampler chunk moved or grew
 };

@@ -28,18 +28,27 @@ char LocaleMark(LCTYPE type, char fallback) {
     return fallback;
 }
 
-char DecimalMark() { return LocaleMark(LOCALE_SDECIMAL, '.'); }
-char ThousandsMark() { return LocaleMark(LOCALE_STHOUSAND, ','); }
+char DecimalMark() {
+    return LocaleMark(LOCALE_SDECIMAL, '.');
+}
+char ThousandsMark() {
+    return LocaleMark(LOCALE_STHOUSAND, ',');
+}
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 const char* SkipBlanks(const char* p) {
-    while (IsBlank(*p)) ++p;
+    while (IsBlank(*p))
+        ++p;
     return p;
 }
 
-}  // namespace
+} // namespace
 
 // Parses a decimal number ("12", "-0.5", "1.25e3", "  3,5 " where ',' is the locale's decimal
 // mark). 0 on success, -1 when the text is not a number.
@@ -51,11 +60,13 @@ ZK_API int WINAPI myatof(const char* text, double* value) {
     const char* p = SkipBlanks(text);
     if (*p == '+' || *p == '-') plain += *p++;
     int digits = 0;
-    while (IsDigit(*p)) plain += *p++, ++digits;
+    while (IsDigit(*p))
+        plain += *p++, ++digits;
     if (*p == '.' || *p == decimal) {
         plain += '.';
         ++p;
-        while (IsDigit(*p)) plain += *p++, ++digits;
+        while (IsDigit(*p))
+            plain += *p++, ++digits;
     }
     if (digits == 0) return -1;
     if (*p == 'e' || *p == 'E') {
@@ -63,7 +74,8 @@ ZK_API int WINAPI myatof(const char* text, double* value) {
         const char* q = p + 1;
         if (*q == '+' || *q == '-') exponent += *q++;
         if (!IsDigit(*q)) return -1;
-        while (IsDigit(*q)) exponent += *q++;
+        while (IsDigit(*q))
+            exponent += *q++;
         plain += exponent;
         p = q;
     }
@@ -87,8 +99,8 @@ ZK_API int WINAPI myatol(const char* text, long* value) {
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     if (!IsDigit(*p)) return -1;
     long long magnitude = 0;
-    int groupDigits = 0;      // digits since the last separator
-    bool grouped = false;     // a separator has been seen
+    int groupDigits = 0;  // digits since the last separator
+    bool grouped = false; // a separator has been seen
     for (;; ++p) {
         if (IsDigit(*p)) {
             magnitude = magnitude * 10 + (*p - '0');
@@ -118,9 +130,11 @@ ZK_API void WINAPI PrettyNumber(char* text) {
     if (text == nullptr) return;
     const char thousands = ThousandsMark();
     char* start = text;
-    while (*start != '\0' && !IsDigit(*start)) ++start;
+    while (*start != '\0' && !IsDigit(*start))
+        ++start;
     char* end = start;
-    while (IsDigit(*end)) ++end;
+    while (IsDigit(*end))
+        ++end;
     const size_t digits = static_cast<size_t>(end - start);
     if (digits <= 3) return;
     const size_t separators = (digits - 1) / 3;

@@ -17,9 +17,9 @@
 namespace {
 
 struct PeakData {
-    std::string dataPath;   // tells a later document at the same address from this one
+    std::string dataPath; // tells a later document at the same address from this one
     int32_t channels = 0;
-    std::vector<int16_t> values;   // min, max per channel per block
+    std::vector<int16_t> values; // min, max per channel per block
 };
 
 std::map<const zk::Document*, PeakData>& Peaks() {
@@ -30,7 +30,7 @@ std::map<const zk::Document*, PeakData>& Peaks() {
 // Blocks read from the data file per step of the rebuild (and per progress report).
 constexpr int32_t kBlocksPerStep = 64;
 
-}  // namespace
+} // namespace
 
 // Rebuilds the peak data of the whole file. Progress: phase 0 with the number of steps, phase
 // 1 after each step. 0 on success, -20 when the callback said stop (the old data is kept),
@@ -82,8 +82,9 @@ ZK_API int32_t WINAPI ZkGetPeaks(SoundFile* sf, int16_t* out, int32_t maxBlocks)
     if (doc == nullptr) return -1;
     const auto found = Peaks().find(doc);
     if (found == Peaks().end()) return 0;
-    if (found->second.dataPath != std::string(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath))) {
-        Peaks().erase(found);   // left by a closed document
+    if (found->second.dataPath !=
+        std::string(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath))) {
+        Peaks().erase(found); // left by a closed document
         return 0;
     }
     const PeakData& data = found->second;

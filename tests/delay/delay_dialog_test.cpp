@@ -83,13 +83,14 @@ std::string ReadSzOrOrd(const WORD*& p) {
     if (*p == 0xFFFF) {
         const WORD ord = p[1];
         p += 2;
-        static const char* const kClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR",
-                                               "COMBOBOX"};
+        static const char* const kClasses[] = {"BUTTON",  "EDIT",      "STATIC",
+                                               "LISTBOX", "SCROLLBAR", "COMBOBOX"};
         if (ord >= 0x80 && ord <= 0x85) return kClasses[ord - 0x80];
         return "#" + std::to_string(ord);
     }
     std::string s;
-    while (*p) s += char(*p++);
+    while (*p)
+        s += char(*p++);
     ++p;
     return s;
 }
@@ -104,9 +105,9 @@ TEST(DelayTemplate, HoldsTheControlsAsTabled) {
     EXPECT_EQ(198, tmpl->cx);
     EXPECT_EQ(137, tmpl->cy);
     const WORD* p = reinterpret_cast<const WORD*>(tmpl + 1);
-    ReadSzOrOrd(p);                                  // menu
-    ReadSzOrOrd(p);                                  // class
-    EXPECT_EQ("Simple Delay/Echo", ReadSzOrOrd(p));  // caption
+    ReadSzOrOrd(p);                                 // menu
+    ReadSzOrOrd(p);                                 // class
+    EXPECT_EQ("Simple Delay/Echo", ReadSzOrOrd(p)); // caption
     EXPECT_EQ(8, *p++);
     EXPECT_EQ("MS Sans Serif", ReadSzOrOrd(p));
 
@@ -158,7 +159,7 @@ INT_PTR CALLBACK HostedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 class DelayDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_hInstance = GetModuleHandleA(nullptr);
         ZuSetProgressDisplay(0);
@@ -225,9 +226,9 @@ TEST_F(DelayDialog, ReadingTakesTypedSecondsAndValidates) {
     const Case cases[] = {
         {"0.1", 10000, "0.10000"},
         {"0.29", 29000, "0.29000"},
-        {"7", 500000, "7.00000"},      // read as 700000, clamped only by the validation
-        {"0.000001", 1, "0.00000"},    // reads as 0 units, validated to 1
-        {"abc", 12345, "0.12345"},     // unparsable: the previous value stays
+        {"7", 500000, "7.00000"},   // read as 700000, clamped only by the validation
+        {"0.000001", 1, "0.00000"}, // reads as 0 units, validated to 1
+        {"abc", 12345, "0.12345"},  // unparsable: the previous value stays
         {"99999999999999", 500000, nullptr},
     };
     for (const Case& c : cases) {
@@ -314,13 +315,13 @@ TEST_F(DelayDialog, PreviewProcessesTheCopyOnly) {
     copy.Select(100, 199);
     info_.soundFile = doc;
     info_.previewFile = copy;
-    DelayParams block = g_delayPresets[5].values;   // shift forwards by one second
-    block.delayTime = 1000;                          // 80 frames
+    DelayParams block = g_delayPresets[5].values; // shift forwards by one second
+    block.delayTime = 1000;                       // 80 frames
     EXPECT_EQ(1, Pdm(PDM_PREVIEW, 0, &block));
     EXPECT_EQ(0, copy.At(100));
     EXPECT_EQ(Ramp(1000, 1, 5)[100], copy.At(180));
     EXPECT_TRUE(SamplesEqual(Ramp(1000, 1, 5), doc.Samples()));
-    block.delayTime = 1;   // under one frame at 8000 Hz: nothing processed
+    block.delayTime = 1; // under one frame at 8000 Hz: nothing processed
     EXPECT_EQ(0, Pdm(PDM_PREVIEW, 0, &block));
 }
 
@@ -342,8 +343,8 @@ TEST(DelayEchoProc, RunsTheDialogProcessesAndRebuildsPeaks) {
         bool peaks;
     };
     const Case cases[] = {
-        {"0 0 1000 5000 0 -800", 0, 7 | kFixCuesMoved, 1080, true},   // grows, moves the cue
-        {"0 0 1 5000 0 -800", -2, 6, 1000, false},                   // under one frame
+        {"0 0 1000 5000 0 -800", 0, 7 | kFixCuesMoved, 1080, true}, // grows, moves the cue
+        {"0 0 1 5000 0 -800", -2, 6, 1000, false},                  // under one frame
     };
     for (const Case& c : cases) {
         TestDoc doc(TestDoc::Setup{1, 16, 4096, 8000}, Ramp(1000, 1));
@@ -400,4 +401,4 @@ TEST(DelayEchoProc, CancelledDialogChangesNothing) {
     EXPECT_EQ(0, ZkUndoDepth(doc));
 }
 
-}  // namespace
+} // namespace

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr uint32_t kInMemory = 4096;    // the whole line fits a block: ring buffers
-constexpr uint32_t kThroughFile = 128;  // the line is longer than a block: the work file
-constexpr int kRate = 8000;             // delayTime 1000 (10 ms) = 80 frames
+constexpr uint32_t kInMemory = 4096;   // the whole line fits a block: ring buffers
+constexpr uint32_t kThroughFile = 128; // the line is longer than a block: the work file
+constexpr int kRate = 8000;            // delayTime 1000 (10 ms) = 80 frames
 
 DelayParams Block(int pre, int multiple, int delayTime, int decayTime, int delayOut, int dryOut) {
     return DelayParams{pre, multiple, delayTime, decayTime, delayOut, dryOut};
@@ -41,8 +41,6 @@ int32_t RunDelay(SoundFile* sf, const DelayParams& block) {
     return r;
 }
 
-
-
 std::string WorkFileOf(const SoundFile* sf) {
     std::string path = sf->dataPath;
     return path.substr(0, path.find_last_of("\\/") + 1) + "ZELMAWRK.TMP";
@@ -53,7 +51,7 @@ bool Exists(const std::string& path) {
 }
 
 class DelayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ZuSetProgressDisplay(0); }
     ScopedOption quiet_{"quiet", 1};
 };
@@ -61,7 +59,7 @@ protected:
 // What the kernel's message boxes print on standard error during one scope (the C runtime is
 // shared by the modules, so redirecting it here catches the kernel's output).
 class StderrCapture {
-public:
+  public:
     StderrCapture() {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
@@ -81,7 +79,8 @@ public:
             if (FILE* in = std::fopen(path_.c_str(), "r")) {
                 char buffer[4096];
                 size_t n;
-                while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text_.append(buffer, n);
+                while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+                    text_.append(buffer, n);
                 std::fclose(in);
             }
             DeleteFileA(path_.c_str());
@@ -89,7 +88,7 @@ public:
         return text_;
     }
 
-private:
+  private:
     ScopedOption loud_{"quiet", 0};
     std::string path_, text_;
     int saved_ = -1;
@@ -103,15 +102,15 @@ TEST(DelayShape, WorkedNumbers) {
         int32_t frames, feedback;
     };
     const Case cases[] = {
-        {44100, 1, 10000, 100000, 4410, 7078},    // the defaults with multiple set
-        {44100, 1, 40000, 200000, 17640, 5011},   // "Echo chamber"
-        {44100, 1, 100000, 300000, 44100, 3161},  // "Grand Canyon"
-        {44100, 1, 20000, 20000, 8820, 316},      // equal times
-        {11025, 1, 10000, 100000, 1102, 7080},    // 1102.5 frames, truncated
-        {44100, 1, 100000, 5000, 44100, 0},       // ratio 0.05: one echo
-        {44100, 0, 10000, 100000, 4410, 0},       // single delay
-        {44100, 1, 1, 100000, 0, 0},              // under one frame
-        {44100, 1, 500000, 2000000, 220500, 4216},   // the longest of both
+        {44100, 1, 10000, 100000, 4410, 7078},     // the defaults with multiple set
+        {44100, 1, 40000, 200000, 17640, 5011},    // "Echo chamber"
+        {44100, 1, 100000, 300000, 44100, 3161},   // "Grand Canyon"
+        {44100, 1, 20000, 20000, 8820, 316},       // equal times
+        {11025, 1, 10000, 100000, 1102, 7080},     // 1102.5 frames, truncated
+        {44100, 1, 100000, 5000, 44100, 0},        // ratio 0.05: one echo
+        {44100, 0, 10000, 100000, 4410, 0},        // single delay
+        {44100, 1, 1, 100000, 0, 0},               // under one frame
+        {44100, 1, 500000, 2000000, 220500, 4216}, // the longest of both
     };
     for (const Case& c : cases) {
         const DelayShape shape =
@@ -157,7 +156,7 @@ TEST_F(DelayTest, SumsAreClampedForOutputAndLine) {
     // Both levels at 0 dB, a line that keeps 0.9 per step, and a loud sound of three delays
     // followed by silence: the output clamps where the echo meets the sound, and the line
     // clamps too, so after the sound has stopped the echoes fall from the limit itself.
-    const DelayParams block = Block(0, 1, 1000, 36000, 0, 0);   // decay = 36 delays
+    const DelayParams block = Block(0, 1, 1000, 36000, 0, 0); // decay = 36 delays
     const int32_t feedback = ComputeDelayShape(block, kRate).feedback;
     ASSERT_EQ(9084, feedback);
     for (const int16_t level : {int16_t(30000), int16_t(-30000)}) {
@@ -224,8 +223,9 @@ TEST_F(DelayTest, InMemoryAndThroughTheFileGiveTheSameSamples) {
     for (const Variant& v : kVariants) {
         for (const Layout& l : layouts) {
             for (const auto& [first, last] : selections) {
-                SCOPED_TRACE(::testing::Message() << v.name << ", " << l.channels << " ch, select "
-                                                  << l.channelSelect << ", " << first << ".." << last);
+                SCOPED_TRACE(::testing::Message()
+                             << v.name << ", " << l.channels << " ch, select " << l.channelSelect
+                             << ", " << first << ".." << last);
                 const std::vector<int16_t> input = Sine(1000, l.channels, 37.0, 30000);
                 const Outcome a =
                     RunOn(l.channels, l.channelSelect, first, last, kInMemory, v.block, input);
@@ -253,7 +253,8 @@ TEST_F(DelayTest, MonoFileIsOneChannelWhateverTheChannelChoice) {
             const Outcome left = RunOn(1, 0, 300, 599, blockSize, v.block, input);
             for (const int choice : {1, 2}) {
                 const Outcome other = RunOn(1, choice, 300, 599, blockSize, v.block, input);
-                EXPECT_TRUE(SamplesEqual(left.samples, other.samples)) << "channelSelect " << choice;
+                EXPECT_TRUE(SamplesEqual(left.samples, other.samples))
+                    << "channelSelect " << choice;
             }
         }
     }
@@ -297,12 +298,13 @@ TEST_F(DelayTest, ShiftPresetsMoveTheSoundByOneSecondOnTheChosenChannel) {
     const std::vector<int16_t> input = Ramp(3 * second, 2, 100, 3);
     auto channelOf = [](const std::vector<int16_t>& s, int c) {
         std::vector<int16_t> out;
-        for (size_t i = size_t(c); i < s.size(); i += 2) out.push_back(s[i]);
+        for (size_t i = size_t(c); i < s.size(); i += 2)
+            out.push_back(s[i]);
         return out;
     };
     const std::vector<int16_t> left = channelOf(input, 0), right = channelOf(input, 1);
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
-        {   // forwards, left channel: one second of silence, then the selection's sound
+        { // forwards, left channel: one second of silence, then the selection's sound
             Doc doc(2, input, blockSize);
             doc.Select(4000, 11999, 0);
             ASSERT_EQ(0, RunDelay(doc, g_delayPresets[5].values));
@@ -315,7 +317,7 @@ TEST_F(DelayTest, ShiftPresetsMoveTheSoundByOneSecondOnTheChosenChannel) {
             EXPECT_EQ(19999, doc->selEnd);
             EXPECT_EQ(20000, doc->cursorPos);
         }
-        {   // backwards, right channel: the sound a second earlier, its last second silent
+        { // backwards, right channel: the sound a second earlier, its last second silent
             Doc doc(2, input, blockSize);
             doc.Select(12000, 19999, 1);
             ASSERT_EQ(0, RunDelay(doc, g_delayPresets[6].values));
@@ -338,16 +340,17 @@ TEST_F(DelayTest, GrowthAtTheEndAndItsUndo) {
         int32_t grownLength;
     };
     const Case cases[] = {
-        {500, 999, 1080},   // ends at the last frame: the whole delay is appended
-        {500, 919, 1000},   // extended end is the last frame: nothing appended
-        {500, 920, 1001},   // extended end equals the length: one frame
+        {500, 999, 1080}, // ends at the last frame: the whole delay is appended
+        {500, 919, 1000}, // extended end is the last frame: nothing appended
+        {500, 920, 1001}, // extended end equals the length: one frame
     };
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.first << ".." << c.last << ", block " << blockSize);
+            SCOPED_TRACE(::testing::Message()
+                         << c.first << ".." << c.last << ", block " << blockSize);
             const std::vector<int16_t> before = Sine(1000, 2, 50.0, 12000);
             Doc doc(2, before, blockSize);
-            const ZkCue cues[] = {{1, 200}, {2, 1000}};   // the second marks the old end
+            const ZkCue cues[] = {{1, 200}, {2, 1000}}; // the second marks the old end
             ASSERT_EQ(0, ZkSetCues(doc, cues, 2));
             doc.Select(c.first, c.last, 2);
             g_delayFixupFlags = 0x1234;
@@ -395,19 +398,19 @@ TEST_F(DelayTest, RoomAtTheStartAndItsUndo) {
         int multiple;
         int32_t first, last;
         int32_t inserted;
-        int32_t selStart, selEnd, cursor;   // afterwards
+        int32_t selStart, selEnd, cursor; // afterwards
     };
     const Case cases[] = {
-        {0, 30, 200, 50, 80, 250, 7},     // pre-delay: the selection stays on the sound
-        {1, 30, 200, 50, 0, 250, 251},    // pre-echo: it covers the range, the cursor follows
-        {0, 80, 200, 0, 80, 200, 7},      // exactly one delay in: nothing inserted
-        {1, 80, 200, 0, 0, 200, 7},
-        {0, 0, 0, 80, 80, 80, 7},         // one frame at the start
+        {0, 30, 200, 50, 80, 250, 7},  // pre-delay: the selection stays on the sound
+        {1, 30, 200, 50, 0, 250, 251}, // pre-echo: it covers the range, the cursor follows
+        {0, 80, 200, 0, 80, 200, 7},   // exactly one delay in: nothing inserted
+        {1, 80, 200, 0, 0, 200, 7},    {0, 0, 0, 80, 80, 80, 7}, // one frame at the start
     };
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (c.multiple ? "pre-echo " : "pre-delay ")
-                                              << c.first << ".." << c.last << ", block " << blockSize);
+            SCOPED_TRACE(::testing::Message()
+                         << (c.multiple ? "pre-echo " : "pre-delay ") << c.first << ".." << c.last
+                         << ", block " << blockSize);
             const std::vector<int16_t> before = Sine(1000, 2, 50.0, 12000);
             Doc doc(2, before, blockSize);
             const ZkCue cue{1, 10};
@@ -427,7 +430,7 @@ TEST_F(DelayTest, RoomAtTheStartAndItsUndo) {
             // The advanced copy: frame t gets the sound of frame t + 80 (dry out -Inf); the
             // selection's own frames keep only the dry part, silence.
             const std::vector<int16_t> out = doc.Samples();
-            const int32_t shift = c.inserted;   // old frame f is now f + shift
+            const int32_t shift = c.inserted; // old frame f is now f + shift
             for (int32_t t = c.first + shift - 80; t <= c.last + shift - 80; ++t) {
                 const int32_t old = t + 80 - shift;
                 ASSERT_EQ(before[size_t(old) * 2], out[size_t(t) * 2]) << "frame " << t;
@@ -475,8 +478,8 @@ TEST_F(DelayTest, CancelInEveryPassLeavesAConsistentFile) {
             int cancelled = 0;
             // Every one of the first updates, then ever wider steps to the end of the run.
             for (int at = 1; at < 100000; at = at < 6 ? at + 1 : at * 3 / 2) {
-                SCOPED_TRACE(::testing::Message() << c.name << ", block " << blockSize
-                                                  << ", cancel at update " << at);
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", block " << blockSize << ", cancel at update " << at);
                 Doc doc(2, input, blockSize);
                 doc.Select(c.first, c.last, 2);
                 int32_t r;
@@ -485,7 +488,7 @@ TEST_F(DelayTest, CancelInEveryPassLeavesAConsistentFile) {
                     r = RunDelay(doc, c.block);
                 }
                 EXPECT_FALSE(Exists(WorkFileOf(doc)));
-                if (r == 0) break;   // past the last update
+                if (r == 0) break; // past the last update
                 ++cancelled;
                 ASSERT_TRUE(r == -20 || r == -1 || r == -2) << r;
                 const std::vector<int16_t> out = doc.Samples();
@@ -515,10 +518,9 @@ TEST_F(DelayTest, CancelInEveryPassLeavesAConsistentFile) {
 
 // ---- Failures of the work file and the data file ----
 
-
 // Points the record's data path elsewhere for one scope (the kernel keeps its own handle).
 class ScopedDataPath {
-public:
+  public:
     ScopedDataPath(SoundFile* sf, const std::string& path) : sf_(sf) {
         std::memcpy(saved_, sf->dataPath, sizeof saved_);
         std::memset(sf->dataPath, 0, sizeof sf->dataPath);
@@ -526,13 +528,14 @@ public:
     }
     ~ScopedDataPath() { std::memcpy(sf_->dataPath, saved_, sizeof saved_); }
 
-private:
+  private:
     SoundFile* sf_;
     char saved_[sizeof(SoundFile::dataPath)];
 };
 
 TEST_F(DelayTest, WorkFileThatCannotBeCreatedStopsTheRun) {
-    for (const DelayParams& block : {Block(0, 1, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
+    for (const DelayParams& block :
+         {Block(0, 1, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
         const std::vector<int16_t> before = Sine(1000, 2, 37.0, 20000);
         Doc doc(2, before, kThroughFile);
         ASSERT_NE(nullptr, doc.get());
@@ -555,14 +558,16 @@ TEST_F(DelayTest, DataPathTooLongForTheWorkFileBufferFailsCleanly) {
     Doc doc(1, before, kThroughFile);
     doc.Select(300, 599);
     const std::string longPath = "C:\\" + std::string(250, 'x') + "\\data.raw";
-    ScopedFaults noUndo("undo-check=1");   // the undo store keeps its file beside the data
+    ScopedFaults noUndo("undo-check=1"); // the undo store keeps its file beside the data
     {
         ScopedDataPath path(doc, longPath);
-        for (const DelayParams& block : {Block(0, 0, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
+        for (const DelayParams& block :
+             {Block(0, 0, 1000, 5000, 0, 0), Block(1, 1, 1000, 5000, 0, 0)}) {
             StderrCapture messages;
             EXPECT_EQ(-1, RunDelay(doc, block));
             EXPECT_EQ("zelmar: An error occurred trying to create the temporary file C:\\" +
-                          std::string(250, 'x') + "\\ZELMAWRK.TMP which is required to process "
+                          std::string(250, 'x') +
+                          "\\ZELMAWRK.TMP which is required to process "
                           "the selected data.\n",
                       messages.Text());
         }
@@ -575,7 +580,7 @@ TEST_F(DelayTest, FailedReadsOfTheDataFileStopTheRunAndRemoveTheWorkFile) {
     struct Case {
         const char* name;
         DelayParams block;
-        bool shortFile;   // a data file that ends early instead of a missing one
+        bool shortFile; // a data file that ends early instead of a missing one
     };
     const Case cases[] = {
         {"echo, missing", {0, 1, 1000, 5000, 0, 0}, false},
@@ -605,7 +610,7 @@ TEST_F(DelayTest, FailedReadsOfTheDataFileStopTheRunAndRemoveTheWorkFile) {
             std::fwrite(head.data(), 1, head.size(), out);
             std::fclose(out);
         }
-        ScopedFaults noUndo("undo-check=1");   // the undo store keeps its file beside the data
+        ScopedFaults noUndo("undo-check=1"); // the undo store keeps its file beside the data
         ScopedDataPath path(sf, other);
         StderrCapture messages;
         EXPECT_EQ(-1, RunDelay(sf, c.block));
@@ -616,7 +621,7 @@ TEST_F(DelayTest, FailedReadsOfTheDataFileStopTheRunAndRemoveTheWorkFile) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -631,7 +636,7 @@ TEST_F(DelayTest, FailedGrowthOrRoomIsReportedAndMovesNoLists) {
         {"add-blanks=-3", {0, 1, 1000, 5000, 0, 0}, 900, 999, true},
         {"insert-space=-3", {1, 0, 1000, 5000, 0, 0}, 10, 500, true},
         {"insert-space=-3", {1, 1, 1000, 5000, 0, 0}, 10, 500, true},
-        {"insert-space=-20", {1, 1, 1000, 5000, 0, 0}, 10, 500, false},   // the user's cancel
+        {"insert-space=-20", {1, 1, 1000, 5000, 0, 0}, 10, 500, false}, // the user's cancel
     };
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
         for (const Case& c : cases) {
@@ -668,4 +673,4 @@ TEST_F(DelayTest, FailedGrowthOrRoomIsReportedAndMovesNoLists) {
     }
 }
 
-}  // namespace
+} // namespace

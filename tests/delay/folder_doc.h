@@ -16,7 +16,7 @@
 // file beside it is this document's alone (other test programs may run Delay/Echo in the temp
 // folder at the same time). Closed, and the folder removed, at the end of the scope.
 class Doc {
-public:
+  public:
     Doc(int channels, const std::vector<int16_t>& samples, uint32_t blockSize, int rate = 8000) {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
@@ -61,7 +61,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static inline int counter_ = 0;
     std::string dir_;
     SoundFile* sf_ = nullptr;

@@ -31,7 +31,7 @@ void StopAt(int report) {
 TEST(InsertSpace, MovesTheTailAndSilencesTheGap) {
     struct Case {
         int channels;
-        int32_t at;       // frame
+        int32_t at; // frame
         int32_t frames;
         uint32_t blockSize;
     };
@@ -189,7 +189,8 @@ TEST(PeakRebuild, KeepsMinAndMaxPerBlockAndChannel) {
     int16_t peaks[2 * 4] = {};
     ASSERT_EQ(2, getPeaks(doc, peaks, 2));
     const int16_t expected[8] = {-5, 300, 7, 7, 42, 42, -9000, -9000};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(expected[i], peaks[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(expected[i], peaks[i]) << i;
 }
 
 TEST(PathName, GivesTheDirectoryWithItsSeparatorWithinTheBuffer) {
@@ -217,4 +218,4 @@ TEST(PathName, GivesTheDirectoryWithItsSeparatorWithinTheBuffer) {
     }
 }
 
-}  // namespace
+} // namespace

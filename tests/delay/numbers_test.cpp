@@ -21,8 +21,10 @@ char Mark(LCTYPE type, char fallback) {
 // Replaces '.' by the locale's decimal mark and ',' by its thousands mark.
 std::string Localized(std::string text) {
     for (char& c : text) {
-        if (c == '.') c = Mark(LOCALE_SDECIMAL, '.');
-        else if (c == ',') c = Mark(LOCALE_STHOUSAND, ',');
+        if (c == '.')
+            c = Mark(LOCALE_SDECIMAL, '.');
+        else if (c == ',')
+            c = Mark(LOCALE_STHOUSAND, ',');
     }
     return text;
 }
@@ -34,10 +36,10 @@ TEST(Myatof, ParsesNumbersAndRejectsTheRest) {
         double value;
     };
     const Case cases[] = {
-        {"0.1", 0, 0.1},     {"7", 0, 7.0},        {"  -2.5 ", 0, -2.5}, {"+.25", 0, 0.25},
-        {"3.", 0, 3.0},      {"1e2", 0, 100.0},    {"5.00000", 0, 5.0},  {"", -1, 0},
-        {"abc", -1, 0},      {"1.2.3", -1, 0},     {".", -1, 0},         {"1e", -1, 0},
-        {"12x", -1, 0},      {"- 1", -1, 0},
+        {"0.1", 0, 0.1}, {"7", 0, 7.0},     {"  -2.5 ", 0, -2.5}, {"+.25", 0, 0.25},
+        {"3.", 0, 3.0},  {"1e2", 0, 100.0}, {"5.00000", 0, 5.0},  {"", -1, 0},
+        {"abc", -1, 0},  {"1.2.3", -1, 0},  {".", -1, 0},         {"1e", -1, 0},
+        {"12x", -1, 0},  {"- 1", -1, 0},
     };
     for (const Case& c : cases) {
         double value = -99.0;
@@ -91,8 +93,12 @@ TEST(PrettyNumber, GroupsTheDigitsAndReadsBack) {
         const char* out;
     };
     const Case cases[] = {
-        {"0", "0"},           {"999", "999"},           {"1000", "1,000"},
-        {"-1234", "-1,234"},  {"1234567", "1,234,567"}, {"-2147483648", "-2,147,483,648"},
+        {"0", "0"},
+        {"999", "999"},
+        {"1000", "1,000"},
+        {"-1234", "-1,234"},
+        {"1234567", "1,234,567"},
+        {"-2147483648", "-2,147,483,648"},
         {"12345 %", "12,345 %"},
     };
     for (const Case& c : cases) {
@@ -119,4 +125,4 @@ TEST(InternationalizeFmt, PutsTheLocaleMarksInPlaceOfThePlaceholders) {
     EXPECT_EQ(Localized("%s %%\n(%d.%.01u dB)"), format);
 }
 
-}  // namespace
+} // namespace
