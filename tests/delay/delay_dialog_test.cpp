@@ -16,6 +16,7 @@
 #include "plugin.h"
 #include "preset_dialog.h"
 #include "test_doc.h"
+#include "undo_progress.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32_ext.h"
 
@@ -399,6 +400,25 @@ TEST(DelayEchoProc, CancelledDialogChangesNothing) {
     ZuSetDialogScript(nullptr);
     EXPECT_EQ(0x100u, doc->updateFlags);
     EXPECT_EQ(0, ZkUndoDepth(doc));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PeakRebuildCallback, DrivesTheProgressRecordAndNeverStops) {
+    ZuSetProgressDisplay(0);
+    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
+    EXPECT_EQ(1, PeakRebuildCallback(0, 500));
+    EXPECT_EQ(500, g_progress->total);
+    EXPECT_EQ(0, g_progress->position);
+    EXPECT_EQ(1, PeakRebuildCallback(1, 42));
+    EXPECT_EQ(42, g_progress->position);
+    ZuCancelProgress();   // the user cancels: the rebuild still goes on
+    EXPECT_EQ(1, PeakRebuildCallback(1, 43));
+    EXPECT_EQ(43, g_progress->position);
+    EXPECT_EQ(1, PeakRebuildCallback(7, 0));
+    ProgressUnprepare(g_progress);
 }
 
 } // namespace
