@@ -200,12 +200,17 @@ int32_t ProcessEcho(SoundFile* sf, int32_t delayFrames, int32_t extraFrames,
         }
     }
 
+    const int32_t oldSelEnd = sf->selEnd;
+    const int32_t oldCursor = sf->cursorPos;
     sf->selEnd += extraFrames;
     sf->cursorPos = sf->selEnd + 1;
     if (sf->selEnd >= sf->lengthSamples) {
         const int r =
             AddBlanksToTmpFile(sf, (sf->selEnd - sf->lengthSamples + 1) * sf->channels, callback);
         if (r < 0) {
+            // The file did not grow: the selection and cursor go back inside it.
+            sf->selEnd = oldSelEnd;
+            sf->cursorPos = oldCursor;
             ReportLowTempDisk(sf);
             return kResultFailed;
         }

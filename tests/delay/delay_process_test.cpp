@@ -646,6 +646,7 @@ TEST_F(DelayTest, FailedGrowthOrRoomIsReportedAndMovesNoLists) {
             const ZkCue cue{1, 1000};
             ASSERT_EQ(0, ZkSetCues(doc, &cue, 1));
             doc.Select(c.first, c.last);
+            doc->cursorPos = 5;
             StderrCapture messages;
             int32_t r;
             {
@@ -659,6 +660,9 @@ TEST_F(DelayTest, FailedGrowthOrRoomIsReportedAndMovesNoLists) {
             EXPECT_EQ(c.message ? lowDisk : std::string(), text);
             EXPECT_EQ(1000, doc->lengthSamples);
             EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
+            EXPECT_EQ(c.first, doc->selStart) << "the selection stays inside the file";
+            EXPECT_EQ(c.last, doc->selEnd);
+            EXPECT_EQ(5, doc->cursorPos);
             EXPECT_EQ(0u, g_delayFixupFlags);
             ZkCue after;
             ZkGetCues(doc, &after, 1);
