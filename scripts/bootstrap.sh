@@ -17,6 +17,8 @@ have_pkg wine32:i386 || need+=(wine32:i386)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have_cmd sox || need+=(sox)
 have_cmd Xvfb || need+=(xvfb)
+have_cmd python3 || need+=(python3)   # test fixtures and checks
+have_cmd ninja || need+=(ninja-build)
 
 if [ "${#need[@]}" -gt 0 ]; then
     echo "bootstrap: installing ${need[*]}" >&2
