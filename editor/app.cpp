@@ -437,15 +437,13 @@ int RunVerb(const Options& o) {
                               : "undo check: passed (nothing changed, nothing to undo)";
     }
 
-    ChangeStats stats;
-    if (measure && !MeasureChange(before.sf, sf, &stats, &why)) {
+    // The summary is measured on the frames the save reads anyway.
+    ChangeMeter meter(before.sf, sf);
+    if (!SaveDocument(sf, &sound, o.output, &why, measure ? &meter : nullptr)) {
         Error("%s", why.c_str());
         return kExitFailed;
     }
-    if (!SaveDocument(sf, &sound, o.output, &why)) {
-        Error("%s", why.c_str());
-        return kExitFailed;
-    }
+    const ChangeStats& stats = meter.stats();
     if (preview.sf && !SaveDocument(preview.sf, &sound, o.preview, &why)) {
         Error("%s", why.c_str());
         return kExitFailed;

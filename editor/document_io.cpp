@@ -107,14 +107,16 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
 }
 
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                  std::string* error) {
+                  std::string* error, ChangeMeter* meter) {
     WavSaveData data;
     data.format.samplesPerSec = sf->samplesPerSec;
     data.format.channels = sf->channels;
     data.format.bitsPerSample = sf->bitsPerSample;
     data.frames = sf->lengthSamples;
-    data.readFrames = [sf](int32_t first, int32_t count, int16_t* out) {
-        return ZkReadFrames(sf, first, count, out) == count;
+    std::string meterError;
+    data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
+        return ZkReadFrames(sf, first, count, out) == count &&
+               (!meter || meter->Add(first, count, out, &meterError));
     };
     data.sampler = SamplerOf(sf);
     data.cues = CuesOf(sf);
@@ -124,8 +126,12 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     }
     std::string why;
     if (!SaveAtomically(
-            path, [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); }, &why))
-        return Fail(error, "cannot save " + path + ": " + why);
+            path,
+            [&](ByteSink& sink, std::string* e) {
+                return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
+            },
+            &why))
+        return Fail(error, meterError.empty() ? "cannot save " + path + ": " + why : meterError);
     return true;
 }
 
@@ -165,19 +171,19 @@ std::string CompareDocuments(SoundFile* a, SoundFile* b) {
     return "";
 }
 
-bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error) {
-    *stats = ChangeStats{};
+ChangeMeter::ChangeMeter(SoundFile* before, SoundFile* after) : before_(before), after_(after) {
+    ChangeStats* stats = &stats_;
     const int32_t ch = after->channels;
     const int32_t length = after->lengthSamples;
-    int32_t rangeFirst = 0, rangeLast = length - 1; // where clipped samples count
-    bool compare = false;
+    rangeFirst_ = 0;
+    rangeLast_ = length - 1;
     if (!before) {
         stats->estimated = true;
-        rangeFirst = std::clamp(after->selStart, 0, std::max(length - 1, 0));
-        rangeLast = std::clamp(after->selEnd, rangeFirst - 1, length - 1);
-        stats->firstFrame = rangeFirst;
-        stats->lastFrame = rangeLast;
-        stats->changedFrames = std::max(rangeLast - rangeFirst + 1, 0);
+        rangeFirst_ = std::clamp(after->selStart, 0, std::max(length - 1, 0));
+        rangeLast_ = std::clamp(after->selEnd, rangeFirst_ - 1, length - 1);
+        stats->firstFrame = rangeFirst_;
+        stats->lastFrame = rangeLast_;
+        stats->changedFrames = std::max(rangeLast_ - rangeFirst_ + 1, 0);
         const int cs = ch == 1 ? 0 : after->channelSelect;
         stats->channelChanged[0] = cs != 1;
         stats->channelChanged[1] = ch == 2 && cs != 0;
@@ -190,44 +196,69 @@ bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std:
         stats->channelChanged[0] = true;
         stats->channelChanged[1] = ch == 2;
     } else {
-        compare = true;
+        compare_ = true;
     }
-    std::vector<int16_t> pa(static_cast<size_t>(kPieceFrames) * ch), pb;
-    if (compare) pb.resize(pa.size());
-    int64_t clippedFromFirst = 0; // full-scale samples since the first changed frame
-    for (int32_t done = 0; done < length;) {
-        const int32_t count = std::min(kPieceFrames, length - done);
-        if (ZkReadFrames(after, done, count, pa.data()) != count ||
-            (compare && ZkReadFrames(before, done, count, pb.data()) != count))
+}
+
+bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::string* error) {
+    if (first != next_ || count <= 0) return true; // not the next piece: Finish reads it
+    ChangeStats* stats = &stats_;
+    const int32_t ch = after_->channels;
+    if (compare_) {
+        theirs_.resize(static_cast<size_t>(count) * ch);
+        if (ZkReadFrames(before_, first, count, theirs_.data()) != count)
             return Fail(error, "cannot read the document: " + KernelError());
-        for (int32_t f = 0; f < count; ++f) {
-            const int32_t frame = done + f;
-            bool differs = false;
-            int clippedHere = 0;
-            for (int32_t c = 0; c < ch; ++c) {
-                const int16_t v = pa[f * ch + c];
-                stats->peak = std::max(stats->peak,
-                                       v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
-                if (v == 32767 || v == -32768) ++clippedHere;
-                if (compare && v != pb[f * ch + c]) {
-                    differs = true;
-                    stats->channelChanged[c] = true;
-                }
-            }
-            if (compare) {
-                if (differs && stats->firstFrame < 0) stats->firstFrame = frame;
-                if (stats->firstFrame >= 0) clippedFromFirst += clippedHere;
-                if (differs) {
-                    stats->lastFrame = frame;
-                    ++stats->changedFrames;
-                    stats->clipped = clippedFromFirst;
-                }
-            } else if (frame >= rangeFirst && frame <= rangeLast) {
-                stats->clipped += clippedHere;
+    }
+    const int16_t* pb = theirs_.data();
+    for (int32_t f = 0; f < count; ++f) {
+        const int32_t frame = first + f;
+        bool differs = false;
+        int clippedHere = 0;
+        for (int32_t c = 0; c < ch; ++c) {
+            const int16_t v = frames[f * ch + c];
+            stats->peak =
+                std::max(stats->peak, v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+            if (v == 32767 || v == -32768) ++clippedHere;
+            if (compare_ && v != pb[f * ch + c]) {
+                differs = true;
+                stats->channelChanged[c] = true;
             }
         }
-        done += count;
+        if (compare_) {
+            if (differs && stats->firstFrame < 0) stats->firstFrame = frame;
+            if (stats->firstFrame >= 0) clippedFromFirst_ += clippedHere;
+            if (differs) {
+                stats->lastFrame = frame;
+                ++stats->changedFrames;
+                stats->clipped = clippedFromFirst_;
+            }
+        } else if (frame >= rangeFirst_ && frame <= rangeLast_) {
+            stats->clipped += clippedHere;
+        }
     }
+    next_ = first + count;
+    return true;
+}
+
+bool ChangeMeter::Finish(std::string* error) {
+    const int32_t ch = after_->channels;
+    const int32_t length = after_->lengthSamples;
+    std::vector<int16_t> piece;
+    while (next_ < length) {
+        const int32_t count = std::min(kPieceFrames, length - next_);
+        piece.resize(static_cast<size_t>(count) * ch);
+        if (ZkReadFrames(after_, next_, count, piece.data()) != count)
+            return Fail(error, "cannot read the document: " + KernelError());
+        if (!Add(next_, count, piece.data(), error)) return false;
+    }
+    return true;
+}
+
+bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error) {
+    ChangeMeter meter(before, after);
+    *stats = ChangeStats{};
+    if (!meter.Finish(error)) return false;
+    *stats = meter.stats();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sound_file.h"
 #include "wav.h"
@@ -38,10 +39,6 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
 // Makes the document: from the scanned input, or the demo sound when `sound` has no file.
 bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error);
 
-// Saves a document to `path` through a temporary file; `original` (may be null) gives the
-// chunk order and the chunks kept as they are.
-bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                  std::string* error);
 
 // "" when the two documents are the same bit for bit (samples, length, channels, bits, rate,
 // loops, cues), else what differs first.
@@ -60,6 +57,33 @@ struct ChangeStats {
     bool estimated = false; // no copy from before: the selection is taken as changed
 };
 bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error);
+
+// The measurement of MeasureChange taken piece by piece from frames of `after` that are read
+// anyway (the save's pass): Add takes the pieces in order from frame 0; Finish reads what was
+// not handed over. Both documents must stay unchanged meanwhile.
+class ChangeMeter {
+  public:
+    ChangeMeter(SoundFile* before, SoundFile* after);
+    bool Add(int32_t first, int32_t count, const int16_t* frames, std::string* error);
+    bool Finish(std::string* error);
+    const ChangeStats& stats() const { return stats_; }
+
+  private:
+    SoundFile* before_;
+    SoundFile* after_;
+    ChangeStats stats_;
+    bool compare_ = false;
+    int32_t rangeFirst_ = 0, rangeLast_ = -1; // where clipped samples count
+    int32_t next_ = 0;                        // the first frame not measured yet
+    int64_t clippedFromFirst_ = 0;            // full-scale samples since the first change
+    std::vector<int16_t> theirs_;             // a piece of `before`
+};
+
+// Saves a document to `path` through a temporary file; `original` (may be null) gives the
+// chunk order and the chunks kept as they are. With a meter, the frames written are measured
+// on the way (the meter is finished when the save succeeds).
+bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                  std::string* error, ChangeMeter* meter = nullptr);
 
 // Peak level in dBFS, "-inf" for silence.
 std::string FormatDbfs(int32_t peak);

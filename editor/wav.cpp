@@ -4,11 +4,15 @@
 #include "bytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
 namespace zm {
 namespace {
+
+// 16-bit samples go between the file and the document as they are.
+static_assert(std::endian::native == std::endian::little);
 
 bool IdIs(const char* id, const char* name) {
     return std::memcmp(id, name, 4) == 0;
@@ -272,22 +276,21 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
                    std::string* error) {
     const int channels = layout.format.channels;
     const int bytesPerSample = layout.format.bitsPerSample / 8;
-    std::vector<uint8_t> raw(static_cast<size_t>(kPieceFrames) * channels * bytesPerSample);
-    std::vector<int16_t> frames(static_cast<size_t>(kPieceFrames) * channels);
+    std::vector<uint8_t> raw(bytesPerSample == 1 ? static_cast<size_t>(kPieceFrames) * channels : 0);
+    std::vector<int16_t> frames(static_cast<size_t>(std::min(kPieceFrames, layout.frames)) * channels);
     for (int32_t done = 0; done < layout.frames;) {
         const int32_t count = std::min(kPieceFrames, layout.frames - done);
         const uint32_t bytes = static_cast<uint32_t>(count) * channels * bytesPerSample;
         const uint64_t offset =
             layout.dataOffset + static_cast<uint64_t>(done) * channels * bytesPerSample;
-        if (!source.Read(offset, raw.data(), bytes))
+        // 16-bit samples are little-endian in the file as in memory: read in place.
+        void* target = bytesPerSample == 2 ? static_cast<void*>(frames.data()) : raw.data();
+        if (!source.Read(offset, target, bytes))
             return Fail(error, "cannot read the samples at frame " + std::to_string(done));
         const int32_t samples = count * channels;
         if (bytesPerSample == 1) {
             for (int32_t i = 0; i < samples; ++i)
                 frames[i] = Widen8(raw[i]);
-        } else {
-            for (int32_t i = 0; i < samples; ++i)
-                frames[i] = static_cast<int16_t>(Get16(raw.data() + 2 * i));
         }
         if (!sink(frames.data(), count))
             return Fail(error, "the document did not take the samples");
@@ -386,9 +389,9 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             break;
         case ChunkKind::Other: {
             ok = WriteChunkHeader(sink, o.id, o.source->size);
-            std::vector<uint8_t> piece(std::min<uint32_t>(o.source->size, 1 << 16));
+            std::vector<uint8_t> piece(std::min<uint32_t>(o.source->size, 1 << 20));
             for (uint32_t done = 0; ok && done < o.source->size;) {
-                const uint32_t n = std::min<uint32_t>(o.source->size - done, 1 << 16);
+                const uint32_t n = std::min<uint32_t>(o.source->size - done, 1 << 20);
                 if (!data.originalFile->Read(o.source->offset + done, piece.data(), n))
                     return Fail(error, "cannot read the '" + Printable(o.id) +
                                            "' chunk of the original file");
@@ -400,8 +403,9 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         }
         case ChunkKind::Data: {
             ok = WriteChunkHeader(sink, "data", static_cast<uint32_t>(dataSize));
-            frames.resize(static_cast<size_t>(kPieceFrames) * format.channels);
-            raw.resize(frames.size() * bytesPerSample);
+            frames.resize(static_cast<size_t>(std::min(kPieceFrames, data.frames)) *
+                          format.channels);
+            if (bytesPerSample == 1) raw.resize(frames.size());
             for (int32_t done = 0; ok && done < data.frames;) {
                 const int32_t count = std::min(kPieceFrames, data.frames - done);
                 if (!data.readFrames(done, count, frames.data()))
@@ -411,11 +415,11 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
                 if (bytesPerSample == 1) {
                     for (int32_t i = 0; i < samples; ++i)
                         raw[i] = Narrow8(frames[i]);
+                    ok = sink.Write(raw.data(), static_cast<uint32_t>(samples));
                 } else {
-                    for (int32_t i = 0; i < samples; ++i)
-                        Put16(raw.data() + 2 * i, static_cast<uint16_t>(frames[i]));
+                    // Little-endian in memory as in the file: written as they are.
+                    ok = sink.Write(frames.data(), static_cast<uint32_t>(samples) * 2);
                 }
-                ok = sink.Write(raw.data(), static_cast<uint32_t>(samples * bytesPerSample));
                 done += count;
             }
             ok = ok && WritePad(sink, dataSize);

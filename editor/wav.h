@@ -27,7 +27,7 @@
 
 namespace zm {
 
-constexpr int32_t kPieceFrames = 16384;
+constexpr int32_t kPieceFrames = 1 << 18; // 1 MB of 16-bit stereo: few file calls per sound
 // The host's record keeps byte offsets of the 16-bit data in signed 32-bit fields; the working
 // data file adds a small header in front. Sounds whose 16-bit data would need more are refused.
 constexpr int64_t kMaxWorkingBytes = 0x7FFF0000;

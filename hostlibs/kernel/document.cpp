@@ -129,9 +129,6 @@ void DestroyDocument(Document* doc) {
     delete doc;
 }
 
-// Blocks of this many frames move the data of whole documents (append, clone).
-constexpr int32_t kCopyFrames = 16384;
-
 } // namespace
 
 Document* DocOf(SoundFile* sf) {
@@ -236,7 +233,7 @@ bool SetLengthFrames(Document* doc, int32_t frames) {
     if (newSamples > oldSamples) {
         // The extension reads as zeros on every file system we use; write them anyway so the
         // silence does not depend on it.
-        std::vector<int16_t> zeros(size_t(std::min<int64_t>(newSamples - oldSamples, 65536)));
+        std::vector<int16_t> zeros(size_t(std::min<int64_t>(newSamples - oldSamples, kIoSamples)));
         for (int64_t at = oldSamples; at < newSamples;) {
             const int64_t n = std::min<int64_t>(int64_t(zeros.size()), newSamples - at);
             if (!WriteSamples(doc, at, n, zeros.data())) return false;
@@ -255,6 +252,36 @@ bool SetLengthFrames(Document* doc, int32_t frames) {
     return true;
 }
 
+bool AppendSamples(Document* doc, const int16_t* in, int64_t count) {
+    if (count == 0) return true;
+    SoundFile& sf = doc->sf;
+    const int32_t oldFrames = sf.lengthSamples;
+    const int64_t newSamples = SampleCount(doc) + count;
+    if (count < 0 || count % sf.channels != 0) {
+        SetLastErrorText("cannot append %lld samples to a document of %d channels",
+                         (long long)count, sf.channels);
+        return false;
+    }
+    if (newSamples / sf.channels > 0x7FFFFFFF || newSamples * 2 > 0x7FFFFFFE - sf.dataOffset) {
+        SetLastErrorText("a length of %lld frames is too long",
+                         (long long)(newSamples / sf.channels));
+        return false;
+    }
+    if (!FlushCache(doc)) return false;
+    const int64_t at = SampleCount(doc);
+    sf.lengthSamples = int32_t(newSamples / sf.channels);
+    sf.dataLength = int32_t(newSamples * 2);
+    if (WriteSamples(doc, at, count, in)) return true;
+    const std::string reason = ZkLastError();
+    const int32_t selStart = sf.selStart, selEnd = sf.selEnd, cursor = sf.cursorPos;
+    SetLengthFrames(doc, oldFrames);
+    sf.selStart = selStart;
+    sf.selEnd = selEnd;
+    sf.cursorPos = cursor;
+    SetLastErrorText("%s", reason.c_str());
+    return false;
+}
+
 int ForEachBlock(Document* doc, int64_t first, int64_t count,
                  void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
                  void* context, ZmProgressCallback callback) {
@@ -265,16 +292,25 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
         return -1;
     }
     const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
-    std::vector<int16_t> block(static_cast<size_t>(blockSamples));
+    const int64_t pieceSamples = std::max<int64_t>(kIoSamples / blockSamples, 1) * blockSamples;
+    std::vector<int16_t> piece(static_cast<size_t>(std::min(pieceSamples, count)));
     if (!Continue(callback, 0, int(count))) return -20;
     int64_t done = 0;
     while (done < count) {
-        const int32_t n = int32_t(std::min<int64_t>(blockSamples, count - done));
-        if (!ReadSamples(doc, first + done, n, block.data())) return -1;
-        work(block.data(), n, first + done, context);
-        if (!WriteSamples(doc, first + done, n, block.data())) return -1;
-        done += n;
-        if (!Continue(callback, 1, int(done))) return -20;
+        const int64_t n = std::min<int64_t>(pieceSamples, count - done);
+        if (!ReadSamples(doc, first + done, n, piece.data())) return -1;
+        // Block by block, as the progress display counts them; a stop keeps the blocks done.
+        int64_t worked = 0;
+        bool stop = false;
+        while (worked < n && !stop) {
+            const int32_t b = int32_t(std::min<int64_t>(blockSamples, n - worked));
+            work(piece.data() + worked, b, first + done + worked, context);
+            worked += b;
+            stop = !Continue(callback, 1, int(done + worked));
+        }
+        if (!WriteSamples(doc, first + done, worked, piece.data())) return -1;
+        done += worked;
+        if (stop) return -20;
     }
     return 0;
 }
@@ -356,19 +392,15 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     }
     // Keep the selection and cursor where they were: appending is loading, not editing.
     const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
-    if (!SetLengthFrames(doc, oldFrames + frameCount)) return -1;
-    sf->selStart = selStart;
-    sf->selEnd = selEnd;
-    sf->cursorPos = cursor;
-    if (frames != nullptr && !WriteSamples(doc, int64_t(oldFrames) * sf->channels,
-                                           int64_t(frameCount) * sf->channels, frames)) {
-        SetLengthFrames(doc, oldFrames);
+    if (frames == nullptr) {
+        if (!SetLengthFrames(doc, oldFrames + frameCount)) return -1;
         sf->selStart = selStart;
         sf->selEnd = selEnd;
         sf->cursorPos = cursor;
-        return -1;
+        return 0;
     }
-    return 0;
+    // The samples extend the file as they are written: no silence is written first.
+    return AppendSamples(doc, frames, int64_t(frameCount) * sf->channels) ? 0 : -1;
 }
 
 ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf) {
@@ -397,21 +429,15 @@ ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf) {
     dst->sampler = src->sampler;
     SyncSampler(dst);
     dst->cues = src->cues;
-    const int32_t frames = sf->lengthSamples;
-    std::vector<int16_t> buffer(size_t(kCopyFrames) * sf->channels);
-    if (!SetLengthFrames(dst, frames)) {
-        ZkCloseDocument(copy);
-        return nullptr;
-    }
-    for (int32_t at = 0; at < frames; at += kCopyFrames) {
-        const int32_t n = std::min(kCopyFrames, frames - at);
-        if (!ReadSamples(src, int64_t(at) * sf->channels, int64_t(n) * sf->channels,
-                         buffer.data()) ||
-            !WriteSamples(dst, int64_t(at) * sf->channels, int64_t(n) * sf->channels,
-                          buffer.data())) {
+    const int64_t total = SampleCount(src);
+    std::vector<int16_t> buffer(size_t(std::min(total, kIoSamples)));
+    for (int64_t at = 0; at < total;) {
+        const int64_t n = std::min<int64_t>(kIoSamples, total - at);
+        if (!ReadSamples(src, at, n, buffer.data()) || !AppendSamples(dst, buffer.data(), n)) {
             ZkCloseDocument(copy);
             return nullptr;
         }
+        at += n;
     }
     copy->selStart = sf->selStart;
     copy->selEnd = sf->selEnd;

@@ -42,6 +42,9 @@ struct Document {
 constexpr int32_t kDataHeaderSize = 64;
 // Default cache window when a setup asks for 0.
 constexpr uint32_t kDefaultBlockSize = 32768;
+// Samples moved by one read or write of the data file in the kernel's whole-data passes
+// (1 MB): large pieces keep the number of file calls low without holding the sound in memory.
+constexpr int64_t kIoSamples = int64_t(1) << 19;
 
 // The document of a record, or null when the record is not one of ours.
 Document* DocOf(SoundFile* sf);
@@ -74,6 +77,9 @@ bool FlushCache(Document* doc);
 // flushed. False on a read or write error (with the reason set).
 bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out);
 bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in);
+// Appends `count` samples (whole frames) after the data, extending the file by writing them.
+// On a write error the data is cut back to its old length.
+bool AppendSamples(Document* doc, const int16_t* in, int64_t count);
 // Sets the length in frames: truncates or extends the data file with silence, updates
 // dataLength and lengthSamples, keeps selStart/selEnd/cursorPos inside (an empty document
 // selects 0..-1). Drops the window.
@@ -92,10 +98,11 @@ bool Rechannel(Document* doc, int32_t newChannels,
                void* context, ZmProgressCallback callback, bool* cancelled);
 
 // Runs `work` over samples [first, first + count) of the data file in whole blocks of the
-// cache buffer's size, reading each block, letting `work` change it in place, and writing it
-// back. `work` gets the block, its sample count and the sample index of its first sample.
-// Progress: phase 0 with `count`, phase 1 after each block; a 0 from the callback stops the
-// run (returns -20). Returns 0, -20, or -1 on a file error.
+// cache buffer's size, letting `work` change each block in place. The file is read and written
+// in pieces of several blocks (about kIoSamples). `work` gets the block, its sample count and
+// the sample index of its first sample. Progress: phase 0 with `count`, phase 1 after each
+// block; a 0 from the callback stops the run (returns -20) with every block done so far written
+// back and the rest untouched. Returns 0, -20, or -1 on a file error.
 int ForEachBlock(Document* doc, int64_t first, int64_t count,
                  void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
                  void* context, ZmProgressCallback callback);

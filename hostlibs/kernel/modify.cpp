@@ -24,6 +24,7 @@
 // the data, `fade-fail=N` does the same for SampleFade.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "distort.h"
 #include "document.h"
@@ -49,17 +50,46 @@ bool MakeMask(const SoundFile& sf, int channelSelect, ChannelMask* mask) {
     return true;
 }
 
-// Channel of a sample index, and whether the mask selects it.
-inline int ChannelOf(const ChannelMask& mask, int64_t sampleIndex) {
-    return mask.channels == 1 ? 0 : static_cast<int>(sampleIndex % mask.channels);
-}
-inline bool Selected(const ChannelMask& mask, int channel) {
-    return channel == 0 ? mask.left : mask.right;
+// Calls f(sample, channel) for every sample of the block that the mask selects. The channel of
+// the block's first sample is worked out once; the rest follow by position (no division per
+// sample).
+template <class F>
+inline void ForSelected(const ChannelMask& mask, int16_t* block, int32_t samples,
+                        int64_t firstSample, F f) {
+    if (mask.channels == 1 || (mask.left && mask.right)) {
+        if (mask.channels == 1) {
+            for (int32_t i = 0; i < samples; ++i)
+                f(block[i], 0);
+            return;
+        }
+        int channel = static_cast<int>(firstSample & 1);
+        for (int32_t i = 0; i < samples; ++i, channel ^= 1)
+            f(block[i], channel);
+        return;
+    }
+    const int wanted = mask.left ? 0 : 1;
+    for (int32_t i = (static_cast<int>(firstSample & 1) == wanted) ? 0 : 1; i < samples; i += 2)
+        f(block[i], wanted);
 }
 
 // n / d rounded to nearest, halves away from zero; d > 0.
 inline int64_t DivRound(int64_t n, int64_t d) {
     return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
+
+// ClampSample(DivRound(n, d)) for d > 0 and |n| < 2^61, d < 2^46: the quotient of doubles,
+// corrected by exact integer products (a 64-bit division per sample is a slow library call on
+// this processor).
+inline int32_t ClampedDivRound(int64_t n, int64_t d) {
+    const int64_t m = (n >= 0 ? n : -n) + d / 2;
+    const double estimate = static_cast<double>(m) / static_cast<double>(d);
+    if (estimate > 65536.0) return n >= 0 ? 32767 : -32768;
+    int64_t q = static_cast<int64_t>(estimate);
+    while (q > 0 && q * d > m)
+        --q;
+    while ((q + 1) * d <= m)
+        ++q;
+    return ClampSample(n >= 0 ? q : -q);
 }
 
 bool RangeInFile(const SoundFile& sf, int frame, int frames) {
@@ -72,6 +102,9 @@ struct ModifyContext {
     int op;
     INT_PTR a;
     int b;
+    // Scale and distortion depend on the sample value alone: for long runs every result is
+    // worked out once, indexed by the sample value + 32768. Empty for short runs.
+    std::vector<int16_t> table;
 };
 
 int32_t ModifyOne(const ModifyContext& c, int channel, int32_t s) {
@@ -98,11 +131,44 @@ int32_t ModifyOne(const ModifyContext& c, int channel, int32_t s) {
     }
 }
 
+// Runs at least this long (in samples) use the table.
+constexpr int64_t kTableThreshold = 65536;
+
+void FillTable(ModifyContext* c) {
+    c->table.resize(65536);
+    for (int32_t s = -32768; s <= 32767; ++s)
+        c->table[static_cast<size_t>(s + 32768)] = static_cast<int16_t>(ModifyOne(*c, 0, s));
+}
+
 void ModifyBlock(int16_t* block, int32_t samples, int64_t firstSample, void* context) {
     const ModifyContext& c = *static_cast<const ModifyContext*>(context);
-    for (int32_t i = 0; i < samples; ++i) {
-        const int channel = ChannelOf(c.mask, firstSample + i);
-        if (Selected(c.mask, channel)) block[i] = static_cast<int16_t>(ModifyOne(c, channel, block[i]));
+    if (!c.table.empty()) {
+        const int16_t* table = c.table.data();
+        ForSelected(c.mask, block, samples, firstSample,
+                    [table](int16_t& s, int) { s = table[static_cast<int32_t>(s) + 32768]; });
+        return;
+    }
+    switch (c.op) {
+    case kModifySilence:
+        ForSelected(c.mask, block, samples, firstSample, [](int16_t& s, int) { s = 0; });
+        return;
+    case kModifyNegate:
+        ForSelected(c.mask, block, samples, firstSample, [](int16_t& s, int) {
+            s = s == -32768 ? int16_t(32767) : static_cast<int16_t>(-s);
+        });
+        return;
+    case kModifyOffset: {
+        const int32_t add[2] = {static_cast<int32_t>(c.a), c.b};
+        ForSelected(c.mask, block, samples, firstSample, [&add](int16_t& s, int channel) {
+            s = static_cast<int16_t>(ClampSample(static_cast<int64_t>(s) + add[channel]));
+        });
+        return;
+    }
+    default:
+        ForSelected(c.mask, block, samples, firstSample, [&c](int16_t& s, int channel) {
+            s = static_cast<int16_t>(ModifyOne(c, channel, s));
+        });
+        return;
     }
 }
 
@@ -121,7 +187,7 @@ int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
     // level = (from * span + delta * k) / span, kept as a fraction until the final rounding.
     if (c.exact) {
         const int64_t levelNumerator = c.from * c.span + c.delta * k;
-        return ClampSample(DivRound(s * levelNumerator, kUnityLevel * c.span));
+        return ClampedDivRound(s * levelNumerator, kUnityLevel * c.span);
     }
     const long double level =
         static_cast<long double>(c.from) + static_cast<long double>(c.delta) * k / c.span;
@@ -132,13 +198,14 @@ int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
 
 void FadeBlock(int16_t* block, int32_t samples, int64_t firstSample, void* context) {
     const FadeContext& c = *static_cast<const FadeContext*>(context);
-    for (int32_t i = 0; i < samples; ++i) {
-        const int64_t index = firstSample + i;
-        const int channel = ChannelOf(c.mask, index);
-        if (!Selected(c.mask, channel)) continue;
-        const int64_t k = index / c.mask.channels - c.firstFrame;
-        block[i] = static_cast<int16_t>(FadeOne(c, k, block[i]));
-    }
+    const int64_t firstK = firstSample / c.mask.channels - c.firstFrame;
+    const int firstChannel = c.mask.channels == 1 ? 0 : static_cast<int>(firstSample & 1);
+    int16_t* const base = block;
+    ForSelected(c.mask, block, samples, firstSample, [&](int16_t& s, int) {
+        // The frame of this sample, from its place in the block.
+        const int64_t k = firstK + ((firstChannel + (&s - base)) >> (c.mask.channels - 1));
+        s = static_cast<int16_t>(FadeOne(c, k, s));
+    });
 }
 
 int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
@@ -171,6 +238,7 @@ ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int
     if (frames == 0) return 0;
     const int64_t first = static_cast<int64_t>(frame) * sf->channels;
     const int64_t count = static_cast<int64_t>(frames) * sf->channels;
+    if ((op == kModifyScale || op == kModifyDistort) && count >= kTableThreshold) FillTable(&c);
     return zk::ForEachBlock(doc, first, count, ModifyBlock, &c, callback);
 }
 

@@ -119,28 +119,32 @@ bool FileIo(HANDLE file, int64_t offset, void* data, int64_t bytes, bool write) 
     return true;
 }
 
-// Copies samples [first, first + count) of the data to the end of the undo file.
+// Copies samples [first, first + count) of the data to the end of the undo file. Progress
+// counts blocks of the cache buffer's size; the copy moves several blocks at a time.
 int32_t SaveRange(Document* doc, int64_t first, int64_t count, SavedRange* out,
                   ZmProgressCallback callback) {
     UndoStore* store = StoreOf(doc);
     if (!OpenUndoFile(doc, store)) return kUndoErrorFile;
     const int64_t perBlock = std::max<int64_t>(doc->sf.blockSize / 2, 2);
     const int64_t blocks = (count + perBlock - 1) / perBlock;
-    std::vector<int16_t> block(
-        static_cast<size_t>(std::min(perBlock, std::max<int64_t>(count, 1))));
+    const int64_t perPiece = std::max<int64_t>(kIoSamples / perBlock, 1) * perBlock;
+    std::vector<int16_t> piece(static_cast<size_t>(std::min(perPiece, std::max<int64_t>(count, 1))));
     out->first = first;
     out->count = count;
     out->offset = store->fileEnd;
     if (!Continue(callback, 0, int(blocks))) return -20;
-    for (int64_t i = 0; i < blocks; ++i) {
-        const int64_t at = first + i * perBlock;
-        const int64_t n = std::min(perBlock, first + count - at);
-        if (!ReadSamples(doc, at, n, block.data())) return kUndoErrorFile;
-        if (!FileIo(store->file, out->offset + (at - first) * 2, block.data(), n * 2, true)) {
+    int64_t reported = 0; // blocks
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = std::min(perPiece, count - done);
+        if (!ReadSamples(doc, first + done, n, piece.data())) return kUndoErrorFile;
+        if (!FileIo(store->file, out->offset + done * 2, piece.data(), n * 2, true)) {
             SetLastErrorText("cannot write the undo file (error %lu)", GetLastError());
             return kUndoErrorFile;
         }
-        if (!Continue(callback, 1, int(i + 1))) return -20;
+        done += n;
+        const int64_t upTo = done == count ? blocks : done / perBlock;
+        while (reported < upTo)
+            if (!Continue(callback, 1, int(++reported))) return -20;
     }
     store->fileEnd += count * 2;
     return 0;
@@ -148,16 +152,15 @@ int32_t SaveRange(Document* doc, int64_t first, int64_t count, SavedRange* out,
 
 bool LoadRange(Document* doc, const SavedRange& range) {
     UndoStore* store = doc->undo;
-    const int64_t perBlock = 65536;
-    std::vector<int16_t> block(
-        static_cast<size_t>(std::min(perBlock, std::max<int64_t>(range.count, 1))));
+    std::vector<int16_t> piece(
+        static_cast<size_t>(std::min(kIoSamples, std::max<int64_t>(range.count, 1))));
     for (int64_t done = 0; done < range.count;) {
-        const int64_t n = std::min(perBlock, range.count - done);
-        if (!FileIo(store->file, range.offset + done * 2, block.data(), n * 2, false)) {
+        const int64_t n = std::min(kIoSamples, range.count - done);
+        if (!FileIo(store->file, range.offset + done * 2, piece.data(), n * 2, false)) {
             SetLastErrorText("cannot read the undo file back (error %lu)", GetLastError());
             return false;
         }
-        if (!WriteSamples(doc, range.first + done, n, block.data())) return false;
+        if (!WriteSamples(doc, range.first + done, n, piece.data())) return false;
         done += n;
     }
     return true;
