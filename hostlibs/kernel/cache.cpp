@@ -1,5 +1,8 @@
-// The cache window: `blockSize` bytes of the data file held in `cacheData`, aligned to whole
-// blocks of the data, loaded on demand by GetSampleValue16 and SetSampleValue16.
+// The cache window: `blockSize` bytes of the data file held in `cacheData`, loaded on demand by
+// GetSampleValue16 and SetSampleValue16. A window starts on a half block and ends with the half
+// block that holds the sample asked for, so a loop that reads a sample and one a little behind
+// it (a delay line shorter than half a block) keeps both in one window instead of moving the
+// window on every sample where an aligned block boundary falls between them.
 //
 // The plug-in reads and writes inside the window itself (ReadSampleFast, WriteSampleFast) and
 // raises cacheDirty; a dirty window is written back when the window moves and in FlushBuffer.
@@ -25,7 +28,8 @@ void DropWindow(Document* doc) {
 bool LoadWindow(Document* doc, int64_t sample) {
     if (!FlushCache(doc)) return false;
     const int64_t perBlock = doc->sf.blockSize / 2;
-    const int64_t first = sample / perBlock * perBlock;
+    const int64_t half = std::max<int64_t>(perBlock / 2, 1);
+    const int64_t first = std::max<int64_t>(sample / half * half - (perBlock - half), 0);
     const int32_t count = int32_t(std::min<int64_t>(perBlock, SampleCount(doc) - first));
     if (count <= 0 || !ReadSamples(doc, first, count, doc->cacheBuffer.data())) return false;
     doc->windowFirst = first;

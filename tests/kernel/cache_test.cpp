@@ -78,15 +78,17 @@ TEST(FastAccess, OnlyWritesInsideTheWindowRaiseDirty) {
     EXPECT_EQ(buffer[3], -4);
 }
 
-TEST(CacheWindow, LoadsTheBlockHoldingTheSample) {
-    // 10 stereo frames = 40 bytes, windows of 16 bytes: [0,14], [16,30], [32,38].
+TEST(CacheWindow, LoadsTheWindowEndingWithTheSamplesHalfBlock) {
+    // 10 stereo frames = 40 bytes, windows of 16 bytes on half blocks of 8 bytes: a window
+    // ends with the half block of the sample asked for (none starts before byte 0).
     TestDoc doc(2, Ramp(10, 2), 16);
     EXPECT_EQ(doc->cacheFirst, kNoWindowFirst);
     EXPECT_EQ(doc->cacheLast, -1);
     struct Case {
         int32_t frame, channel, first, last;
     };
-    const Case cases[] = {{0, 0, 0, 14}, {5, 1, 16, 30}, {9, 1, 32, 38}, {8, 0, 32, 38}};
+    const Case cases[] = {{0, 0, 0, 14}, {5, 1, 8, 22}, {9, 1, 24, 38}, {8, 0, 24, 38},
+                          {2, 0, 0, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame * 10 + c.channel);
         EXPECT_EQ(GetSampleValue16(doc, c.frame, c.channel, 1), c.frame + 1000 * c.channel);
@@ -96,6 +98,21 @@ TEST(CacheWindow, LoadsTheBlockHoldingTheSample) {
                   c.frame + 1000 * c.channel);
         EXPECT_EQ(ReadSampleFast(doc, c.frame, c.channel), c.frame + 1000 * c.channel);
     }
+}
+
+TEST(CacheWindow, ADelayLineShorterThanHalfABlockStaysInOneWindow) {
+    // A loop reading frame f and frame f - 3 (windows of 8 mono samples): the window moves
+    // once per half block, never back and forth between the two.
+    TestDoc doc(1, Ramp(400, 1), 16);
+    int moves = 0;
+    int32_t last = doc->cacheFirst;
+    for (int32_t f = 3; f < 400; ++f) {
+        EXPECT_EQ(ReadSampleFast(doc, f, 0), f);
+        EXPECT_EQ(ReadSampleFast(doc, f - 3, 0), f - 3);
+        if (doc->cacheFirst != last) ++moves;
+        last = doc->cacheFirst;
+    }
+    EXPECT_LE(moves, 400 / 4 + 1);
 }
 
 TEST(CacheWindow, DirtyWindowIsWrittenBackWhenItMovesAndOnFlush) {
