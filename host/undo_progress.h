@@ -64,6 +64,11 @@ enum : int32_t {
 int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
                         int32_t sampleCount);
 
+// CreateSelectionUndo with a format record (code 5, the data length before the change) after the
+// saved range, for commands that change the file's format.
+int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
+                     int32_t sampleCount);
+
 // The progress callback handed to host operations: 1 to go on, 0 to stop.
 int WINAPI ProgressCallback(int phase, int value);
 

@@ -32,8 +32,12 @@ constexpr char kLowTempDiskText[] =
 
 ProgressRecord* const g_progress = &s_progress;
 
-int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
-                        int32_t sampleCount) {
+namespace {
+
+// The undo entry of both kinds: the sample format, the saved range and, for a change of format,
+// the data length the host puts back on undo (recorded only once the range is saved).
+int CreateUndo(SoundFile* sf, const char* undoText, int32_t firstFrame, int32_t sampleCount,
+               bool formatChange) {
     const int check = CheckUndoOK(sf, sampleCount);
     if (check == kUndoCheckSkip) return 0;
     if (check == kUndoCheckGiveUp) return -1;
@@ -50,10 +54,26 @@ int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
     ProgressEnd(g_progress);
 
     if (saved >= 0) {
+        if (formatChange) {
+            UndoOp format{kUndoDataLength, 0, sf->dataLength};
+            AddUndoOperation(sf, &format, 0, nullptr);
+        }
         ZmSetUndoText(sf, undoText);
         return 0;
     }
     return HandleUndoError(sf, saved) == kUndoErrorGiveUp ? -1 : 0;
+}
+
+}  // namespace
+
+int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
+                        int32_t sampleCount) {
+    return CreateUndo(sf, undoText, firstFrame, sampleCount, false);
+}
+
+int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
+                     int32_t sampleCount) {
+    return CreateUndo(sf, undoText, firstFrame, sampleCount, true);
 }
 
 int WINAPI ProgressCallback(int phase, int value) {

@@ -1,5 +1,5 @@
 // Channel Converter: the parameter block, its presets and validation, the choice of host
-// routine, the undo data for a change of format, and the command procedure.
+// routine, the undo range, and the command procedure.
 //
 // A mono source feeds the new left channel with LL and the new right channel with RL; a stereo
 // source mixed down to mono uses LL and LR; a plain conversion ignores every weight. When the
@@ -18,16 +18,10 @@ namespace {
 constexpr char kTitle[] = "Channel Converter";
 constexpr char kFormat[] = "%d%d%d%d%d%d%d%d";
 constexpr uint32_t kHelpContext = 2127;
-constexpr char kCreatingUndoTitle[] = "Creating Undo";
 
 constexpr int32_t kPercentMin = -200;
 constexpr int32_t kPercentMax = 200;
 constexpr int32_t kWeightPerPercent = 100;
-
-// CheckUndoOK and HandleUndoError answers.
-constexpr int kUndoCheckSkip = 1;
-constexpr int kUndoCheckGiveUp = 2;
-constexpr int kUndoErrorGiveUp = 2;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -108,31 +102,6 @@ int32_t MixChannels(SoundFile* sf, const ChannelParams* params) {
     }
     sf->updateFlags = kUpdateLength;
     return result;
-}
-
-int32_t CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
-                         int32_t sampleCount) {
-    const int check = CheckUndoOK(sf, sampleCount);
-    if (check == kUndoCheckSkip) return 0;
-    if (check == kUndoCheckGiveUp) return -1;
-
-    UndoOp begin{kUndoBegin, 0, 0};
-    AddUndoOperation(sf, &begin, 0, nullptr);
-    UndoOp bits{kUndoBits, 0, sf->bitsPerSample};
-    AddUndoOperation(sf, &bits, 0, nullptr);
-
-    UndoOp samples{kUndoSamples, sf->channels * firstFrame, sampleCount};
-    ProgressInitEx(nullptr, g_progress, kCreatingUndoTitle, 0);
-    const int saved = AddUndoOperation(sf, &samples, samples.value1, ProgressCallback);
-    ProgressEnd(g_progress);
-
-    if (saved >= 0) {
-        UndoOp format{kUndoDataLength, 0, sf->dataLength};
-        AddUndoOperation(sf, &format, 0, nullptr);
-        ZmSetUndoText(sf, undoText);
-        return 0;
-    }
-    return HandleUndoError(sf, saved) == kUndoErrorGiveUp ? -1 : 0;
 }
 
 int WINAPI ChannelConverterProc(SoundFile* sf) {

@@ -48,11 +48,6 @@ int ValidateChannelParams(HWND window, ChannelParams* params);
 // host call; viewChannel (and channelSelect when the file became stereo) only after success.
 int32_t MixChannels(SoundFile* sf, const ChannelParams* params);
 
-// CreateSelectionUndo with a format record (code 5, the data length before the change) after the
-// saved range: 0 when the command may go on, -1 when it must give up.
-int32_t CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
-                         int32_t sampleCount);
-
 // The dialog's non-negative answer once the file was converted (or nothing was to be done); -1
 // when the dialog was cancelled, -21 without undo data, the routine's negative code (-20 when
 // cancelled from the progress display) when the routine did not convert.
