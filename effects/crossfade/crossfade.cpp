@@ -25,6 +25,7 @@
 
 #include "commands.h"
 #include "crossfade/crossfade_ids.h"
+#include "reverse/block_stream.h"
 
 // clang-format off
 const CrossfadePresetRow g_crossfadePresets[2] = {
@@ -58,22 +59,6 @@ constexpr const char* kNoDataBeforeText =
     "There is no data prior to the start of the loop to allow a Loop Crossfade.";
 constexpr const char* kNoDataAfterText =
     "There is no data after the end of the loop to allow a Post-Loop Crossfade.";
-
-struct StreamGuard {
-    ZmAudioStream* stream = nullptr;
-    ~StreamGuard() {
-        if (stream) ZmAudioStream_Close(stream);
-    }
-};
-
-int ReadBlock(ZmAudioStream* stream, int32_t frame, int16_t* buffer, int32_t frames,
-              int32_t* got) {
-    int n = 0;
-    if (const int e = ZmAudioStream_Seek(stream, frame, nullptr)) return e;
-    if (const int e = ZmAudioStream_Read(stream, buffer, frames, &n)) return e;
-    *got = n;
-    return n != frames ? kResultShort : 0;
-}
 
 }  // namespace
 
@@ -162,16 +147,10 @@ int RunCrossfade(SoundFile* source, SoundFile* target, ZmAudioStream* stream, in
         if ((result = ReadBlock(stream, pA, bufferA, n, &got)) != 0) break;
         if ((result = ReadBlock(stream, pB, bufferB, n, &got)) != 0) break;
         CrossfadeBlock(&state, state.channels * got);
-        int written = 0;
-        if ((result = ZmAudioStream_Seek(stream, pB, nullptr)) != 0) break;
-        if ((result = ZmAudioStream_Write(stream, bufferB, got, &written)) != 0) break;
-        if (written != got) {
-            result = kResultShort;
-            break;
-        }
-        pA += written;
-        pB += written;
-        done += written;
+        if ((result = WriteBlock(stream, pB, bufferB, got, kResultShort)) != 0) break;
+        pA += got;
+        pB += got;
+        done += got;
     }
     ProgressEnd(g_progress);
     return result;
@@ -210,21 +189,16 @@ int CrossfadeLoop(SoundFile* source, SoundFile* target, CrossfadeParams* params,
             return kResultNoUndo;
     }
 
-    StreamGuard guard;
-    void* buffers[2] = {};
-    if (const int e = ZmAudioStream_OpenBuffers(&guard.stream, target, 16, 0, 0, 2, buffers, 2, 0))
-        return e;
-    auto* const a = static_cast<int16_t*>(buffers[0]);
-    auto* const b = static_cast<int16_t*>(buffers[1]);
+    BlockStream io;
+    if (const int e = io.Open(target)) return e;
     int result = 0;
     if (loopOn)
-        result = RunCrossfade(source, target, guard.stream, a, b, start, end, params->loopPercent,
-                              0, params->whichLoop);
+        result = RunCrossfade(source, target, io.stream, io.a, io.b, start, end,
+                              params->loopPercent, 0, params->whichLoop);
     if (result == 0 && postOn)
-        result = RunCrossfade(source, target, guard.stream, a, b, start, end, params->postPercent,
-                              1, params->whichLoop);
-    ZmAudioStream_Close(guard.stream);
-    guard.stream = nullptr;
+        result = RunCrossfade(source, target, io.stream, io.a, io.b, start, end,
+                              params->postPercent, 1, params->whichLoop);
+    io.Close();
     target->updateFlags = kUpdateInPlace;
     return result;
 }

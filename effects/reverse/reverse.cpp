@@ -8,43 +8,15 @@
 #include "reverse/reverse.h"
 
 #include "commands.h"
-
-namespace {
-
-struct StreamGuard {
-    ZmAudioStream* stream = nullptr;
-    ~StreamGuard() {
-        if (stream) ZmAudioStream_Close(stream);
-    }
-};
-
-int ReadBlock(ZmAudioStream* stream, int32_t frame, int16_t* buffer, int32_t frames,
-              int32_t* got) {
-    int n = 0;
-    if (const int e = ZmAudioStream_Seek(stream, frame, nullptr)) return e;
-    if (const int e = ZmAudioStream_Read(stream, buffer, frames, &n)) return e;
-    *got = n;
-    return n < frames ? kResultShort : 0;
-}
-
-int WriteBlock(ZmAudioStream* stream, int32_t frame, const int16_t* buffer, int32_t frames) {
-    int n = 0;
-    if (const int e = ZmAudioStream_Seek(stream, frame, nullptr)) return e;
-    if (const int e = ZmAudioStream_Write(stream, buffer, frames, &n)) return e;
-    return n < frames ? kResultFailed : 0;
-}
-
-}  // namespace
+#include "reverse/block_stream.h"
 
 int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t count,
                  int channelMask) {
-    StreamGuard guard;
-    void* buffers[2] = {};
-    if (const int e = ZmAudioStream_OpenBuffers(&guard.stream, sf, 16, 0, 0, 2, buffers, 2, 0))
-        return e;
-    auto* const a = static_cast<int16_t*>(buffers[0]);
-    auto* const b = static_cast<int16_t*>(buffers[1]);
-    const int32_t m = ZmAudioStream_GetMetric(guard.stream, 2);
+    BlockStream io;
+    if (const int e = io.Open(sf)) return e;
+    int16_t* const a = io.a;
+    int16_t* const b = io.b;
+    const int32_t m = ZmAudioStream_GetMetric(io.stream, 2);
     if (m < 1) return kResultFailed;   // a stream that moves nothing would "succeed" untouched
     const int32_t channels = sf->channels;
     const int32_t end = first + count;
@@ -63,8 +35,8 @@ int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t
         high -= n;
 
         int32_t got = 0;
-        if ((result = ReadBlock(guard.stream, low, a, n, &got)) != 0) break;
-        if ((result = ReadBlock(guard.stream, high, b, n, &got)) != 0) break;
+        if ((result = ReadBlock(io.stream, low, a, n, &got)) != 0) break;
+        if ((result = ReadBlock(io.stream, high, b, n, &got)) != 0) break;
 
         for (int32_t c = 0; c < channels; ++c) {
             if (!(channelMask & (1 << c))) continue;
@@ -77,8 +49,8 @@ int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t
             }
         }
 
-        if ((result = WriteBlock(guard.stream, low, a, got)) != 0) break;
-        if ((result = WriteBlock(guard.stream, high, b, got)) != 0) break;
+        if ((result = WriteBlock(io.stream, low, a, got, kResultFailed)) != 0) break;
+        if ((result = WriteBlock(io.stream, high, b, got, kResultFailed)) != 0) break;
         low += n;
         edge += 2 * got;
     }
