@@ -2,23 +2,7 @@
 # The editor runs the basic commands on a WAV file; where SoX does the same operation the two
 # outputs agree: Invert/Flip is "vol -1" exactly, and Volume at -6 dB (ratio 501/1000) is
 # "vol 0.501" to within one step of rounding. Mute gives digital silence over the selection only.
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_basic.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-raw() { sox -D "$1" -t raw -e signed -b 16 -; }
-# Largest absolute difference between two 16-bit files, in sample steps.
-maxdiff() {
-    sox -D -m -v 1 "$1" -v -1 "$2" -t raw -e signed -b 16 - | od -An -v -td2 -w2 |
-        awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
-}
+source "$(dirname "$0")/../support/e2e.bash"
 
 sox -D -n -r 22050 -c 2 -b 16 "$work/in.wav" synth 0.4 sine 440 sine 660 vol 0.9
 
@@ -39,5 +23,4 @@ sox -D "$work/in.wav" "$work/in_head.wav" trim 0s 1000s
 [ "$(raw "$work/mute_mid.wav" | od -An -v -td2 -w2 | awk '$1 != 0' | wc -l)" -eq 0 ] || fail "Mute left sound in the selection"
 cmp -s <(raw "$work/mute_head.wav") <(raw "$work/in_head.wav") || fail "Mute changed frames before the selection"
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -3,22 +3,8 @@
 # swapping the channels is "remix 2 1" exactly, the plain mono to stereo conversion "remix 1 1",
 # and the plain stereo to mono conversion (the average) "remix 1v0.5,2v0.5" within one step of
 # rounding. Each run also checks that undo brings the file back (--undo-check).
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "$0")/../support/e2e.bash"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_channels.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-raw() { sox -D "$1" -t raw -e signed -b 16 -; }
-maxdiff() {
-    sox -D -m -v 1 "$1" -v -1 "$2" -t raw -e signed -b 16 - | od -An -v -td2 -w2 |
-        awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
-}
 channels() { sox --i -c "$1"; }
 
 # Noise on the left and a tone on the right, so that a swap cannot pass by accident.
@@ -57,5 +43,4 @@ else
     fail "stereo to mono: the editor failed"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -2,18 +2,7 @@
 # The editor runs Convert to 8-Bit on WAV files: the saved file is 8-bit, rounding agrees with
 # SoX's own conversion to 8 bits, truncation never lies above the input, dither stays within
 # its amount, and undo gives back the 16-bit input.
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_c8.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-samples() { sox -D "$1" -t raw -e signed -b 16 - | od -An -v -td2 -w2; }
+source "$(dirname "$0")/../support/e2e.bash"
 
 sox -D -n -r 11025 -c 2 -b 16 "$work/in.wav" synth 0.5 sine 200-3000 sine 440 vol 0.97
 samples "$work/in.wav" >"$work/in.txt"
@@ -46,5 +35,4 @@ if wine "$ZFX_BUILD/bin/zelmar.exe" run "Convert to 8-Bit" "$(winpath "$work/in.
 fi
 [ ! -e "$work/no.wav" ] || fail "answering No wrote a file"
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -2,18 +2,10 @@
 # Crossfade Loop through the editor on WAV files with a sampler chunk: both crossfades at 25 %
 # give the worked values frame by frame, the loop points survive the save, undo restores the
 # file bit for bit, the preview copy equals the result, and a file without loops is refused.
-set -euo pipefail
-
-build="${ZFX_BUILD:?}"
-export WINEPREFIX="${WINEPREFIX:-${ZFX_ROOT:?}/out/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-zelmar() { wine "$build/bin/zelmar.exe" "$@"; }
-w() { winepath -w "$1"; }
+source "$(dirname "$0")/../support/e2e.bash"
 
 # 400 mono frames: 0 before the loop (frames 100 to 199), 10000 inside, -10000 after it.
-python3 - "$tmp/loop.wav" <<'PY'
+python3 - "$work/loop.wav" <<'PY'
 import struct, sys
 data = b''.join(struct.pack('<h', 0 if f < 100 else 10000 if f < 200 else -10000) for f in range(400))
 fmt = struct.pack('<HHIIHH', 1, 1, 8000, 16000, 2, 16)
@@ -23,19 +15,18 @@ body += b'smpl' + struct.pack('<I', len(smpl)) + smpl
 open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
 
-failed=0 passed=0
 check() {   # NAME COMMAND...
     local name=$1
     shift
-    if "$@"; then echo "ok   $name"; passed=$((passed + 1)); else echo "FAIL $name"; failed=$((failed + 1)); fi
+    "$@" || fail "$name"
 }
 
 check "runs with undo check and preview" \
-    zelmar run "Crossfade Loop" "$(w "$tmp/loop.wav")" -o "$(w "$tmp/out.wav")" \
-    --params "100 1 25 1 25" --undo-check --preview "$(w "$tmp/preview.wav")" >"$tmp/log" 2>&1
-check "undo restores the file" grep -q "undo check: passed" "$tmp/log"
+    zelmar run "Crossfade Loop" "$(winpath "$work/loop.wav")" -o "$(winpath "$work/out.wav")" \
+    --params "100 1 25 1 25" --undo-check --preview "$(winpath "$work/preview.wav")"
+check "undo restores the file" grep -q "undo check: passed" "$work/log.txt"
 
-check "worked values and loop points" python3 - "$tmp/out.wav" <<'PY'
+check "worked values and loop points" python3 - "$work/out.wav" <<'PY'
 import struct, sys
 raw = open(sys.argv[1], 'rb').read()
 chunks, at = {}, 12
@@ -54,16 +45,14 @@ ok = not bad and struct.unpack_from('<I', chunks[b'smpl'], 28)[0] == 1 and loop 
 print('frames differing:', bad[:10], 'loop:', loop)
 sys.exit(0 if ok else 1)
 PY
-check "preview copy equals the result" cmp -s "$tmp/out.wav" "$tmp/preview.wav"
+check "preview copy equals the result" cmp -s "$work/out.wav" "$work/preview.wav"
 
-sox -n -r 8000 -c 1 -b 16 "$tmp/plain.wav" synth 100s sine 300
+sox -n -r 8000 -c 1 -b 16 "$work/plain.wav" synth 100s sine 300
 refused() {
-    local code=0
-    zelmar run "Crossfade Loop" "$(w "$tmp/plain.wav")" -o "$(w "$tmp/plain.out.wav")" >"$tmp/log" 2>&1 || code=$?
-    [ "$code" -eq 2 ] && [ ! -e "$tmp/plain.out.wav" ] &&
-        grep -q "There are no loops defined for the current sample." "$tmp/log"
+    run run "Crossfade Loop" "$(winpath "$work/plain.wav")" -o "$(winpath "$work/plain.out.wav")"
+    [ "$rc" -eq 2 ] && [ ! -e "$work/plain.out.wav" ] &&
+        cat "$work/out.txt" "$work/err.txt" | grep -q "There are no loops defined for the current sample."
 }
 check "a file without loops is refused with the no-loops message" refused
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

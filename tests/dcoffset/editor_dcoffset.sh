@@ -2,26 +2,12 @@
 # The editor runs DC Offset on WAV files: the automatic mode reads the working data file itself
 # and removes the mean (mono files come with both channels selected by default), and the adjust
 # mode is SoX's dcshift by the same amount. Undo restores the input in every run.
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "$0")/../support/e2e.bash"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_dc.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-raw() { sox -D "$1" -t raw -e signed -b 16 -; }
 # Mean of the samples of channel $2 (1-based) of a file, in 16-bit steps.
 mean() {
     sox -D "$1" -t raw -e signed -b 16 - remix "$2" | od -An -v -td2 -w2 |
         awk '{ s += $1; n++ } END { printf "%.2f\n", s / n }'
-}
-maxdiff() {
-    sox -D -m -v 1 "$1" -v -1 "$2" -t raw -e signed -b 16 - | od -An -v -td2 -w2 |
-        awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
 }
 
 # A mono tone 1000 steps above zero, and a stereo one with 600 on the left and -900 on the right.
@@ -51,5 +37,4 @@ sox -D "$work/stereo.wav" "$work/shift_ref.wav" dcshift -0.030517578125
 d="$(maxdiff "$work/shift.wav" "$work/shift_ref.wav")"
 [ "$d" -le 1 ] || fail "adjust by -1000 differs from dcshift by $d steps"
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

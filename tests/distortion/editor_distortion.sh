@@ -2,18 +2,8 @@
 # The editor runs Distortion with each named preset on a loud sweep: the preview made in the
 # dialog is the same as the result (the dialog's block survives the preview unconverted), the
 # limiter and the clippers keep their ceilings, and undo restores the input.
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "$0")/../support/e2e.bash"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_dist.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-raw() { sox -D "$1" -t raw -e signed -b 16 -; }
 peak() { raw "$1" | od -An -v -td2 -w2 | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'; }
 
 sox -D -n -r 11025 -c 2 -b 16 "$work/in.wav" synth 0.5 sine 100-2000 sine 300 vol 0.95
@@ -37,5 +27,4 @@ Dirty|32767
 Fuzz|32767
 TABLE
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every command, on mono and stereo files, on the whole file, a part and one channel: the run
 # succeeds and undo takes the document back bit for bit (the editor's --undo-check).
-source "$(dirname "$0")/../editor/common.bash"
+source "$(dirname "$0")/../support/e2e.bash"
 
 # Inputs: the demo sound (stereo, with a loop and a cue point) and its mono mix, both saved.
 stereo="$(winpath "$work/stereo.wav")"

@@ -2,19 +2,8 @@
 # Every command dialog of the plug-in inside the interface library's frame, through the editor:
 # each opens from its template, lists its built-in presets (loaded through its own
 # PDM_GETPARAMS), and takes presets, values and controls from the command line.
-set -euo pipefail
-: "${ZFX_BUILD:?ZFX_BUILD must name the build folder}" "${ZFX_ROOT:?ZFX_ROOT must name the source folder}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-work="$(mktemp -d "${TMPDIR:-/tmp}/zu_dialogs.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-run() {
-    rc=0
-    wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
-}
-out="Z:${work//\//\\}\\out.wav"
+source "$(dirname "$0")/../support/e2e.bash"
+out="$(winpath "$work/out.wav")"
 
 # command | template | built-in preset rows
 while IFS='|' read -r cmd id rows; do
@@ -56,5 +45,4 @@ for args in "--preset Nope" "--preset 9" "--params 1,2" "--control 999=1" "--con
     [ ! -e "$work/out.wav" ] || fail "Volume $args: output written"
 done
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -2,18 +2,7 @@
 # Insert Silence through the editor on WAV files equals SoX's "pad": at the start, at the end and
 # at the cursor, from presets, from a block and from lengths typed in each time format, mono and
 # stereo. Each run also checks that undo brings the file back (--undo-check).
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_silence.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-raw() { sox -D "$1" -t raw -e signed -b 16 -; }
+source "$(dirname "$0")/../support/e2e.bash"
 
 sox -D -R -r 8000 -c 2 -n -b 16 "$work/stereo.wav" synth 2001s whitenoise sine 300 vol 0.8
 sox -D -R -r 8000 -c 1 -n -b 16 "$work/mono.wav" synth 1999s whitenoise vol 0.8
@@ -42,5 +31,4 @@ for in in "$work/stereo.wav" "$work/mono.wav"; do
     check "$kind, typed seconds" "$in" "0.75 0" --preset 2 --time-format seconds --control 100=0.75
 done
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -3,18 +3,7 @@
 # one-pole filter as SoX's biquad with b0 = (1 - a) * g and a1 = +/-a (to within two steps:
 # truncation here, rounding there, and a start from the sample before the selection), and the
 # borders come back unchanged. Undo restores the input.
-set -euo pipefail
-: "${ZFX_BUILD:?}" "${ZFX_ROOT:?}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_smooth.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-zelmar() { wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }; }
-samples() { sox -D "$1" -t raw -e signed -b 16 - | od -An -v -td2 -w2; }
+source "$(dirname "$0")/../support/e2e.bash"
 
 sox -D -n -r 8000 -c 1 -b 16 "$work/in.wav" synth 1 sine 50-3950 vol 0.15
 samples "$work/in.wav" >"$work/in.txt"
@@ -48,5 +37,4 @@ done <<'TABLE'
 5 0.05 5.6 1
 TABLE
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
-echo ok
+finish

@@ -1,0 +1,45 @@
+# Shared by the end-to-end scripts (sourced; not a test itself): the Wine settings, a work
+# folder removed on exit, failures counted by fail and summed up by finish, and the ways of
+# running the editor and reading its output files.
+set -euo pipefail
+: "${ZFX_BUILD:?ZFX_BUILD must name the build folder}" "${ZFX_ROOT:?ZFX_ROOT must name the source folder}"
+export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_$(basename "$(dirname "$0")").XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+finish() {
+    if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
+    echo "ok"
+}
+# The Windows name of a Unix path, on Wine's Z: drive.
+winpath() {
+    local p
+    p="$(realpath -m -- "$1")"
+    printf 'Z:%s' "${p//\//\\}"
+}
+
+# Runs zelmar with its output kept in $work/log.txt and shown only when it fails; the exit
+# status is the editor's.
+zelmar() {
+    wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/log.txt" 2>&1 || { cat "$work/log.txt" >&2; return 1; }
+}
+# Runs zelmar, keeping the exit status in $rc, standard output in $work/out.txt and standard
+# error in $work/err.txt.
+run() {
+    rc=0
+    wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+}
+lines() { grep -c '' "$1" || true; }
+
+# The samples of a sound file as raw signed 16-bit data, and as one decimal number a line.
+raw() { sox -D "$1" -t raw -e signed -b 16 -; }
+samples() { raw "$1" | od -An -v -td2 -w2; }
+# Largest absolute difference between two 16-bit files, in sample steps.
+maxdiff() {
+    sox -D -m -v 1 "$1" -v -1 "$2" -t raw -e signed -b 16 - | od -An -v -td2 -w2 |
+        awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
+}
