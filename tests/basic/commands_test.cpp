@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "basic/basic.h"
 #include "commands.h"
 #include "test_doc.h"

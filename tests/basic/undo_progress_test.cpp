@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "test_doc.h"
 #include "undo_progress.h"
 

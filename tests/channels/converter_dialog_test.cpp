@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "channels/channels.h"
+#include "host_call_log.h"
 #include "dialog_template.h"
 #include "mix_spy.h"
 #include "plugin.h"

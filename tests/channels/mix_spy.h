@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "import_slot.h"
+#include "undo_progress.h"
 #include "zelkrn32.h"
 
 class MixSpy {
@@ -23,8 +25,7 @@ class MixSpy {
         Hook("ZmStereoToStereoMix", &real().stereoMix, StereoMix);
     }
     ~MixSpy() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            Write(it->first, it->second);
+        while (!hooks_.empty()) hooks_.pop_back();   // the last hooked first
     }
     MixSpy(const MixSpy&) = delete;
     MixSpy& operator=(const MixSpy&) = delete;
@@ -82,17 +83,9 @@ class MixSpy {
     }
 
     template <class F> void Hook(const char* name, F* realSlot, F spy) {
-        for (void** slot : calllog::ImportSlots("ZELKRN32.dll", name)) {
-            *realSlot = reinterpret_cast<F>(*slot);
-            saved_.emplace_back(slot, *slot);
-            Write(slot, reinterpret_cast<void*>(spy));
-        }
+        hooks_.push_back(
+            std::make_unique<ImportSlot>("ZELKRN32.dll", name, reinterpret_cast<void*>(spy)));
+        if (hooks_.back()->installed()) *realSlot = hooks_.back()->original<F>();
     }
-    static void Write(void** slot, void* value) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-        *slot = value;
-        VirtualProtect(slot, sizeof(void*), old, &old);
-    }
-    std::vector<std::pair<void**, void*>> saved_;
+    std::vector<std::unique_ptr<ImportSlot>> hooks_;
 };

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "../distortion/import_slot.h"
-#include "../smooth/hosted_dialog.h"
+#include "import_slot.h"
+#include "hosted_dialog.h"
 #include "commands.h"
 #include "convert8/convert8.h"
 #include "test_doc.h"

@@ -260,9 +260,9 @@ HBITMAP WINAPI MaybeFailBitmap(HDC dc, int w, int h) {
 // without a memory bitmap it paints straight into the window.
 TEST_F(CrossfadeDialog, GraphicPaintsWithOneBitBlt) {
     Open();
-    ImportHook blit("GDI32.dll", "BitBlt", reinterpret_cast<void*>(&RecordBitBlt));
-    ImportHook text("GDI32.dll", "TextOutA", reinterpret_cast<void*>(&RecordTextOut));
-    ImportHook bitmap("GDI32.dll", "CreateCompatibleBitmap",
+    ImportSlot blit("GDI32.dll", "BitBlt", reinterpret_cast<void*>(&RecordBitBlt));
+    ImportSlot text("GDI32.dll", "TextOutA", reinterpret_cast<void*>(&RecordTextOut));
+    ImportSlot bitmap("GDI32.dll", "CreateCompatibleBitmap",
                       reinterpret_cast<void*>(&MaybeFailBitmap));
     ASSERT_TRUE(blit.installed() && text.installed() && bitmap.installed());
     HWND graphic = GetDlgItem(window_, IDC_XF_GRAPHIC);

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "commands.h"
 #include "crossfade/crossfade.h"
 #include "loop_fixture.h"
@@ -387,7 +387,7 @@ protected:
         g_userChoice = nullptr;
         std::memset(&g_seenInfo, 0, sizeof(g_seenInfo));
     }
-    ImportHook dialog_{"ZELUSR32.dll", "PresetDialogBox",
+    ImportSlot dialog_{"ZELUSR32.dll", "PresetDialogBox",
                        reinterpret_cast<void*>(&FakePresetDialogBox)};
 };
 

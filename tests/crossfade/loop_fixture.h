@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "import_hook.h"
+#include "import_slot.h"
 #include "test_doc.h"
 
 // The 'smpl' body of a file whose loops run over the given (first, last) frames.
@@ -30,5 +30,5 @@ public:
     const std::vector<ShownMessage>& shown() const;
 
 private:
-    ImportHook hook_;
+    ImportSlot hook_;
 };

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../distortion/import_slot.h"
-#include "../smooth/hosted_dialog.h"
+#include "import_slot.h"
+#include "hosted_dialog.h"
 #include "commands.h"
 #include "dcoffset/dcoffset.h"
 #include "test_doc.h"

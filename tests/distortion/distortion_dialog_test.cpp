@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../smooth/hosted_dialog.h"
+#include "hosted_dialog.h"
 #include "distortion/distortion.h"
 #include "test_doc.h"
 #include "zelkrn32.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "commands.h"
 #include "reverse/reverse.h"
 #include "test_doc.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "silence/silence.h"
 #include "test_doc.h"
 
@@ -212,16 +212,10 @@ uint32_t InsertSpy::flagsDuring;
 decltype(&::InsertSpaceInTmpFile) InsertSpy::real;
 
 TEST(InsertSilenceCommand, ProgressRecordIsMarkedWhileRoomIsInserted) {
-    std::vector<std::pair<void**, void*>> saved;
-    for (void** slot : calllog::ImportSlots("ZELKRN32.dll", "InsertSpaceInTmpFile")) {
-        InsertSpy::real = reinterpret_cast<decltype(InsertSpy::real)>(*slot);
-        saved.emplace_back(slot, *slot);
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-        *slot = reinterpret_cast<void*>(InsertSpy::Insert);
-        VirtualProtect(slot, sizeof(void*), old, &old);
-    }
-    ASSERT_FALSE(saved.empty());
+    ImportSlot insert("ZELKRN32.dll", "InsertSpaceInTmpFile",
+                      reinterpret_cast<void*>(InsertSpy::Insert));
+    ASSERT_TRUE(insert.installed());
+    InsertSpy::real = insert.original<decltype(InsertSpy::real)>();
     for (uint32_t fileFlags : {0u, 0x40u, 0x80u}) {
         SCOPED_TRACE(fileFlags);
         TestDoc doc(TestDoc::Setup{1, 16, 0, 1000}, Ramp10(1));
@@ -235,12 +229,6 @@ TEST(InsertSilenceCommand, ProgressRecordIsMarkedWhileRoomIsInserted) {
         EXPECT_EQ(g_progress->flags & kProgressInserting, 0u) << "lowered afterwards";
         EXPECT_EQ(log.Matching("ProgressInitEx(\"Inserting\""),
                   std::vector<std::string>{"ProgressInitEx(\"Inserting\", 100)"});
-    }
-    for (auto& [slot, value] : saved) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-        *slot = value;
-        VirtualProtect(slot, sizeof(void*), old, &old);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "../distortion/import_slot.h"
+#include "import_slot.h"
 #include "commands.h"
 #include "smooth/smooth.h"
 #include "test_doc.h"

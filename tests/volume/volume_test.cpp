@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../dialogs/host_call_log.h"
+#include "host_call_log.h"
 #include "commands.h"
 #include "plugin.h"
 #include "test_doc.h"

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "import_slot.h"
 #include "preset_dialog.h"
 #include "undo_progress.h"
 #include "zelkrn32.h"
@@ -172,32 +174,6 @@ inline BOOL WINAPI MessageBeepSpy(UINT type) {
     return TRUE;   // silent in tests
 }
 
-// Every import slot of this program for `dll`!`name` (a name may be imported through more
-// than one import library).
-inline std::vector<void**> ImportSlots(const char* dll, const char* name) {
-    std::vector<void**> slots;
-    auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleA(nullptr));
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (dir.VirtualAddress == 0) return slots;
-    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-         imp->Name != 0; ++imp) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + imp->Name), dll) != 0) continue;
-        const DWORD lookup = imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + lookup);
-        auto* iat = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++iat) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) == 0) {
-                slots.push_back(reinterpret_cast<void**>(&iat->u1.Function));
-            }
-        }
-    }
-    return slots;
-}
-
 }  // namespace calllog
 
 class HostCallLog {
@@ -223,7 +199,7 @@ public:
     }
     ~HostCallLog() {
         calllog::DialogFake() = nullptr;
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Write(it->first, it->second);
+        while (!hooks_.empty()) hooks_.pop_back();   // the last hooked first
     }
     HostCallLog(const HostCallLog&) = delete;
     HostCallLog& operator=(const HostCallLog&) = delete;
@@ -268,17 +244,8 @@ public:
 
 private:
     template <class F> void Hook(const char* dll, const char* name, F* real, F spy) {
-        for (void** slot : calllog::ImportSlots(dll, name)) {
-            *real = reinterpret_cast<F>(*slot);
-            saved_.emplace_back(slot, *slot);
-            Write(slot, reinterpret_cast<void*>(spy));
-        }
+        hooks_.push_back(std::make_unique<ImportSlot>(dll, name, reinterpret_cast<void*>(spy)));
+        if (hooks_.back()->installed()) *real = hooks_.back()->original<F>();
     }
-    static void Write(void** slot, void* value) {
-        DWORD old = 0;
-        VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old);
-        *slot = value;
-        VirtualProtect(slot, sizeof(void*), old, &old);
-    }
-    std::vector<std::pair<void**, void*>> saved_;
+    std::vector<std::unique_ptr<ImportSlot>> hooks_;
 };
