@@ -24,6 +24,7 @@
 // the data, `fade-fail=N` does the same for SampleFade.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "distort.h"
@@ -75,21 +76,6 @@ inline void ForSelected(const ChannelMask& mask, int16_t* block, int32_t samples
 // n / d rounded to nearest, halves away from zero; d > 0.
 inline int64_t DivRound(int64_t n, int64_t d) {
     return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
-}
-
-// ClampSample(DivRound(n, d)) for d > 0 and |n| < 2^61, d < 2^46: the quotient of doubles,
-// corrected by exact integer products (a 64-bit division per sample is a slow library call on
-// this processor).
-inline int32_t ClampedDivRound(int64_t n, int64_t d) {
-    const int64_t m = (n >= 0 ? n : -n) + d / 2;
-    const double estimate = static_cast<double>(m) / static_cast<double>(d);
-    if (estimate > 65536.0) return n >= 0 ? 32767 : -32768;
-    int64_t q = static_cast<int64_t>(estimate);
-    while (q > 0 && q * d > m)
-        --q;
-    while ((q + 1) * d <= m)
-        ++q;
-    return ClampSample(n >= 0 ? q : -q);
 }
 
 bool RangeInFile(const SoundFile& sf, int frame, int frames) {
@@ -172,6 +158,50 @@ void ModifyBlock(int16_t* block, int32_t samples, int64_t firstSample, void* con
     }
 }
 
+// The fast way of the exact fade, for levels from 0 to kFastLevelLimit. Per frame k the gain
+// level(k) / d (d = unity * span, level(k) = from * span + delta * k) is held as the fixed-point
+// number G = floor(level(k) * 2^32 / d), stepped from frame to frame with its remainder, so it
+// is exact. A sample of magnitude a then gives t = a * G + 2^31, which lies less than a < 2^16
+// below a * level * 2^32 / d + 2^31; its upper half is FadeOne's quotient unless the lower half
+// is within 2^16 of the next unit, and only then is the exact division done.
+constexpr int64_t kUnityLevel = 10000;
+constexpr int64_t kFastLevelLimit = int64_t(1) << 24;
+
+struct FadeStepper {
+    int64_t d = 0, half = 0;
+    int64_t stepQ = 0, stepR = 0; // delta * 2^32 = stepQ * d + stepR, 0 <= stepR < d
+    int64_t k = 0;                // the frame G and R belong to
+    uint64_t g = 0;               // floor(level(k) * 2^32 / d)
+    int64_t r = 0;                // level(k) * 2^32 - g * d
+
+    void Start(int64_t span, int64_t from, int64_t delta) {
+        d = kUnityLevel * span;
+        half = d / 2;
+        const int64_t num = delta * (int64_t(1) << 32);
+        stepQ = num / d;
+        stepR = num % d;
+        if (stepR < 0) {
+            stepR += d;
+            --stepQ;
+        }
+        // level(0) * 2^32 / d = from * 2^32 / unity.
+        const int64_t start = from * (int64_t(1) << 32);
+        k = 0;
+        g = static_cast<uint64_t>(start / kUnityLevel);
+        r = (start % kUnityLevel) * span;
+    }
+    void Advance(int64_t to) {
+        for (; k < to; ++k) {
+            g += static_cast<uint64_t>(stepQ);
+            r += stepR;
+            if (r >= d) {
+                r -= d;
+                ++g;
+            }
+        }
+    }
+};
+
 struct FadeContext {
     ChannelMask mask;
     int64_t firstFrame;   // frame index of the ramp's first frame
@@ -179,15 +209,16 @@ struct FadeContext {
     int64_t from;
     int64_t delta;        // to - from
     bool exact;           // the numerators fit 64 bits
+    // The fast way's fixed-point gain, carried from block to block.
+    FadeStepper stepper;
+    bool stepperStarted = false;
 };
-
-constexpr int64_t kUnityLevel = 10000;
 
 int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
     // level = (from * span + delta * k) / span, kept as a fraction until the final rounding.
     if (c.exact) {
         const int64_t levelNumerator = c.from * c.span + c.delta * k;
-        return ClampedDivRound(s * levelNumerator, kUnityLevel * c.span);
+        return ClampSample(DivRound(s * levelNumerator, kUnityLevel * c.span));
     }
     const long double level =
         static_cast<long double>(c.from) + static_cast<long double>(c.delta) * k / c.span;
@@ -196,8 +227,45 @@ int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
     return ClampSample(r > 1e9L ? 1000000000LL : (r < -1e9L ? -1000000000LL : static_cast<int64_t>(r)));
 }
 
+bool FastFade(const FadeContext& c) {
+    return c.exact && c.from >= 0 && c.from + c.delta >= 0 && c.from <= kFastLevelLimit &&
+           c.from + c.delta <= kFastLevelLimit;
+}
+
+void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firstSample) {
+    const int64_t firstK = firstSample / c.mask.channels - c.firstFrame;
+    if (!c.stepperStarted || firstK < c.stepper.k) {
+        c.stepper.Start(c.span, c.from, c.delta);
+        c.stepperStarted = true;
+    }
+    FadeStepper& st = c.stepper;
+    const int firstChannel = c.mask.channels == 1 ? 0 : static_cast<int>(firstSample & 1);
+    const int shift = c.mask.channels - 1;
+    int16_t* const base = block;
+    ForSelected(c.mask, block, samples, firstSample, [&](int16_t& s, int) {
+        const int64_t k = firstK + ((firstChannel + (&s - base)) >> shift);
+        st.Advance(k);
+        const int32_t v = s;
+        const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+        const uint64_t t = a * st.g + 0x80000000u;
+        uint64_t q = t >> 32;
+        if (static_cast<uint32_t>(t) >= 0xFFFF0000u) {
+            const int64_t level = c.from * c.span + c.delta * k;
+            q = static_cast<uint64_t>((int64_t(a) * level + st.half) / st.d);
+        }
+        if (v < 0)
+            s = q >= 32768 ? int16_t(-32768) : static_cast<int16_t>(-static_cast<int32_t>(q));
+        else
+            s = q >= 32767 ? int16_t(32767) : static_cast<int16_t>(q);
+    });
+}
+
 void FadeBlock(int16_t* block, int32_t samples, int64_t firstSample, void* context) {
-    const FadeContext& c = *static_cast<const FadeContext*>(context);
+    FadeContext& c = *static_cast<FadeContext*>(context);
+    if (FastFade(c)) {
+        FadeBlockFast(c, block, samples, firstSample);
+        return;
+    }
     const int64_t firstK = firstSample / c.mask.channels - c.firstFrame;
     const int firstChannel = c.mask.channels == 1 ? 0 : static_cast<int>(firstSample & 1);
     int16_t* const base = block;
