@@ -138,6 +138,26 @@ bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     return false;
 }
 
+LRESULT PaintControl(HWND window, void (*paint)(HWND, HDC)) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    paint(window, dc);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+bool RegisterControlClass(HINSTANCE instance, const char* name, WNDPROC proc) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = name;
+    return RegisterClassExA(&wc) != 0;
+}
+
 namespace {
 
 long long FloorDiv(long long a, long long b) {

@@ -44,6 +44,12 @@ int32_t ClampToRange(const ControlState& st, long long value);
 // The background brush the parent gives for statics (WM_CTLCOLORSTATIC), or the button face.
 HBRUSH ParentBackground(HWND window, HDC dc);
 
+// WM_PAINT of a control: `paint` draws the whole client area between BeginPaint and EndPaint.
+LRESULT PaintControl(HWND window, void (*paint)(HWND, HDC));
+
+// Registers one control class: global, redrawn when resized, room for the state record.
+bool RegisterControlClass(HINSTANCE instance, const char* name, WNDPROC proc);
+
 // Registration of each class (at DLL attach) and unregistration (at detach).
 bool RegisterSliderClasses(HINSTANCE instance);
 bool RegisterSpinnerClass(HINSTANCE instance);

@@ -182,13 +182,8 @@ LRESULT CALLBACK SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return DLGC_WANTARROWS;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(window, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintControl(window, Paint);
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         st->focused = message == WM_SETFOCUS;
@@ -266,22 +261,11 @@ LRESULT CALLBACK SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool Register(HINSTANCE instance, const char* name) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = SliderProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = name;
-    return RegisterClassExA(&wc) != 0;
-}
-
 } // namespace
 
 bool RegisterSliderClasses(HINSTANCE instance) {
-    return Register(instance, kFaderClass) && Register(instance, kTrackbarClass);
+    return RegisterControlClass(instance, kFaderClass, SliderProc) &&
+           RegisterControlClass(instance, kTrackbarClass, SliderProc);
 }
 
 void SliderDragTo(HWND slider, int32_t position) {

@@ -136,13 +136,8 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case FCM_SETPOS:
         Snapshot(st);
         return HandleCommonMessage(window, message, wParam, lParam, &result) ? result : 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(window, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintControl(window, Paint);
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
@@ -187,15 +182,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 } // namespace
 
 bool RegisterSpinnerClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = SpinnerProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = kSpinnerClass;
-    return RegisterClassExA(&wc) != 0;
+    return RegisterControlClass(instance, kSpinnerClass, SpinnerProc);
 }
 
 void SpinnerPress(HWND spinner, int direction) {

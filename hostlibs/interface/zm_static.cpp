@@ -27,13 +27,8 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (HandleCommonMessage(window, message, wParam, lParam, &result)) return result;
     if (ControlOf(window) == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(window, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return PaintControl(window, Paint);
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(window, &r);
@@ -55,13 +50,5 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 } // namespace
 
 bool RegisterStaticClass(HINSTANCE instance) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = StaticProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    wc.lpszClassName = kStaticClass;
-    return RegisterClassExA(&wc) != 0;
+    return RegisterControlClass(instance, kStaticClass, StaticProc);
 }
