@@ -19,13 +19,7 @@ namespace {
 const std::vector<int16_t> kMono = {1000, -2000, 32767};
 const std::vector<int16_t> kStereo = {1000, 3000, -2000, 500, 32767, -32768};
 
-// Plays the dialog: confirms `block` with the answer `result` (what the host frame returns).
-void ConfirmWith(const ChannelParams& block, int result = 0) {
-    calllog::DialogFake() = [block, result](PresetDialogInfo* info) {
-        std::memcpy(info->params, &block, sizeof block);
-        return result;
-    };
-}
+using calllog::ConfirmWith;
 
 // The log lines without their answers (" -> n"), which belong to the host.
 std::vector<std::string> WithoutAnswers(const std::vector<std::string>& lines) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "dialog_user.h"
 #include "import_slot.h"
 #include "hosted_dialog.h"
 #include "commands.h"
@@ -17,20 +18,13 @@
 
 namespace {
 
-std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
-    return g_user ? g_user(info) : 0;
-}
-
 class Convert8Command : public testing::Test {
   protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
-        g_user = nullptr;
         ASSERT_TRUE(dialog_.installed());
     }
-    void TearDown() override { g_user = nullptr; }
-    ImportSlot dialog_{"ZELUSR32.dll", "PresetDialogBox", reinterpret_cast<void*>(&FakeDialog)};
+    DialogUser dialog_;
 };
 
 class Convert8Dialog : public HostedDialog<Convert8Params> {
@@ -52,7 +46,7 @@ TEST_F(Convert8Command, UndoRestoresSixteenBits) {
     TestDoc doc(2, in, 256);
     doc.Select(0, 1999, 2);
     doc->updateFlags = 0;
-    g_user = [](PresetDialogInfo* info) {
+    dialog_.answer = [](PresetDialogInfo* info) {
         *static_cast<Convert8Params*>(info->params) = Convert8Params{2, 150};
         return 0;
     };
@@ -79,7 +73,7 @@ TEST_F(Convert8Command, FailuresChangeNothing) {
         SCOPED_TRACE(c.faults);
         ScopedFaults faults(c.faults);
         ScopedOption quiet("quiet", 1);
-        g_user = [&](PresetDialogInfo*) { return c.dialogAnswer; };
+        dialog_.answer = [&](PresetDialogInfo*) { return c.dialogAnswer; };
         TestDoc doc(1, in);
         doc.Select(0, 299, 0);
         doc->updateFlags = 0;
@@ -95,7 +89,7 @@ TEST_F(Convert8Command, FailuresChangeNothing) {
 TEST_F(Convert8Command, SeedBeforeTheDialogAndContinuedAfterIt) {
     uint32_t seedAtDialog = 0;
     g_ditherSeed = 0;
-    g_user = [&](PresetDialogInfo* info) {
+    dialog_.answer = [&](PresetDialogInfo* info) {
         seedAtDialog = g_ditherSeed;
         *static_cast<Convert8Params*>(info->params) = Convert8Params{2, 100};
         DitherRandom(256); // as a preview would

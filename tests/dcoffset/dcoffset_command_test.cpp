@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_user.h"
 #include "import_slot.h"
 #include "hosted_dialog.h"
 #include "commands.h"
@@ -20,11 +21,6 @@
 #include "zelusr32_ext.h"
 
 namespace {
-
-std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
-    return g_user ? g_user(info) : 0;
-}
 
 struct Message {
     UINT style;
@@ -58,21 +54,14 @@ class DcOffsetRun : public testing::Test {
   protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
-        g_user = nullptr;
         g_messages.clear();
         g_seen = Seen{};
         g_realModify = modify_.original<decltype(&SampleModify)>();
         ASSERT_TRUE(dialog_.installed());
         ASSERT_TRUE(box_.installed());
     }
-    void TearDown() override { g_user = nullptr; }
-    static void Choose(const DcOffsetParams& p) {
-        g_user = [p](PresetDialogInfo* info) {
-            *static_cast<DcOffsetParams*>(info->params) = p;
-            return 0;
-        };
-    }
-    ImportSlot dialog_{"ZELUSR32.dll", "PresetDialogBox", reinterpret_cast<void*>(&FakeDialog)};
+    void Choose(const DcOffsetParams& p) { dialog_.Choose(p); }
+    DialogUser dialog_;
     ImportSlot box_{"ZELKRN32.dll", "ZmMsgBox", reinterpret_cast<void*>(&FakeMsgBox)};
     ImportSlot modify_{"ZELKRN32.dll", "SampleModify", reinterpret_cast<void*>(&SpyModify)};
 };
@@ -195,7 +184,7 @@ TEST_F(DcOffsetRun, AutomaticModeUndoAndFailures) {
         SCOPED_TRACE(c.faults);
         ScopedFaults faults(c.faults);
         ScopedOption quiet("quiet", 1);
-        g_user = [&](PresetDialogInfo*) { return c.dialogAnswer; };
+        dialog_.answer = [&](PresetDialogInfo*) { return c.dialogAnswer; };
         TestDoc doc(1, in);
         doc.Select(0, 299, 0);
         doc->updateFlags = 0;
@@ -207,7 +196,7 @@ TEST_F(DcOffsetRun, AutomaticModeUndoAndFailures) {
 
 TEST_F(DcOffsetRun, DialogRecord) {
     PresetDialogInfo seen{};
-    g_user = [&](PresetDialogInfo* info) {
+    dialog_.answer = [&](PresetDialogInfo* info) {
         seen = *info;
         return -1;
     };

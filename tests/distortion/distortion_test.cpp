@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "distort.h"
 #include "distortion/distortion.h"
+#include "dialog_user.h"
 #include "import_slot.h"
 #include "test_doc.h"
 #include "undo_progress.h"
@@ -16,12 +17,6 @@
 #include "zelusr32_ext.h"
 
 namespace {
-
-// The user of the dialog: changes the block and answers.
-std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
-    return g_user ? g_user(info) : 0;
-}
 
 // What SampleModify was handed, before it ran.
 struct Seen {
@@ -47,21 +42,14 @@ class DistortionCommand : public testing::Test {
   protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
-        g_user = nullptr;
         g_seen = Seen{};
         g_realModify = modify_.original<decltype(&SampleModify)>();
         ASSERT_TRUE(dialog_.installed());
         ASSERT_TRUE(modify_.installed());
     }
-    void TearDown() override { g_user = nullptr; }
-    static void Choose(const DistortionParams& p) {
-        g_user = [p](PresetDialogInfo* info) {
-            *static_cast<DistortionParams*>(info->params) = p;
-            return 0;
-        };
-    }
+    void Choose(const DistortionParams& p) { dialog_.Choose(p); }
 
-    ImportSlot dialog_{"ZELUSR32.dll", "PresetDialogBox", reinterpret_cast<void*>(&FakeDialog)};
+    DialogUser dialog_;
     ImportSlot modify_{"ZELKRN32.dll", "SampleModify", reinterpret_cast<void*>(&SpyModify)};
 };
 
@@ -190,7 +178,7 @@ TEST_F(DistortionCommand, CancelAndNoUndoChangeNothing) {
         SCOPED_TRACE(c.faults);
         ScopedFaults faults(c.faults);
         ScopedOption quiet("quiet", 1);
-        g_user = [&](PresetDialogInfo*) { return c.dialogAnswer; };
+        dialog_.answer = [&](PresetDialogInfo*) { return c.dialogAnswer; };
         TestDoc doc(1, in);
         doc.Select(0, 99, 0);
         doc->updateFlags = 0;
@@ -213,7 +201,7 @@ TEST_F(DistortionCommand, HostFailureIsNotReported) {
 
 TEST_F(DistortionCommand, DialogRecord) {
     PresetDialogInfo seen{};
-    g_user = [&](PresetDialogInfo* info) {
+    dialog_.answer = [&](PresetDialogInfo* info) {
         seen = *info;
         return 0;
     };

@@ -13,12 +13,7 @@
 
 namespace {
 
-void ConfirmWith(const InsertSilenceParams& block) {
-    calllog::DialogFake() = [block](PresetDialogInfo* info) {
-        std::memcpy(info->params, &block, sizeof block);
-        return 0;
-    };
-}
+using calllog::ConfirmWith;
 
 std::vector<int16_t> Ramp10(int channels) {
     return Ramp(10, channels, 1, 1);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "dialog_user.h"
 #include "import_slot.h"
 #include "commands.h"
 #include "smooth/smooth.h"
@@ -16,11 +17,6 @@
 #include "zelusr32_ext.h"
 
 namespace {
-
-std::function<int(PresetDialogInfo*)> g_user;
-int WINAPI FakeDialog(HWND, PresetDialogInfo* info) {
-    return g_user ? g_user(info) : 0;
-}
 
 std::string g_progressTitle;
 int g_progressTotal = -1;
@@ -47,7 +43,6 @@ class SmoothCommand : public testing::Test {
   protected:
     void SetUp() override {
         ZuSetProgressDisplay(0);
-        g_user = nullptr;
         g_progressTotal = -1;
         g_filterUpdates = 0;
         g_cancelAtFilterUpdate = 0;
@@ -55,14 +50,13 @@ class SmoothCommand : public testing::Test {
         g_realUpdate = update_.original<decltype(&ProgressUpdateEx)>();
         ASSERT_TRUE(dialog_.installed());
     }
-    void TearDown() override { g_user = nullptr; }
-    static void Choose(int32_t operation, int answer = 0) {
-        g_user = [=](PresetDialogInfo* info) {
+    void Choose(int32_t operation, int answer = 0) {
+        dialog_.answer = [=](PresetDialogInfo* info) {
             static_cast<SmoothParams*>(info->params)->operation = operation;
             return answer;
         };
     }
-    ImportSlot dialog_{"ZELUSR32.dll", "PresetDialogBox", reinterpret_cast<void*>(&FakeDialog)};
+    DialogUser dialog_;
     ImportSlot init_{"ZELUSR32.dll", "ProgressInitEx", reinterpret_cast<void*>(&SpyInit)};
     ImportSlot update_{"ZELUSR32.dll", "ProgressUpdateEx", reinterpret_cast<void*>(&SpyUpdate)};
 };
@@ -144,7 +138,7 @@ TEST_F(SmoothCommand, CancelFromProgressKeepsPartAndUndo) {
 
 TEST_F(SmoothCommand, DialogRecord) {
     PresetDialogInfo seen{};
-    g_user = [&](PresetDialogInfo* info) {
+    dialog_.answer = [&](PresetDialogInfo* info) {
         seen = *info;
         return -1;
     };

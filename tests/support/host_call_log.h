@@ -101,6 +101,14 @@ inline std::function<int(PresetDialogInfo*)>& DialogFake() {
     return fake;
 }
 
+// Plays the user of the dialog: it confirms `block` as its live block and answers `result`.
+template <class Block> void ConfirmWith(const Block& block, int result = 0) {
+    DialogFake() = [block, result](PresetDialogInfo* info) {
+        std::memcpy(info->params, &block, sizeof block);
+        return result;
+    };
+}
+
 inline int WINAPI PresetDialogBoxSpy(HWND owner, PresetDialogInfo* info) {
     LastDialogRecord() = *info;
     const int answer = DialogFake() ? DialogFake()(info) : R().presetDialogBox(owner, info);
