@@ -239,12 +239,7 @@ void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firs
         c.stepperStarted = true;
     }
     FadeStepper& st = c.stepper;
-    const int firstChannel = c.mask.channels == 1 ? 0 : static_cast<int>(firstSample & 1);
-    const int shift = c.mask.channels - 1;
-    int16_t* const base = block;
-    ForSelected(c.mask, block, samples, firstSample, [&](int16_t& s, int) {
-        const int64_t k = firstK + ((firstChannel + (&s - base)) >> shift);
-        st.Advance(k);
+    auto fade = [&c, &st](int16_t& s, int64_t k) {
         const int32_t v = s;
         const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
         const uint64_t t = a * st.g + 0x80000000u;
@@ -257,6 +252,31 @@ void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firs
             s = q >= 32768 ? int16_t(-32768) : static_cast<int16_t>(-static_cast<int32_t>(q));
         else
             s = q >= 32767 ? int16_t(32767) : static_cast<int16_t>(q);
+    };
+    const int channels = c.mask.channels;
+    if (firstSample % channels == 0 && samples % channels == 0) {
+        // Whole frames (the usual case): one step of the gain per frame.
+        const bool every = channels == 1 || (c.mask.left && c.mask.right);
+        const int wanted = c.mask.left ? 0 : 1;
+        int64_t k = firstK;
+        for (int32_t i = 0; i < samples; i += channels, ++k) {
+            st.Advance(k);
+            if (every) {
+                fade(block[i], k);
+                if (channels == 2) fade(block[i + 1], k);
+            } else {
+                fade(block[i + wanted], k);
+            }
+        }
+        return;
+    }
+    const int firstChannel = channels == 1 ? 0 : static_cast<int>(firstSample & 1);
+    const int shift = channels - 1;
+    int16_t* const base = block;
+    ForSelected(c.mask, block, samples, firstSample, [&](int16_t& s, int) {
+        const int64_t k = firstK + ((firstChannel + (&s - base)) >> shift);
+        st.Advance(k);
+        fade(s, k);
     });
 }
 
