@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../channels/dialog_template.h"
+#include "dialog_template.h"
 #include "plugin.h"
 #include "silence/silence.h"
 #include "test_doc.h"

@@ -10,6 +10,7 @@
 
 #include "host_call_log.h"
 #include "commands.h"
+#include "dialog_template.h"
 #include "plugin.h"
 #include "test_doc.h"
 #include "volume/volume.h"
@@ -54,114 +55,24 @@ TEST(VolumeParams, PresetTableAsPublished) {
 
 // ---- Template 100 ----
 
-// One control of a DIALOG (not DIALOGEX) template.
-struct TemplateItem {
-    int id;
-    std::string cls;
-    std::string text;
-    int x, y, w, h;
-    uint32_t style;
-};
-
-struct ParsedTemplate {
-    uint32_t style = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-    std::string caption, font;
-    int pointSize = 0;
-    std::vector<TemplateItem> items;
-};
-
-std::string Narrow(const WORD*& p) {
-    std::string s;
-    while (*p) s += static_cast<char>(*p++);
-    ++p;
-    return s;
-}
-
-// A name or ordinal: ordinals of the predefined classes are given their names.
-std::string NameOrOrdinal(const WORD*& p) {
-    if (*p == 0xFFFF) {
-        const WORD ordinal = p[1];
-        p += 2;
-        switch (ordinal) {
-        case 0x80: return "BUTTON";
-        case 0x81: return "EDIT";
-        case 0x82: return "STATIC";
-        default: return "#" + std::to_string(ordinal);
-        }
-    }
-    return Narrow(p);
-}
-
-const WORD* AlignDword(const WORD* p) {
-    return reinterpret_cast<const WORD*>((reinterpret_cast<uintptr_t>(p) + 3) & ~uintptr_t{3});
-}
-
-ParsedTemplate ParseDialog(const void* data) {
-    ParsedTemplate t;
-    const auto* dt = static_cast<const DLGTEMPLATE*>(data);
-    t.style = dt->style;
-    t.x = dt->x;
-    t.y = dt->y;
-    t.w = dt->cx;
-    t.h = dt->cy;
-    const WORD* p = reinterpret_cast<const WORD*>(dt + 1);
-    NameOrOrdinal(p);   // menu
-    NameOrOrdinal(p);   // class
-    t.caption = Narrow(p);
-    if (dt->style & DS_SETFONT) {
-        t.pointSize = *p++;
-        t.font = Narrow(p);
-    }
-    for (int i = 0; i < dt->cdit; ++i) {
-        p = AlignDword(p);
-        const auto* it = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
-        TemplateItem item;
-        item.style = it->style;
-        item.x = it->x;
-        item.y = it->y;
-        item.w = it->cx;
-        item.h = it->cy;
-        item.id = it->id;
-        p = reinterpret_cast<const WORD*>(it + 1);
-        item.cls = NameOrOrdinal(p);
-        CharUpperA(item.cls.data());
-        item.text = NameOrOrdinal(p);
-        const WORD extra = *p++;
-        p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
-        t.items.push_back(item);
-    }
-    return t;
-}
-
 TEST(VolumeTemplate, ControlsAsTabled) {
     HMODULE self = GetModuleHandleA(nullptr);
     HRSRC res = FindResourceExA(self, MAKEINTRESOURCEA(5) /* RT_DIALOG */, MAKEINTRESOURCEA(100),
                                 MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     ASSERT_NE(res, nullptr) << "dialog 100 in language 1033";
-    const ParsedTemplate t = ParseDialog(LockResource(LoadResource(self, res)));
+    const DialogTemplateData t = ParseDialogTemplate(LockResource(LoadResource(self, res)));
     EXPECT_EQ(t.style, 0x80C800C4u);
     EXPECT_EQ(t.w, 176);
     EXPECT_EQ(t.h, 133);
     EXPECT_EQ(t.caption, "Volume");
     EXPECT_EQ(t.pointSize, 8);
     EXPECT_EQ(t.font, "MS Sans Serif");
-    const TemplateItem expected[] = {
-        {201, "STATIC", "&Gain\n(-Inf. to 20 dB)", 62, 111, 51, 16, 0x50020001},
-        {202, "ZMFADER", "", 83, 23, 10, 87, 0x50011083},
-        {200, "STATIC", "", 62, 6, 51, 16, 0x50020001},
-    };
-    ASSERT_EQ(t.items.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        const TemplateItem& a = t.items[i];
-        const TemplateItem& e = expected[i];
-        SCOPED_TRACE(e.id);
-        EXPECT_EQ(a.id, e.id);
-        EXPECT_EQ(a.cls, e.cls);
-        EXPECT_EQ(a.text, e.text);
-        EXPECT_EQ(std::vector<int>({a.x, a.y, a.w, a.h}), std::vector<int>({e.x, e.y, e.w, e.h}));
-        EXPECT_EQ(a.style, e.style);
-    }
+    EXPECT_TRUE(TemplateMatches(t, {
+                                       {201, "STATIC", "&Gain\n(-Inf. to 20 dB)", 62, 111, 51, 16,
+                                        0x50020001},
+                                       {202, "ZMFADER", "", 83, 23, 10, 87, 0x50011083},
+                                       {200, "STATIC", "", 62, 6, 51, 16, 0x50020001},
+                                   }));
 }
 
 // ---- The dialog, created for real from the test program's resources ----

@@ -28,12 +28,10 @@ struct DialogTemplateData {
     std::vector<TemplateItem> items;
 };
 
-inline DialogTemplateData ReadDialogTemplate(int id) {
+// The template at `data` (a DIALOG resource, not DIALOGEX), or one not found for null.
+inline DialogTemplateData ParseDialogTemplate(const void* data) {
     DialogTemplateData out;
-    HMODULE module = GetModuleHandleA(nullptr);
-    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5)); // RT_DIALOG
-    if (res == nullptr) return out;
-    const auto* p = static_cast<const WORD*>(LockResource(LoadResource(module, res)));
+    const auto* p = static_cast<const WORD*>(data);
     if (p == nullptr) return out;
     auto dword = [&p]() {
         const uint32_t v = p[0] | (uint32_t(p[1]) << 16);
@@ -118,6 +116,14 @@ inline DialogTemplateData ReadDialogTemplate(int id) {
     }
     out.found = true;
     return out;
+}
+
+// Template `id` of this test program, in whatever language it was built.
+inline DialogTemplateData ReadDialogTemplate(int id) {
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC res = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5)); // RT_DIALOG
+    if (res == nullptr) return DialogTemplateData{};
+    return ParseDialogTemplate(LockResource(LoadResource(module, res)));
 }
 
 // Compares a template with its table, naming the first difference. Class names compare without
