@@ -105,18 +105,16 @@ INT_PTR CALLBACK ConvertTo8BitDlgProc(HWND window, UINT message, WPARAM wParam, 
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id < IDC_CONVERT8_TRUNCATE || id > IDC_CONVERT8_DITHER) return FALSE;
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<Convert8Params*>(info->params);
+        auto* params = LiveBlock<Convert8Params>(window);
+        if (params == nullptr) return FALSE;
         ReadConvert8Control(window, params, id);
         ShowConvert8Control(window, params, id);
         return TRUE;
     }
     case WM_VSCROLL: {
         if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IDC_CONVERT8_SPINNER) return FALSE;
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<Convert8Params*>(info->params);
+        auto* params = LiveBlock<Convert8Params>(window);
+        if (params == nullptr) return FALSE;
         const int code = LOWORD(wParam);
         if (code == 8 || code == 9) ReadConvert8Control(window, params, IDC_CONVERT8_AMOUNT);
         const int value = Spinner_DefScrollProc(WM_VSCROLL, wParam, lParam, 1, 10,

@@ -108,18 +108,16 @@ INT_PTR CALLBACK DcOffsetDlgProc(HWND window, UINT message, WPARAM wParam, LPARA
         const int id = LOWORD(wParam);
         if (id != IDC_DCOFFSET_AUTO && id != IDC_DCOFFSET_ADJUST && id != IDC_DCOFFSET_FIVE_SECONDS)
             return FALSE;
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<DcOffsetParams*>(info->params);
+        auto* params = LiveBlock<DcOffsetParams>(window);
+        if (params == nullptr) return FALSE;
         ReadDcOffsetControl(window, params, id);
         ShowDcOffsetControl(window, params, id);
         return TRUE;
     }
     case WM_VSCROLL: {
         if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != IDC_DCOFFSET_SPINNER) return FALSE;
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<DcOffsetParams*>(info->params);
+        auto* params = LiveBlock<DcOffsetParams>(window);
+        if (params == nullptr) return FALSE;
         const int code = LOWORD(wParam);
         if (code == 8 || code == 9) ReadDcOffsetControl(window, params, IDC_DCOFFSET_AMOUNT);
         int32_t* amount = AmountField(window, params);

@@ -99,17 +99,15 @@ INT_PTR CALLBACK DistortionDlgProc(HWND window, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_COMMAND: {
         if (LOWORD(wParam) != IDC_DISTORTION_HARD_CLIP) return FALSE;
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<DistortionParams*>(info->params);
+        auto* params = LiveBlock<DistortionParams>(window);
+        if (params == nullptr) return FALSE;
         ReadDistortionControl(window, params, IDC_DISTORTION_HARD_CLIP);
         ShowDistortionControl(window, params, IDC_DISTORTION_HARD_CLIP);
         return TRUE;
     }
     case WM_VSCROLL: {
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return TRUE;
-        auto* params = static_cast<DistortionParams*>(info->params);
+        auto* params = LiveBlock<DistortionParams>(window);
+        if (params == nullptr) return TRUE;
         const int value = Fader_DefScrollProc(WM_VSCROLL, wParam, lParam, 1, 10);
         const FaderField* f = FaderById(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
         if (f != nullptr && params->*(f->field) != value) {

@@ -61,9 +61,8 @@ INT_PTR CALLBACK SmoothEnhanceDlgProc(HWND window, UINT message, WPARAM wParam, 
         return TRUE;
     }
     case WM_HSCROLL: {
-        PresetDialogInfo* info = DialogInfo(window);
-        if (info == nullptr) return FALSE;
-        auto* params = static_cast<SmoothParams*>(info->params);
+        auto* params = LiveBlock<SmoothParams>(window);
+        if (params == nullptr) return FALSE;
         const int value = Trackbar_DefScrollProc(WM_HSCROLL, wParam, lParam, 1, 0);
         if (value != params->operation) {
             params->operation = value;
