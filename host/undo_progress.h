@@ -64,6 +64,11 @@ enum : int32_t {
 int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
                         int32_t sampleCount);
 
+// The start of most commands: ProgressPrepare(0, g_progress, 0, 0, 0), then CreateSelectionUndo.
+// Returns 0 when the command may go on, -1 (with g_progress unprepared again) when it must give up.
+int PrepareSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
+                         int32_t sampleCount);
+
 // CreateSelectionUndo with a format record (code 5, the data length before the change) after the
 // saved range, for commands that change the file's format.
 int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,

@@ -71,6 +71,14 @@ int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
     return CreateUndo(sf, undoText, firstFrame, sampleCount, false);
 }
 
+int PrepareSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
+                         int32_t sampleCount) {
+    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
+    if (CreateSelectionUndo(sf, undoText, firstFrame, sampleCount) == 0) return 0;
+    ProgressUnprepare(g_progress);
+    return -1;
+}
+
 int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
                      int32_t sampleCount) {
     return CreateUndo(sf, undoText, firstFrame, sampleCount, true);

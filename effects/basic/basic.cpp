@@ -31,11 +31,7 @@ int ProgressSteps(uint32_t amount, uint32_t blockSize) {
 int ModifySelection(SoundFile* sf, const char* text, int op) {
     if (sf->fileFlags & kFileFlagBatch) return kResultFailed;
     const int32_t n = SelectedFrames(sf);
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, text, sf->selStart, sf->channels * n) == -1) {
-        ProgressUnprepare(g_progress);
-        return kResultNoUndo;
-    }
+    if (PrepareSelectionUndo(sf, text, sf->selStart, sf->channels * n) == -1) return kResultNoUndo;
     ProgressInitEx(nullptr, g_progress, text, ProgressSteps(static_cast<uint32_t>(n), sf->blockSize));
     SampleModify(sf, op, sf->selStart, n, sf->channelSelect, 0, 0, ProgressCallback);
     ProgressEnd(g_progress);
@@ -55,11 +51,8 @@ int Fade(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
 
 int FadeSelection(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
     const int32_t n = SelectedFrames(sf);
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, kFadeText, sf->selStart, sf->channels * n) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, kFadeText, sf->selStart, sf->channels * n) == -1)
         return kResultNoUndo;
-    }
     const uint32_t bytes = static_cast<uint32_t>(sf->channels * n * 2);
     ProgressInitEx(nullptr, g_progress, kFadeText, ProgressSteps(bytes, sf->blockSize));
     const int r = SampleFade(sf, sf->selStart, n, fromLevel, toLevel, sf->channelSelect, 0,

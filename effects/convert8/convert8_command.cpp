@@ -38,11 +38,8 @@ int WINAPI ConvertTo8BitProc(SoundFile* sf) {
                                                  kConvert8WholeFileQuestion) != IDYES)
         return kResultFailed;
 
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, "Convert to 8-Bit", 0, sf->lengthSamples * sf->channels) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, "Convert to 8-Bit", 0, sf->lengthSamples * sf->channels) == -1)
         return kResultNoUndo;
-    }
     const int32_t r = RequantizeTo8Bit(sf, params.method, DitherAmplitude(params.dither));
     ProgressUnprepare(g_progress);
     return r;

@@ -62,11 +62,8 @@ int WINAPI DistortionProc(SoundFile* sf) {
     }
 
     const int32_t count = sf->selEnd - sf->selStart + 1;
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, "Distortion", sf->selStart, sf->channels * count) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, "Distortion", sf->selStart, sf->channels * count) == -1)
         return kResultNoUndo;
-    }
     ProgressInitEx(nullptr, g_progress, "Distortion", count);
     // The host reads the converted block; a failure or cancel inside it is not reported.
     ConvertDistortionLevels(&params);

@@ -63,11 +63,8 @@ int WINAPI ReverseProc(SoundFile* sf) {
     const int32_t first = sf->selStart;
     const int32_t count = sf->selEnd - sf->selStart + 1;
 
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, "Reverse", first, sf->channels * count) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, "Reverse", first, sf->channels * count) == -1)
         return kResultFailed;
-    }
     // A mono file has only channel 0, which every channel selection reaches.
     int mask = ZmChannelSelectToMask(sf->channelSelect);
     if (sf->channels == 1) mask = 1;

@@ -25,11 +25,8 @@ int WINAPI SmoothEnhanceProc(SoundFile* sf) {
     }
 
     const int32_t count = sf->selEnd - sf->selStart + 1;
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, "Smooth/Enhance", sf->selStart, sf->channels * count) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, "Smooth/Enhance", sf->selStart, sf->channels * count) == -1)
         return kResultNoUndo;
-    }
     const uint32_t steps = (sf->blockSize + static_cast<uint32_t>(count) - 1) / sf->blockSize;
     ProgressInitEx(nullptr, g_progress, "Smooth/Enhance", static_cast<int>(steps));
     const int32_t r = SmoothEnhanceFilter(sf, &params);

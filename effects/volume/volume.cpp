@@ -56,11 +56,8 @@ int WINAPI VolumeProc(SoundFile* sf) {
     if (ratio == kVolumeUnity) return kResultOk;   // 0 dB: nothing to change
 
     const int32_t n = sf->selEnd - sf->selStart + 1;
-    ProgressPrepare(nullptr, g_progress, 0, 0, 0);
-    if (CreateSelectionUndo(sf, kVolumeTitle, sf->selStart, sf->channels * n) == -1) {
-        ProgressUnprepare(g_progress);
+    if (PrepareSelectionUndo(sf, kVolumeTitle, sf->selStart, sf->channels * n) == -1)
         return kResultNoUndo;
-    }
     ProgressInitEx(nullptr, g_progress, kVolumeTitle, n);
     const int r = SampleModify(sf, kModifyScale, sf->selStart, n, sf->channelSelect, ratio,
                                kVolumeUnity, ProgressCallback);

@@ -65,6 +65,57 @@ TEST(CreateSelectionUndo, AnswersOfTheHostDecideWhetherTheCommandGoesOn) {
     }
 }
 
+// The start of a command: the display is prepared before the undo entry, and unprepared again
+// only when the command gives up (otherwise the command unprepares it when it ends).
+TEST(PrepareSelectionUndo, UnpreparesTheDisplayOnlyWhenTheCommandGivesUp) {
+    struct Case {
+        const char* faults;
+        int result;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"undo-check=1", 0},
+        {"undo-check=2", -1},
+        {"undo-add=-3,undo-error=1", 0},
+        {"undo-add=-3,undo-error=2", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        TestDoc doc(1, Ramp(50, 1), 64);
+        ScopedFaults faults(c.faults);
+        HostCallLog log;
+        EXPECT_EQ(PrepareSelectionUndo(doc, "Mute", 0, 50), c.result);
+        const Lines calls = log.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "ProgressPrepare(0, 0x0)");
+        EXPECT_EQ(log.Matching("ProgressUnprepare").size(), c.result == -1 ? 1u : 0u);
+        if (c.result == 0) ProgressUnprepare(g_progress);
+    }
+}
+
+TEST(CreateFormatUndo, AddsTheDataLengthOnlyAfterTheRangeWasSaved) {
+    struct Case {
+        const char* faults;
+        bool lengthRecorded;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"undo-check=1", false},
+        {"undo-add=-3,undo-error=1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        TestDoc doc(2, Ramp(40, 2), 64);
+        ScopedFaults faults(c.faults);
+        HostCallLog log;
+        EXPECT_EQ(CreateFormatUndo(doc, "Channel Converter", 0, 80), 0);
+        const std::string record =
+            "AddUndoOperation(5 0 " + std::to_string(doc->dataLength) + ", 0, none)";
+        EXPECT_EQ(log.Matching("AddUndoOperation(5 "), c.lengthRecorded ? Lines{record} : Lines{});
+        EXPECT_EQ(log.Matching("ZmSetUndoText").size(), c.lengthRecorded ? 1u : 0u);
+    }
+}
+
 TEST(ProgressCallback, StartsAndAdvancesTheDisplay) {
     HostCallLog log;
     ProgressPrepare(nullptr, g_progress, 0, 0, 0);
