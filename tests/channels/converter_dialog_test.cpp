@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "channels/channels.h"
-#include "host_call_log.h"
 #include "dialog_template.h"
+#include "host_call_log.h"
+#include "hosted_dialog.h"
 #include "mix_spy.h"
 #include "plugin.h"
 #include "test_doc.h"
 
 namespace {
-
-INT_PTR CALLBACK WithRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The host frame puts the record into DWL_USER before WM_INITDIALOG reaches the procedure.
-    if (message == WM_INITDIALOG) SetWindowLongA(window, DWL_USER, LONG(lParam));
-    return ChannelConverterDlgProc(window, message, wParam, lParam);
-}
 
 // Controls by group, for the enabled-state checks.
 const std::vector<int> kNewLeftFromLeft = {1006, 1008, 1012, 1016};
@@ -29,27 +24,16 @@ const std::vector<int> kNewLeftFromRight = {1007, 1009, 1013};
 const std::vector<int> kNewRightFromLeft = {1003, 1010, 1014, 1017};
 const std::vector<int> kNewRightFromRight = {1004, 1011, 1015};
 
-class ChannelDialog : public ::testing::Test {
+class ChannelDialog : public HostedDialog<ChannelParams> {
   protected:
     void Open(int channels) {
-        g_hInstance = GetModuleHandleA(nullptr);
         doc_ = std::make_unique<TestDoc>(channels, std::vector<int16_t>(size_t(8) * channels, 100));
-        std::memset(&info_, 0, sizeof info_);
-        info_.cbSize = sizeof info_;
-        info_.soundFile = doc_->get();
-        info_.params = &block_;
-        block_ = g_channelPresets[0].values;
-        window_ = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(109), nullptr, WithRecord,
-                                     reinterpret_cast<LPARAM>(&info_));
-        ASSERT_NE(window_, nullptr) << GetLastError();
-    }
-    void TearDown() override {
-        if (window_) DestroyWindow(window_);
+        HostedDialog::Open(109, ChannelConverterDlgProc, doc_->get(), g_channelPresets[0].values);
     }
 
     LONG Send(UINT message, WPARAM wParam, void* block, BOOL* handled = nullptr) {
         SetWindowLongA(window_, DWL_MSGRESULT, 12345);
-        const BOOL h = BOOL(ChannelConverterDlgProc(window_, message, wParam, LPARAM(block)));
+        const BOOL h = BOOL(Raw(message, wParam, block));
         if (handled) *handled = h;
         return GetWindowLongA(window_, DWL_MSGRESULT);
     }
@@ -72,17 +56,9 @@ class ChannelDialog : public ::testing::Test {
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(window_, id)) != 0, enabled)
                 << what << ", control " << id;
     }
-    std::string Text(int id) {
-        char text[64] = {};
-        GetDlgItemTextA(window_, id, text, sizeof text);
-        return text;
-    }
     int FaderPos(int id) { return int(SendDlgItemMessageA(window_, id, FCM_GETPOS, 0, 0)); }
 
     std::unique_ptr<TestDoc> doc_;
-    PresetDialogInfo info_;
-    ChannelParams block_;
-    HWND window_ = nullptr;
 };
 
 TEST_F(ChannelDialog, MonoFileHasNoFromRightControls) {

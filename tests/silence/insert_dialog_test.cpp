@@ -8,56 +8,27 @@
 #include <vector>
 
 #include "dialog_template.h"
+#include "hosted_dialog.h"
 #include "plugin.h"
 #include "silence/silence.h"
 #include "test_doc.h"
 
 namespace {
 
-INT_PTR CALLBACK WithRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongA(window, DWL_USER, LONG(lParam));
-    return InsertSilenceDlgProc(window, message, wParam, lParam);
-}
-
 enum : int32_t { kTime = 0, kSamples = 1, kSeconds = 2 };
 
-class SilenceDialog : public ::testing::Test {
+class SilenceDialog : public HostedDialog<InsertSilenceParams> {
   protected:
     void Open(int rate, int statusFormat) {
-        if (window_) DestroyWindow(window_);
-        g_hInstance = GetModuleHandleA(nullptr);
         doc_ = std::make_unique<TestDoc>(TestDoc::Setup{1, 16, 0, rate}, std::vector<int16_t>(4));
         (*doc_)->statusFormat = statusFormat;
-        std::memset(&info_, 0, sizeof info_);
-        info_.soundFile = doc_->get();
-        info_.params = &block_;
-        block_ = g_insertSilencePresets[0].values;
-        window_ = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(101), nullptr, WithRecord,
-                                     reinterpret_cast<LPARAM>(&info_));
-        ASSERT_NE(window_, nullptr) << GetLastError();
-    }
-    void TearDown() override {
-        if (window_) DestroyWindow(window_);
-    }
-    LONG Send(UINT message, WPARAM wParam, void* block) {
-        SetWindowLongA(window_, DWL_MSGRESULT, 12345);
-        InsertSilenceDlgProc(window_, message, wParam, LPARAM(block));
-        return GetWindowLongA(window_, DWL_MSGRESULT);
-    }
-    std::string Text(int id) {
-        char text[64] = {};
-        GetDlgItemTextA(window_, id, text, sizeof text);
-        return text;
+        HostedDialog::Open(101, InsertSilenceDlgProc, doc_->get(), g_insertSilencePresets[0].values);
     }
     BOOL Scroll(int code, int id = IDC_SILENCE_SPINNER) {
-        return BOOL(InsertSilenceDlgProc(window_, WM_VSCROLL, MAKEWPARAM(code, 0),
-                                         LPARAM(GetDlgItem(window_, id))));
+        return BOOL(Raw(WM_VSCROLL, MAKEWPARAM(code, 0), GetDlgItem(window_, id)));
     }
 
     std::unique_ptr<TestDoc> doc_;
-    PresetDialogInfo info_;
-    InsertSilenceParams block_;
-    HWND window_ = nullptr;
 };
 
 TEST(SilenceTemplate, ControlsAsTabled) {

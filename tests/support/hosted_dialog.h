@@ -1,6 +1,6 @@
 // A command's dialog made for real from its template in this test program, with the record in
 // DWL_USER before WM_INITDIALOG as the host's frame does it, driven by messages. Shared by the
-// dialog tests of Smooth/Enhance, Convert to 8-Bit, DC Offset and Distortion.
+// command dialog tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@
 template <class Block> class HostedDialog : public testing::Test {
   protected:
     // Opens template `id` with `proc` on document `sf`; `block` is the live block.
+    // A dialog open already is closed first.
     void Open(int id, DLGPROC proc, SoundFile* sf, const Block& block) {
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
         g_hInstance = GetModuleHandleA(nullptr);
         Proc() = proc;
         block_ = block;
