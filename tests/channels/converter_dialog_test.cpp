@@ -27,6 +27,7 @@ const std::vector<int> kNewRightFromRight = {1004, 1011, 1015};
 class ChannelDialog : public HostedDialog<ChannelParams> {
   protected:
     void Open(int channels) {
+        Close();
         doc_ = std::make_unique<TestDoc>(channels, std::vector<int16_t>(size_t(8) * channels, 100));
         HostedDialog::Open(109, ChannelConverterDlgProc, doc_->get(), g_channelPresets[0].values);
     }

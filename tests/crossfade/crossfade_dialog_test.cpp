@@ -11,6 +11,7 @@
 
 #include "crossfade/crossfade.h"
 #include "crossfade/crossfade_ids.h"
+#include "hosted_dialog.h"
 #include "loop_fixture.h"
 #include "plugin.h"
 #include "preset_dialog.h"
@@ -18,35 +19,19 @@
 
 namespace {
 
-INT_PTR CALLBACK HostSide(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The host's frame stores the record before the command's procedure sees WM_INITDIALOG.
-    if (message == WM_INITDIALOG) SetWindowLongA(window, DWL_USER, LONG(lParam));
-    return CrossfadeLoopDlgProc(window, message, wParam, lParam);
-}
-
-class CrossfadeDialog : public ::testing::Test {
+class CrossfadeDialog : public HostedDialog<CrossfadeParams> {
 protected:
     void Open(int channels = 1, std::vector<std::pair<int32_t, int32_t>> loops = {{1000, 1999}}) {
+        Close();
         doc_.emplace(channels, 5000, [](int32_t f, int) { return int16_t(f % 2000); });
         SetLoops(*doc_, loops);
         g_releaseLoopAvailable = loops.size() > 1;
-        block_ = g_crossfadePresets[0].values;
-        std::memset(&info_, 0, sizeof(info_));
-        info_.cbSize = sizeof(info_);
-        info_.soundFile = *doc_;
-        info_.params = &block_;
-        info_.paramsSize = sizeof(block_);
-        std::strcpy(info_.presetName, "before");
-        window_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(106), nullptr,
-                                     HostSide, reinterpret_cast<LPARAM>(&info_));
-        ASSERT_NE(window_, nullptr) << "template 106: error " << GetLastError();
+        HostedDialog::Open(106, CrossfadeLoopDlgProc, *doc_, g_crossfadePresets[0].values);
     }
-    void TearDown() override {
-        if (window_) DestroyWindow(window_);
-    }
+    // Every message sent here must be answered, and the dialog manager hands back the result
+    // that the procedure stored.
     LONG Send(UINT message, WPARAM wParam, void* lParam) {
         SetWindowLongA(window_, DWL_MSGRESULT, -77);
-        // The dialog manager hands back the result that the procedure stored.
         const LRESULT returned =
             SendMessageA(window_, message, wParam, reinterpret_cast<LPARAM>(lParam));
         const LONG stored = GetWindowLongA(window_, DWL_MSGRESULT);
@@ -54,20 +39,8 @@ protected:
         EXPECT_NE(stored, -77) << "message " << message << " not answered";
         return stored;
     }
-    std::string Text(int id) {
-        char text[64] = {};
-        GetDlgItemTextA(window_, id, text, sizeof(text));
-        return text;
-    }
-    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(window_, id)) != 0; }
-    LRESULT Item(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return SendDlgItemMessageA(window_, id, message, wParam, lParam);
-    }
 
     std::optional<TestDoc> doc_;
-    CrossfadeParams block_{};
-    PresetDialogInfo info_{};
-    HWND window_ = nullptr;
 };
 
 TEST_F(CrossfadeDialog, InitialisesControlsAndSubclassesTheGraphic) {

@@ -20,6 +20,7 @@ enum : int32_t { kTime = 0, kSamples = 1, kSeconds = 2 };
 class SilenceDialog : public HostedDialog<InsertSilenceParams> {
   protected:
     void Open(int rate, int statusFormat) {
+        Close();
         doc_ = std::make_unique<TestDoc>(TestDoc::Setup{1, 16, 0, rate}, std::vector<int16_t>(4));
         (*doc_)->statusFormat = statusFormat;
         HostedDialog::Open(101, InsertSilenceDlgProc, doc_->get(), g_insertSilencePresets[0].values);

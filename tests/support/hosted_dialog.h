@@ -17,8 +17,7 @@ template <class Block> class HostedDialog : public testing::Test {
     // Opens template `id` with `proc` on document `sf`; `block` is the live block.
     // A dialog open already is closed first.
     void Open(int id, DLGPROC proc, SoundFile* sf, const Block& block) {
-        if (window_) DestroyWindow(window_);
-        window_ = nullptr;
+        Close();
         g_hInstance = GetModuleHandleA(nullptr);
         Proc() = proc;
         block_ = block;
@@ -32,7 +31,9 @@ template <class Block> class HostedDialog : public testing::Test {
                                      reinterpret_cast<LPARAM>(&info_));
         ASSERT_NE(window_, nullptr) << "template " << id << ": error " << GetLastError();
     }
-    void TearDown() override {
+    void TearDown() override { Close(); }
+    // Closes the dialog (before its document goes away).
+    void Close() {
         if (window_) DestroyWindow(window_);
         window_ = nullptr;
     }
