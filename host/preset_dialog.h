@@ -83,6 +83,12 @@ inline PresetDialogInfo* DialogInfo(HWND window) {
     return reinterpret_cast<PresetDialogInfo*>(GetWindowLongA(window, DWL_USER));
 }
 
+// The document of a running dialog (`soundFile` of its record), or null before WM_INITDIALOG.
+inline SoundFile* DialogDocument(HWND window) {
+    PresetDialogInfo* info = DialogInfo(window);
+    return info != nullptr ? info->soundFile : nullptr;
+}
+
 // Answers a dialog message with a result: SetWindowLongA(DWL_MSGRESULT), TRUE.
 inline BOOL DialogResult(HWND window, LONG result) {
     SetWindowLongA(window, DWL_MSGRESULT, result);

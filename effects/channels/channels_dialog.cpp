@@ -92,11 +92,6 @@ template <size_t N> void EnableControls(HWND window, const int (&ids)[N], bool e
         EnableWindow(GetDlgItem(window, id), enable ? TRUE : FALSE);
 }
 
-const SoundFile* DialogDocument(HWND window) {
-    const PresetDialogInfo* info = DialogInfo(window);
-    return info != nullptr ? info->soundFile : nullptr;
-}
-
 void ShowOutput(HWND window, const ChannelParams* p) {
     CheckRadioButton(window, IDC_CHANNELS_MONO, IDC_CHANNELS_STEREO,
                      IDC_CHANNELS_MONO + p->outputStereo);

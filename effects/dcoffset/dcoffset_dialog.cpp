@@ -11,8 +11,8 @@ namespace {
 constexpr int kAmountChars = 12; // edit text read back, terminator included
 
 bool EightBit(HWND window) {
-    const PresetDialogInfo* info = DialogInfo(window);
-    return info != nullptr && info->soundFile != nullptr && info->soundFile->bitsPerSample == 8;
+    const SoundFile* doc = DialogDocument(window);
+    return doc != nullptr && doc->bitsPerSample == 8;
 }
 
 int32_t* AmountField(HWND window, DcOffsetParams* params) {

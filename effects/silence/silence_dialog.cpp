@@ -39,11 +39,6 @@ constexpr int kInitialPositionIndex = 2;
 // Read and shown in this order: the place first, then the length.
 constexpr int kControlOrder[] = {IDC_SILENCE_POSITION, IDC_SILENCE_LENGTH};
 
-SoundFile* DialogDocument(HWND window) {
-    PresetDialogInfo* info = DialogInfo(window);
-    return info != nullptr ? info->soundFile : nullptr;
-}
-
 int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : static_cast<int32_t>(v));
 }
