@@ -16,12 +16,6 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kUntouched = 0xA5A5;   // updateFlags before a run that must not set it
 
-std::string UndoText(SoundFile* sf) {
-    char text[128] = {};
-    ZkUndoText(sf, text, sizeof text);
-    return text;
-}
-
 // A stereo ramp of 300 frames with frames 100..199 selected.
 TestDoc StereoDoc(int channelSelect = 2, uint32_t blockSize = 64) {
     TestDoc doc(2, Ramp(300, 2, -150, 3), blockSize);

@@ -13,12 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string UndoText(SoundFile* sf) {
-    char text[128] = {};
-    ZkUndoText(sf, text, sizeof text);
-    return text;
-}
-
 TEST(CreateSelectionUndo, RecordsTheRangeOfAStereoSelection) {
     TestDoc doc(TestDoc::Setup{2, 8, 64, 22050}, Ramp(300, 2));
     HostCallLog log;

@@ -53,9 +53,7 @@ TEST_F(Convert8Command, UndoRestoresSixteenBits) {
     EXPECT_EQ(ConvertTo8BitProc(doc), 0);
     EXPECT_EQ(doc->bitsPerSample, 8);
     EXPECT_EQ(doc->updateFlags, 7u);
-    char text[64] = {};
-    ZkUndoText(doc, text, sizeof text);
-    EXPECT_STREQ(text, "Convert to 8-Bit");
+    EXPECT_EQ(UndoText(doc), "Convert to 8-Bit");
     ASSERT_EQ(ZkUndo(doc), 0);
     EXPECT_EQ(doc->bitsPerSample, 16);
     EXPECT_TRUE(SamplesEqual(in, doc.Samples()));

@@ -462,9 +462,7 @@ TEST_F(CrossfadeCommand, ConfirmedDefaultsCrossfadeTheLoopAndUndoRestoresIt) {
     std::map<int32_t, int> m;
     LoopQuarter(m);
     EXPECT_EQ(doc.At(180), m[180]);
-    char text[64] = {};
-    ZkUndoText(doc, text, sizeof(text));
-    EXPECT_STREQ(text, "Crossfade Loop");
+    EXPECT_EQ(UndoText(doc), "Crossfade Loop");
     ASSERT_EQ(ZkUndo(doc), 0);
     EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
 }

@@ -168,9 +168,7 @@ TEST_F(DcOffsetRun, AutomaticModeUndoAndFailures) {
         doc.Select(0, 299, 0);
         EXPECT_EQ(DcOffsetProc(doc), 0);
         EXPECT_EQ(doc.At(150), 0);
-        char text[64] = {};
-        ZkUndoText(doc, text, sizeof text);
-        EXPECT_STREQ(text, "DC Offset");
+        EXPECT_EQ(UndoText(doc), "DC Offset");
         ASSERT_EQ(ZkUndo(doc), 0);
         EXPECT_TRUE(SamplesEqual(in, doc.Samples()));
     }

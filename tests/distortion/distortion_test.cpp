@@ -137,9 +137,7 @@ TEST_F(DistortionCommand, HostGetsTheConvertedBlockAndUndoRestores) {
                 << f;
             ASSERT_EQ(out[2 * f + 1], in[2 * f + 1]) << f;
         }
-        char text[64] = {};
-        ZkUndoText(doc, text, sizeof text);
-        EXPECT_STREQ(text, "Distortion");
+        EXPECT_EQ(UndoText(doc), "Distortion");
         ASSERT_EQ(ZkUndo(doc), 0);
         EXPECT_TRUE(SamplesEqual(in, doc.Samples()));
     }

@@ -73,9 +73,7 @@ TEST(ReverseProc, ReversesTheSelectionAndUndoRestoresIt) {
     EXPECT_EQ(doc->updateFlags, 3u);
     EXPECT_TRUE(SamplesEqual(Reversed(before, 2, 10, 31, 2), doc.Samples()));
 
-    char text[64] = {};
-    ZkUndoText(doc, text, sizeof(text));
-    EXPECT_STREQ(text, "Reverse");
+    EXPECT_EQ(UndoText(doc), "Reverse");
     ASSERT_EQ(ZkUndo(doc), 0);
     EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
 }

@@ -120,9 +120,8 @@ TEST(InsertSilenceCommand, UndoEntryDescribesTheInsertionAndUndoes) {
                         "AddUndoOperation(15 1 0, 1, none)",
                         "AddUndoOperation(3 8 6, 8, none)",
                     }));
-    char text[256] = "";
-    ZkUndoText(doc, text, sizeof text);
-    EXPECT_NE(std::string(text).find("Insert Silence"), std::string::npos) << text;
+    const std::string text = UndoText(doc);
+    EXPECT_NE(text.find("Insert Silence"), std::string::npos) << text;
 
     ASSERT_EQ(ZkUndo(doc), 0) << ZkLastError();
     EXPECT_EQ(doc->lengthSamples, 10);

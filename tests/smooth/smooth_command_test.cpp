@@ -75,9 +75,7 @@ TEST_F(SmoothCommand, FiltersTheSelectionAndUndoRestores) {
     const auto out = doc.Samples();
     EXPECT_EQ(out[2 * 99], in[2 * 99]);
     EXPECT_LT(std::abs(out[2 * 1001]), std::abs(in[2 * 1001]) / 4);
-    char text[64] = {};
-    ZkUndoText(doc, text, sizeof text);
-    EXPECT_STREQ(text, "Smooth/Enhance");
+    EXPECT_EQ(UndoText(doc), "Smooth/Enhance");
     ASSERT_EQ(ZkUndo(doc), 0);
     EXPECT_TRUE(SamplesEqual(in, doc.Samples()));
 }

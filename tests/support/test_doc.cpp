@@ -124,3 +124,9 @@ std::vector<int16_t> Ramp(int32_t frames, int channels, int start, int step) {
         return int16_t(uint16_t(uint32_t(start + f * step + 1000 * c)));
     });
 }
+
+std::string UndoText(SoundFile* sf) {
+    char text[256] = {};
+    ZkUndoText(sf, text, sizeof text);
+    return text;
+}

@@ -84,3 +84,6 @@ class ScopedOption {
 // 1000 x c).
 std::vector<int16_t> Sine(int32_t frames, int channels, double period, int amplitude);
 std::vector<int16_t> Ramp(int32_t frames, int channels, int start = 0, int step = 1);
+
+// The text of the document's newest undo entry ("" without one).
+std::string UndoText(SoundFile* sf);

@@ -281,11 +281,6 @@ protected:
             return answer;
         };
     }
-    std::string UndoText() {
-        char text[64] = {};
-        ZkUndoText(doc_, text, sizeof text);
-        return text;
-    }
 
     static constexpr uint32_t kUntouched = 0x5A5A;
     TestDoc doc_{2, Sine(300, 2, 37.0, 12000), 64};
@@ -361,7 +356,7 @@ TEST_F(VolumeCommand, ScalesTheSelectionWithUndo) {
         const int64_t scaled = (int64_t{before_[i]} * 1995 + (before_[i] < 0 ? -500 : 500)) / 1000;
         EXPECT_EQ(after[i], selected ? ClampSample(scaled) : before_[i]) << "sample " << i;
     }
-    EXPECT_EQ(UndoText(), "Volume");
+    EXPECT_EQ(UndoText(doc_), "Volume");
     ASSERT_EQ(ZkUndo(doc_), 0);
     EXPECT_TRUE(SamplesEqual(before_, doc_.Samples()));
 }
