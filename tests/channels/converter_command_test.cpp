@@ -21,14 +21,6 @@ const std::vector<int16_t> kStereo = {1000, 3000, -2000, 500, 32767, -32768};
 
 using calllog::ConfirmWith;
 
-// The log lines without their answers (" -> n"), which belong to the host.
-std::vector<std::string> WithoutAnswers(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines)
-        out.push_back(line.substr(0, line.find(" -> ")));
-    return out;
-}
-
 struct PresetCase {
     int row;
     const char* monoCall; // "" when no routine runs
@@ -192,7 +184,7 @@ TEST(ChannelConverterCommand, UndoRangeIsTheWholeFileWhenTheCountChanges) {
         ConfirmWith(g_channelPresets[c.row].values);
         EXPECT_EQ(ChannelConverterProc(doc), 0);
         std::vector<std::string> undo;
-        for (const std::string& line : WithoutAnswers(log.Lines(false)))
+        for (const std::string& line : log.Calls())
             if (line.rfind("CheckUndoOK", 0) == 0 || line.rfind("AddUndoOperation", 0) == 0 ||
                 line.rfind("ZmSetUndoText", 0) == 0 || line.rfind("HandleUndoError", 0) == 0)
                 undo.push_back(line);
