@@ -209,33 +209,46 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
         if (ZkReadFrames(before_, first, count, theirs_.data()) != count)
             return Fail(error, "cannot read the document: " + KernelError());
     }
+    // Everything the loop touches lives in locals: the flags and counts of the record would be
+    // reloaded after every store otherwise.
     const int16_t* pb = theirs_.data();
+    const bool compare = compare_;
+    int32_t peak = stats->peak, firstFrame = stats->firstFrame, lastFrame = stats->lastFrame;
+    int32_t changedFrames = stats->changedFrames;
+    int64_t clipped = stats->clipped, clippedFromFirst = clippedFromFirst_;
+    int changedMask = (stats->channelChanged[0] ? 1 : 0) | (stats->channelChanged[1] ? 2 : 0);
     for (int32_t f = 0; f < count; ++f) {
         const int32_t frame = first + f;
-        bool differs = false;
+        int differs = 0; // a bit per channel
         int clippedHere = 0;
         for (int32_t c = 0; c < ch; ++c) {
-            const int16_t v = frames[f * ch + c];
-            stats->peak =
-                std::max(stats->peak, v < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
-            if (v == 32767 || v == -32768) ++clippedHere;
-            if (compare_ && v != pb[f * ch + c]) {
-                differs = true;
-                stats->channelChanged[c] = true;
-            }
+            const int32_t v = frames[f * ch + c];
+            const int32_t magnitude = v < 0 ? -v : v;
+            peak = magnitude > peak ? magnitude : peak;
+            clippedHere += (v == 32767) | (v == -32768);
+            if (compare) differs |= (v != pb[f * ch + c]) << c;
         }
-        if (compare_) {
-            if (differs && stats->firstFrame < 0) stats->firstFrame = frame;
-            if (stats->firstFrame >= 0) clippedFromFirst_ += clippedHere;
-            if (differs) {
-                stats->lastFrame = frame;
-                ++stats->changedFrames;
-                stats->clipped = clippedFromFirst_;
+        if (compare) {
+            if (differs != 0 && firstFrame < 0) firstFrame = frame;
+            if (firstFrame >= 0) clippedFromFirst += clippedHere;
+            if (differs != 0) {
+                changedMask |= differs;
+                lastFrame = frame;
+                ++changedFrames;
+                clipped = clippedFromFirst;
             }
         } else if (frame >= rangeFirst_ && frame <= rangeLast_) {
-            stats->clipped += clippedHere;
+            clipped += clippedHere;
         }
     }
+    stats->peak = peak;
+    stats->firstFrame = firstFrame;
+    stats->lastFrame = lastFrame;
+    stats->changedFrames = changedFrames;
+    stats->clipped = clipped;
+    stats->channelChanged[0] = (changedMask & 1) != 0;
+    stats->channelChanged[1] = (changedMask & 2) != 0;
+    clippedFromFirst_ = clippedFromFirst;
     next_ = first + count;
     return true;
 }
