@@ -16,7 +16,8 @@ inline std::vector<void**> ImportSlots(const char* dll, const char* name) {
     auto* base = reinterpret_cast<uint8_t*>(GetModuleHandleA(nullptr));
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (dir.VirtualAddress == 0) return slots;
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
          imp->Name != 0; ++imp) {
@@ -45,7 +46,8 @@ class ImportSlot {
         }
     }
     ~ImportSlot() {
-        for (void** slot : slots_) Write(slot, original_);
+        for (void** slot : slots_)
+            Write(slot, original_);
     }
     ImportSlot(const ImportSlot&) = delete;
     ImportSlot& operator=(const ImportSlot&) = delete;
