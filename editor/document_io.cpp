@@ -209,46 +209,74 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
         if (ZkReadFrames(before_, first, count, theirs_.data()) != count)
             return Fail(error, "cannot read the document: " + KernelError());
     }
-    // Everything the loop touches lives in locals: the flags and counts of the record would be
-    // reloaded after every store otherwise.
-    const int16_t* pb = theirs_.data();
-    const bool compare = compare_;
-    int32_t peak = stats->peak, firstFrame = stats->firstFrame, lastFrame = stats->lastFrame;
-    int32_t changedFrames = stats->changedFrames;
-    int64_t clipped = stats->clipped, clippedFromFirst = clippedFromFirst_;
-    int changedMask = (stats->channelChanged[0] ? 1 : 0) | (stats->channelChanged[1] ? 2 : 0);
-    for (int32_t f = 0; f < count; ++f) {
-        const int32_t frame = first + f;
-        int differs = 0; // a bit per channel
-        int clippedHere = 0;
-        for (int32_t c = 0; c < ch; ++c) {
-            const int32_t v = frames[f * ch + c];
-            const int32_t magnitude = v < 0 ? -v : v;
-            peak = magnitude > peak ? magnitude : peak;
-            clippedHere += (v == 32767) | (v == -32768);
-            if (compare) differs |= (v != pb[f * ch + c]) << c;
-        }
-        if (compare) {
-            if (differs != 0 && firstFrame < 0) firstFrame = frame;
-            if (firstFrame >= 0) clippedFromFirst += clippedHere;
-            if (differs != 0) {
-                changedMask |= differs;
-                lastFrame = frame;
-                ++changedFrames;
-                clipped = clippedFromFirst;
+    // Two tight passes over the piece instead of one with a branch per sample: first the
+    // differences (frame by frame, both channels at once), then the peak and the full-scale
+    // samples, counted in the part where they belong.
+    const int32_t samples = count * ch;
+    int32_t startClip = 0, splitClip = 0; // clipped samples count in [startClip, samples),
+                                          // for stats->clipped only up to splitClip
+    if (compare_) {
+        const int16_t* pb = theirs_.data();
+        int32_t firstDiff = -1, lastDiff = -1, changed = 0;
+        uint32_t mask = 0;
+        if (ch == 2) {
+            for (int32_t f = 0; f < count; ++f) {
+                uint32_t x, y;
+                std::memcpy(&x, frames + 2 * f, 4);
+                std::memcpy(&y, pb + 2 * f, 4);
+                const uint32_t d = x ^ y;
+                mask |= d;
+                changed += d != 0;
+                lastDiff = d != 0 ? f : lastDiff;
             }
-        } else if (frame >= rangeFirst_ && frame <= rangeLast_) {
-            clipped += clippedHere;
+        } else {
+            for (int32_t f = 0; f < count; ++f) {
+                const uint32_t d = static_cast<uint16_t>(frames[f] ^ pb[f]);
+                mask |= d;
+                changed += d != 0;
+                lastDiff = d != 0 ? f : lastDiff;
+            }
         }
+        if (changed > 0) {
+            for (firstDiff = 0; firstDiff < count; ++firstDiff)
+                if (std::memcmp(frames + firstDiff * ch, pb + firstDiff * ch, 2 * ch) != 0) break;
+            if (stats->firstFrame < 0) stats->firstFrame = first + firstDiff;
+            stats->lastFrame = first + lastDiff;
+            stats->changedFrames += changed;
+            if (mask & 0xFFFF) stats->channelChanged[0] = true;
+            if (mask >> 16) stats->channelChanged[1] = true;
+        }
+        // Full-scale samples count from the first changed frame on, up to the last one.
+        startClip = stats->firstFrame < 0 ? samples
+                                          : std::max(stats->firstFrame - first, 0) * ch;
+        splitClip = changed > 0 ? (lastDiff + 1) * ch : 0;
+    } else {
+        startClip = std::clamp(rangeFirst_ - first, 0, count) * ch;
+        splitClip = std::clamp(rangeLast_ + 1 - first, 0, count) * ch;
+    }
+    int32_t peak = stats->peak;
+    for (int32_t i = 0; i < samples; ++i) {
+        const int32_t v = frames[i];
+        const int32_t magnitude = v < 0 ? -v : v;
+        peak = magnitude > peak ? magnitude : peak;
     }
     stats->peak = peak;
-    stats->firstFrame = firstFrame;
-    stats->lastFrame = lastFrame;
-    stats->changedFrames = changedFrames;
-    stats->clipped = clipped;
-    stats->channelChanged[0] = (changedMask & 1) != 0;
-    stats->channelChanged[1] = (changedMask & 2) != 0;
-    clippedFromFirst_ = clippedFromFirst;
+    auto fullScale = [frames](int32_t from, int32_t to) {
+        int64_t n = 0;
+        for (int32_t i = from; i < to; ++i)
+            n += static_cast<uint16_t>(frames[i] + 32769) <= 1; // 32767 or -32768
+        return n;
+    };
+    if (compare_) {
+        if (splitClip > startClip) {
+            stats->clipped = clippedFromFirst_ + fullScale(startClip, splitClip);
+            clippedFromFirst_ = stats->clipped + fullScale(splitClip, samples);
+        } else if (startClip < samples) {
+            clippedFromFirst_ += fullScale(startClip, samples);
+        }
+    } else if (splitClip > startClip) {
+        stats->clipped += fullScale(startClip, splitClip);
+    }
     next_ = first + count;
     return true;
 }
