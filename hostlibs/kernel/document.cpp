@@ -72,7 +72,10 @@ bool WriteHeader(HANDLE file, const SoundFile& sf) {
            WriteFile(file, header, sizeof header, &done, nullptr) && done == sizeof header;
 }
 
-// Creates a fresh data file in `dir` (temp folder when empty) and opens it.
+// Creates a fresh data file in `dir` and opens it. Without a folder, the data file gets a
+// folder of its own in the temp folder (removed when the document closes): commands keep work
+// files beside the data file under fixed names, and two documents open at once, in one editor
+// or in two, must not share them.
 bool CreateDataFile(Document* doc, const std::string& dirIn) {
     std::string dir = dirIn;
     if (dir.empty()) {
@@ -82,7 +85,19 @@ bool CreateDataFile(Document* doc, const std::string& dirIn) {
             SetLastErrorText("no temporary folder");
             return false;
         }
-        dir = temp;
+        for (int attempt = 0;; ++attempt) {
+            char name[64];
+            std::snprintf(name, sizeof name, "zelmar%lx_%lx", GetCurrentProcessId(),
+                          static_cast<unsigned long>(InterlockedIncrement(&g_fileCounter)));
+            dir = std::string(temp) + name;
+            if (CreateDirectoryA(dir.c_str(), nullptr)) break;
+            if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
+                SetLastErrorText("cannot create a folder for the data file in %s (error %lu)",
+                                 temp, GetLastError());
+                return false;
+            }
+        }
+        doc->ownFolder = dir;
     }
     if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -124,6 +139,7 @@ void DestroyDocument(Document* doc) {
         CloseHandle(doc->data);
         DeleteFileA(doc->sf.dataPath);
     }
+    if (!doc->ownFolder.empty()) RemoveDirectoryA(doc->ownFolder.c_str());
     doc->magic = 0;
     g_documents.erase(doc);
     delete doc;

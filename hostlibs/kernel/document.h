@@ -31,6 +31,7 @@ struct Document {
     UndoStore* undo = nullptr;
     std::vector<int16_t> cacheBuffer; // sf.cacheData points at it
     std::string workDir;
+    std::string ownFolder;           // the data file's own folder in the temp folder, if any
     // The window in force, in samples of the data (windowCount 0: none). The record's
     // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
     int64_t windowFirst = 0;
