@@ -137,7 +137,7 @@ struct PresetDialogSpec {
 };
 
 // Adapts a command's typed validator and control routines to the untyped PresetDialogSpec slots:
-//   PresetDialogSpec spec{..., BlockAdapter<VolumeParams>::Validate<ValidateVolumeParams>,
+//   PresetDialogSpec handling{..., BlockAdapter<VolumeParams>::Validate<ValidateVolumeParams>,
 //                         BlockAdapter<VolumeParams>::Control<ShowVolumeParam>, ...};
 template <class Block> struct BlockAdapter {
     template <int (*F)(HWND, Block*)> static int Validate(HWND window, void* block) {
@@ -150,5 +150,5 @@ template <class Block> struct BlockAdapter {
 
 // Handles PDM_GETPARAMS, PDM_SETPARAMS, PDM_VALIDATE and PDM_PREVIEW for a dialog. Returns TRUE
 // with the result stored when it handled the message, FALSE for any other message.
-BOOL HandlePresetMessage(const PresetDialogSpec& spec, HWND window, UINT message, WPARAM wParam,
+BOOL HandlePresetMessage(const PresetDialogSpec& handling, HWND window, UINT message, WPARAM wParam,
                          LPARAM lParam);

@@ -40,36 +40,36 @@ const void* PresetRowValues(const PresetTableRef& table, int32_t index) {
     return PresetRow(table, index) + sizeof(const char*);
 }
 
-LONG GetParams(const PresetDialogSpec& spec, HWND window, WPARAM wParam, void* block) {
+LONG GetParams(const PresetDialogSpec& handling, HWND window, WPARAM wParam, void* block) {
     const int index = static_cast<int16_t>(LOWORD(wParam));
     if (index == -1) {
-        for (int i = 0; i < spec.controlCount; ++i) spec.read(window, block, spec.controlIds[i]);
-        return spec.validate(window, block);
+        for (int i = 0; i < handling.controlCount; ++i) handling.read(window, block, handling.controlIds[i]);
+        return handling.validate(window, block);
     }
-    if (index < 0 || index >= spec.presets.rowCount) return 0;
-    std::memcpy(block, PresetRowValues(spec.presets, index), spec.presets.paramsSize);
-    if (const char* name = PresetRowName(spec.presets, index)) {
+    if (index < 0 || index >= handling.presets.rowCount) return 0;
+    std::memcpy(block, PresetRowValues(handling.presets, index), handling.presets.paramsSize);
+    if (const char* name = PresetRowName(handling.presets, index)) {
         if (PresetDialogInfo* info = DialogInfo(window)) CopyPresetName(info, name);
     }
     return 1;
 }
 
-LONG SetParams(const PresetDialogSpec& spec, HWND window, void* block) {
-    const int valid = spec.validate(window, block);
+LONG SetParams(const PresetDialogSpec& handling, HWND window, void* block) {
+    const int valid = handling.validate(window, block);
     if (valid == 1) {
-        for (int i = 0; i < spec.controlCount; ++i) spec.show(window, block, spec.controlIds[i]);
+        for (int i = 0; i < handling.controlCount; ++i) handling.show(window, block, handling.controlIds[i]);
     }
     return valid;
 }
 
-LONG Preview(const PresetDialogSpec& spec, HWND window, WPARAM wParam, void* block) {
-    if (spec.validate(window, block) == 0) return 0;
+LONG Preview(const PresetDialogSpec& handling, HWND window, WPARAM wParam, void* block) {
+    if (handling.validate(window, block) == 0) return 0;
     PresetDialogInfo* info = DialogInfo(window);
     if (info == nullptr || info->previewFile == nullptr) return 0;
-    const int mode = spec.previewModeFromWParam && wParam != 0 ? kPreviewModeAlternate
+    const int mode = handling.previewModeFromWParam && wParam != 0 ? kPreviewModeAlternate
                                                                 : kPreviewModeDefault;
     ProgressPrepare(window, g_progress, 0, 0, mode);
-    const int outcome = spec.preview(window, info, block, wParam);
+    const int outcome = handling.preview(window, info, block, wParam);
     ProgressUnprepare(g_progress);
     return outcome == 0 ? 1 : 0;
 }
@@ -107,19 +107,19 @@ void CopyPresetName(PresetDialogInfo* info, const char* name) {
     info->presetName[length] = '\0';
 }
 
-BOOL HandlePresetMessage(const PresetDialogSpec& spec, HWND window, UINT message, WPARAM wParam,
+BOOL HandlePresetMessage(const PresetDialogSpec& handling, HWND window, UINT message, WPARAM wParam,
                          LPARAM lParam) {
     void* block = reinterpret_cast<void*>(lParam);
     switch (message) {
     case PDM_GETPARAMS:
-        return DialogResult(window, GetParams(spec, window, wParam, block));
+        return DialogResult(window, GetParams(handling, window, wParam, block));
     case PDM_SETPARAMS:
-        return DialogResult(window, SetParams(spec, window, block));
+        return DialogResult(window, SetParams(handling, window, block));
     case PDM_VALIDATE:
-        return DialogResult(window, spec.validate(window, block));
+        return DialogResult(window, handling.validate(window, block));
     case PDM_PREVIEW:
-        if (spec.preview == nullptr) return FALSE;   // a dialog without a preview
-        return DialogResult(window, Preview(spec, window, wParam, block));
+        if (handling.preview == nullptr) return FALSE;   // a dialog without a preview
+        return DialogResult(window, Preview(handling, window, wParam, block));
     default:
         return FALSE;
     }
