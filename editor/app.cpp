@@ -241,14 +241,15 @@ std::string ChannelsChanged(const ChangeStats& s, int32_t channels) {
     return s.channelChanged[0] ? "left channel" : "right channel";
 }
 
-std::string Summary(const std::string& name, SoundFile* before, SoundFile* after,
+std::string Summary(const std::string& name, const SoundShape& beforeShape, SoundFile* after,
                     const ChangeStats& s) {
+    const SoundShape* before = &beforeShape;
     std::string text = name + ": " + ResultMeaning(0) + "; ";
     const int32_t rate = after->samplesPerSec;
     if (s.shapeChanged) {
-        text += before->lengthSamples == after->lengthSamples
+        text += before->frames == after->lengthSamples
                     ? Frames(after->lengthSamples)
-                    : "length " + std::to_string(before->lengthSamples) + " -> " +
+                    : "length " + std::to_string(before->frames) + " -> " +
                           Frames(after->lengthSamples);
         text += before->channels == after->channels
                     ? ", " + ChannelWord(after->channels)
@@ -349,10 +350,11 @@ int RunVerb(const Options& o) {
     sf->fileFlags = 0;
     sf->updateFlags = 0;
 
-    // The copy from before the command: what the summary measures against and what the undo
-    // check compares with. A quiet run without the check prints no summary and needs none.
+    // The copy from before the command, for the undo check. The summary (not printed by a quiet
+    // run without the check) compares with the sound where it was loaded from instead.
     const bool measure = !o.quiet || o.undoCheck;
-    DocumentHolder before(measure ? ZkCloneDocument(sf) : nullptr);
+    const SoundShape shape{sf->lengthSamples, sf->channels, sf->bitsPerSample};
+    DocumentHolder before(o.undoCheck ? ZkCloneDocument(sf) : nullptr);
     if (!before.sf && o.undoCheck) {
         Error("cannot copy the document for the undo check: %s", KernelError().c_str());
         return kExitFailed;
@@ -438,7 +440,8 @@ int RunVerb(const Options& o) {
     }
 
     // The summary is measured on the frames the save reads anyway.
-    ChangeMeter meter(before.sf, sf);
+    ChangeMeter meter = before.sf ? ChangeMeter(before.sf, sf)
+                                  : ChangeMeter(shape, OriginalFrames(&sound), sf);
     if (!SaveDocument(sf, &sound, o.output, &why, measure ? &meter : nullptr)) {
         Error("%s", why.c_str());
         return kExitFailed;
@@ -450,7 +453,7 @@ int RunVerb(const Options& o) {
     }
     if (!o.quiet) {
         if (!undoReport.empty()) std::printf("%s\n", undoReport.c_str());
-        std::printf("%s\n", Summary(name, before.sf ? before.sf : sf, sf, stats).c_str());
+        std::printf("%s\n", Summary(name, shape, sf, stats).c_str());
     }
     return kExitOk;
 }

@@ -106,6 +106,18 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
     return true;
 }
 
+FrameSource OriginalFrames(LoadedSound* sound) {
+    if (!sound->fromFile)
+        return [](int32_t first, int32_t count, int16_t* out) {
+            if (first < 0 || count < 0 || count > kDemoFrames - first) return false;
+            DemoFrames(first, count, out);
+            return true;
+        };
+    return [sound](int32_t first, int32_t count, int16_t* out) {
+        return ReadWavFrameRange(*sound->file, sound->layout, first, count, out);
+    };
+}
+
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
                   std::string* error, ChangeMeter* meter) {
     WavSaveData data;
@@ -171,13 +183,24 @@ std::string CompareDocuments(SoundFile* a, SoundFile* b) {
     return "";
 }
 
-ChangeMeter::ChangeMeter(SoundFile* before, SoundFile* after) : before_(before), after_(after) {
+ChangeMeter::ChangeMeter(SoundFile* before, SoundFile* after)
+    : ChangeMeter(before ? SoundShape{before->lengthSamples, before->channels,
+                                      before->bitsPerSample}
+                         : SoundShape{},
+                  before ? FrameSource([before](int32_t first, int32_t count, int16_t* out) {
+                      return ZkReadFrames(before, first, count, out) == count;
+                  })
+                         : FrameSource(),
+                  after) {}
+
+ChangeMeter::ChangeMeter(const SoundShape& before, FrameSource beforeFrames, SoundFile* after)
+    : beforeFrames_(std::move(beforeFrames)), after_(after) {
     ChangeStats* stats = &stats_;
     const int32_t ch = after->channels;
     const int32_t length = after->lengthSamples;
     rangeFirst_ = 0;
     rangeLast_ = length - 1;
-    if (!before) {
+    if (!beforeFrames_) {
         stats->estimated = true;
         rangeFirst_ = std::clamp(after->selStart, 0, std::max(length - 1, 0));
         rangeLast_ = std::clamp(after->selEnd, rangeFirst_ - 1, length - 1);
@@ -187,8 +210,8 @@ ChangeMeter::ChangeMeter(SoundFile* before, SoundFile* after) : before_(before),
         const int cs = ch == 1 ? 0 : after->channelSelect;
         stats->channelChanged[0] = cs != 1;
         stats->channelChanged[1] = ch == 2 && cs != 0;
-    } else if (before->lengthSamples != length || before->channels != ch ||
-               before->bitsPerSample != after->bitsPerSample) {
+    } else if (before.frames != length || before.channels != ch ||
+               before.bitsPerSample != after->bitsPerSample) {
         stats->shapeChanged = true;
         stats->firstFrame = length > 0 ? 0 : -1;
         stats->lastFrame = length - 1;
@@ -206,8 +229,9 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
     const int32_t ch = after_->channels;
     if (compare_) {
         theirs_.resize(static_cast<size_t>(count) * ch);
-        if (ZkReadFrames(before_, first, count, theirs_.data()) != count)
-            return Fail(error, "cannot read the document: " + KernelError());
+        if (!beforeFrames_(first, count, theirs_.data()))
+            return Fail(error, "cannot read the sound as it was before the command: " +
+                                   KernelError());
     }
     // Two tight passes over the piece instead of one with a branch per sample: first the
     // differences (frame by frame, both channels at once), then the peak and the full-scale

@@ -58,26 +58,39 @@ struct ChangeStats {
 };
 bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error);
 
+// Length, channels and bits of a sound.
+struct SoundShape {
+    int32_t frames = 0;
+    int32_t channels = 0;
+    int32_t bitsPerSample = 0;
+};
+
 // The measurement of MeasureChange taken piece by piece from frames of `after` that are read
 // anyway (the save's pass): Add takes the pieces in order from frame 0; Finish reads what was
-// not handed over. Both documents must stay unchanged meanwhile.
+// not handed over. The frames from before come from a copy of the document, or from wherever
+// the document was loaded from (OriginalFrames); they must stay unchanged meanwhile.
 class ChangeMeter {
   public:
-    ChangeMeter(SoundFile* before, SoundFile* after);
+    ChangeMeter(SoundFile* before, SoundFile* after); // before null: estimated from the selection
+    ChangeMeter(const SoundShape& before, FrameSource beforeFrames, SoundFile* after);
     bool Add(int32_t first, int32_t count, const int16_t* frames, std::string* error);
     bool Finish(std::string* error);
     const ChangeStats& stats() const { return stats_; }
 
   private:
-    SoundFile* before_;
+    FrameSource beforeFrames_; // empty: estimated
     SoundFile* after_;
     ChangeStats stats_;
     bool compare_ = false;
     int32_t rangeFirst_ = 0, rangeLast_ = -1; // where clipped samples count
     int32_t next_ = 0;                        // the first frame not measured yet
     int64_t clippedFromFirst_ = 0;            // full-scale samples since the first change
-    std::vector<int16_t> theirs_;             // a piece of `before`
+    std::vector<int16_t> theirs_;             // a piece of the sound from before
 };
+
+// The frames of a loaded sound as they were loaded, read again from the input file (or made
+// again for the demo sound): the summary compares with them instead of with a copy.
+FrameSource OriginalFrames(LoadedSound* sound);
 
 // Saves a document to `path` through a temporary file; `original` (may be null) gives the
 // chunk order and the chunks kept as they are. With a meter, the frames written are measured

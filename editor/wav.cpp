@@ -299,6 +299,23 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
     return true;
 }
 
+bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t first, int32_t count,
+                       int16_t* out) {
+    if (first < 0 || count < 0 || count > layout.frames - first) return false;
+    const int channels = layout.format.channels;
+    const int bytesPerSample = layout.format.bitsPerSample / 8;
+    const uint64_t offset =
+        layout.dataOffset + static_cast<uint64_t>(first) * channels * bytesPerSample;
+    const int32_t samples = count * channels;
+    if (bytesPerSample == 2) return source.Read(offset, out, static_cast<uint32_t>(samples) * 2);
+    // 8-bit: read into the upper half of the buffer, widen from the front.
+    auto* raw = reinterpret_cast<uint8_t*>(out) + samples;
+    if (!source.Read(offset, raw, static_cast<uint32_t>(samples))) return false;
+    for (int32_t i = 0; i < samples; ++i)
+        out[i] = Widen8(raw[i]);
+    return true;
+}
+
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     const WavFormat& format = data.format;
     if ((format.channels != 1 && format.channels != 2) ||

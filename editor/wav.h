@@ -87,6 +87,11 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
 // Fills `out` with `count` interleaved 16-bit frames starting at `first`.
 using FrameSource = std::function<bool(int32_t first, int32_t count, int16_t* out)>;
 
+// The frames [first, first + count) of the data chunk as interleaved 16-bit frames (8-bit
+// samples widened). False outside the data or on a read error.
+bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t first, int32_t count,
+                       int16_t* out);
+
 struct WavSaveData {
     WavFormat format;
     int32_t frames = 0;

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,47 @@ TEST(ChangeMeasure, MatchesThePlainModelAlsoDuringTheSave) {
         ExpectSame(expected, meter.stats());
     }
     DeleteFileA(out.c_str());
+}
+
+TEST(ChangeMeasure, TheInputIsReadAgainAsItWasLoaded) {
+    // Ranges of the data chunk, 8-bit widened in place, equal what loading streamed.
+    for (const int bits : {8, 16}) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << bits << "-bit, " << channels << " channel(s)");
+            WavSaveData data;
+            data.format = {8000, channels, bits};
+            data.frames = 1001;
+            data.readFrames = [channels](int32_t first, int32_t count, int16_t* out) {
+                for (int32_t i = 0; i < count * channels; ++i)
+                    out[i] = static_cast<int16_t>((first * channels + i) * 997);
+                return true;
+            };
+            MemorySink sink;
+            std::string error;
+            ASSERT_TRUE(WriteWav(sink, data, &error)) << error;
+            MemorySource source(sink.bytes);
+            WavLayout layout;
+            ASSERT_TRUE(ScanWav(source, &layout, &error)) << error;
+            std::vector<int16_t> loaded;
+            ASSERT_TRUE(ReadWavFrames(
+                source, layout,
+                [&](const int16_t* f, int32_t n) {
+                    loaded.insert(loaded.end(), f, f + n * channels);
+                    return true;
+                },
+                &error));
+            for (const auto& [first, count] : {std::pair{0, 1001}, {1, 7}, {500, 501}, {1000, 1}}) {
+                std::vector<int16_t> range(static_cast<size_t>(count) * channels);
+                ASSERT_TRUE(ReadWavFrameRange(source, layout, first, count, range.data()));
+                EXPECT_TRUE(std::equal(range.begin(), range.end(),
+                                       loaded.begin() + first * channels))
+                    << first << "+" << count;
+            }
+            std::vector<int16_t> spare(4);
+            EXPECT_FALSE(ReadWavFrameRange(source, layout, 1000, 2, spare.data()));
+            EXPECT_FALSE(ReadWavFrameRange(source, layout, -1, 1, spare.data()));
+        }
+    }
 }
 
 } // namespace
