@@ -12,6 +12,8 @@
 //
 // The kernel keeps its own copy of the window's place (windowFirst, windowCount) and writes
 // back from it, never from the record's fields.
+#include <cstring>
+
 #include "document.h"
 
 namespace zk {
@@ -24,17 +26,33 @@ void DropWindow(Document* doc) {
     doc->sf.cacheDirty = 0;
 }
 
-// Makes the window hold sample index `sample`; false on a file error.
+// Makes the window hold sample index `sample`; false on a file error. A dirty window is written
+// back first; the part of it that the new window covers again is then the same as the file and
+// is moved in memory instead of being read again (a clean window may be stale: a plug-in that
+// rewrote the file lowers cacheDirty, so the new window is read in full then).
 bool LoadWindow(Document* doc, int64_t sample) {
+    const bool reuse = doc->windowCount > 0 && doc->sf.cacheDirty != 0;
+    const int64_t oldFirst = doc->windowFirst, oldEnd = doc->windowFirst + doc->windowCount;
     if (!FlushCache(doc)) return false;
     const int64_t perBlock = doc->sf.blockSize / 2;
     const int64_t half = std::max<int64_t>(perBlock / 2, 1);
     const int64_t first = std::max<int64_t>(sample / half * half - (perBlock - half), 0);
     const int32_t count = int32_t(std::min<int64_t>(perBlock, SampleCount(doc) - first));
-    if (count <= 0 || !ReadSamples(doc, first, count, doc->cacheBuffer.data())) return false;
+    if (count <= 0) return false;
+    int16_t* buffer = doc->cacheBuffer.data();
+    const int64_t end = first + count;
+    const int64_t lo = std::max(first, oldFirst), hi = std::min(end, oldEnd);
+    if (reuse && lo < hi) {
+        std::memmove(buffer + (lo - first), buffer + (lo - oldFirst), size_t(hi - lo) * 2);
+        if (!ReadSamples(doc, first, lo - first, buffer) ||
+            !ReadSamples(doc, hi, end - hi, buffer + (hi - first)))
+            return false;
+    } else if (!ReadSamples(doc, first, count, buffer)) {
+        return false;
+    }
     doc->windowFirst = first;
     doc->windowCount = count;
-    doc->sf.cacheData = doc->cacheBuffer.data();
+    doc->sf.cacheData = buffer;
     doc->sf.cacheFirst = int32_t(first * 2);
     doc->sf.cacheLast = int32_t((first + count - 1) * 2);
     doc->sf.cacheDirty = 0;

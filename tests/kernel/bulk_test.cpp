@@ -234,4 +234,62 @@ TEST(BulkPasses, DocumentsLoadedAndClonedInPiecesHoldEverySample) {
     ZkCloseDocument(sf);
 }
 
+TEST(BulkPasses, TheCacheWindowAgreesWithAPlainModel) {
+    // Runs forwards and backwards, jumps and flushes through the fast access of the plug-in, at
+    // block sizes whose windows overlap by odd amounts.
+    std::mt19937 rng(17);
+    for (const int channels : {1, 2}) {
+        for (const uint32_t blockSize : {4u, 12u, 40u, 4100u}) {
+            SCOPED_TRACE(testing::Message() << channels << " channel(s), block " << blockSize);
+            const int32_t frames = 20011;
+            Samples model = Noise(static_cast<size_t>(frames) * channels, rng);
+            TestDoc doc(channels, model, blockSize);
+            SoundFile* sf = doc.get();
+            for (int run = 0; run < 60; ++run) {
+                const int32_t length = static_cast<int32_t>(rng() % 3000) + 1;
+                int32_t at = static_cast<int32_t>(rng() % frames);
+                const int step = rng() % 2 ? 1 : -1;
+                const bool writes = rng() % 3 != 0;
+                for (int32_t i = 0; i < length && at >= 0 && at < frames; ++i, at += step) {
+                    for (int c = 0; c < channels; ++c) {
+                        int16_t& m = model[static_cast<size_t>(at) * channels + c];
+                        ASSERT_EQ(ReadSampleFast(sf, at, c), m) << "frame " << at;
+                        if (writes) {
+                            m = static_cast<int16_t>(m * 3 + at);
+                            WriteSampleFast(sf, at, c, m);
+                        }
+                    }
+                }
+                if (rng() % 5 == 0) ASSERT_EQ(FlushBuffer(sf), 0);
+            }
+            EXPECT_TRUE(SamplesEqual(model, doc.Samples()));
+        }
+    }
+}
+
+TEST(BulkPasses, AWindowLeftCleanAfterAFileRewriteIsReadAgain) {
+    // The plug-in changes samples in the window, rewrites the data file itself and lowers
+    // cacheDirty: the next window shows the file, not the old window.
+    TestDoc doc(1, Samples(64, 1), 16); // windows of 8 samples
+    SoundFile* sf = doc.get();
+    WriteSampleFast(sf, 9, 0, 5);
+    ASSERT_EQ(ReadSampleFast(sf, 9, 0), 5);
+    HANDLE file = CreateFileA(sf->dataPath, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const Samples rewritten(64, 7);
+    DWORD done = 0;
+    SetFilePointer(file, sf->dataOffset, nullptr, FILE_BEGIN);
+    ASSERT_TRUE(WriteFile(file, rewritten.data(), 128, &done, nullptr));
+    CloseHandle(file);
+    sf->cacheDirty = 0;
+    // The window of frame 9 ends at frame 11; the one of frame 12 covers frames 8 to 15.
+    ASSERT_EQ(ReadSampleFast(sf, 12, 0), 7);
+    for (int32_t f = 8; f < 64; ++f)
+        ASSERT_EQ(ReadSampleFast(sf, f, 0), 7) << "frame " << f;
+    for (int32_t f = 63; f >= 0; --f)
+        ASSERT_EQ(ReadSampleFast(sf, f, 0), 7) << "frame " << f;
+}
+
 } // namespace
