@@ -239,19 +239,21 @@ void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firs
         c.stepperStarted = true;
     }
     FadeStepper& st = c.stepper;
+    // Without a branch on the sign (audio changes sign at random, and every mispredicted
+    // branch costs more than the arithmetic).
     auto fade = [&c, &st](int16_t& s, int64_t k) {
         const int32_t v = s;
-        const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+        const int32_t sign = v >> 31; // 0 or -1
+        const uint32_t a = static_cast<uint32_t>((v ^ sign) - sign);
         const uint64_t t = a * st.g + 0x80000000u;
         uint64_t q = t >> 32;
         if (static_cast<uint32_t>(t) >= 0xFFFF0000u) {
             const int64_t level = c.from * c.span + c.delta * k;
             q = static_cast<uint64_t>((int64_t(a) * level + st.half) / st.d);
         }
-        if (v < 0)
-            s = q >= 32768 ? int16_t(-32768) : static_cast<int16_t>(-static_cast<int32_t>(q));
-        else
-            s = q >= 32767 ? int16_t(32767) : static_cast<int16_t>(q);
+        const uint64_t limit = 32767u - static_cast<uint32_t>(sign); // 32768 for negative
+        const int32_t m = static_cast<int32_t>(q < limit ? q : limit);
+        s = static_cast<int16_t>((m ^ sign) - sign);
     };
     const int channels = c.mask.channels;
     if (firstSample % channels == 0 && samples % channels == 0) {
