@@ -8,6 +8,9 @@
 // The generator is a linear congruential one on g_ditherSeed (multiplier 214013, increment
 // 2531011, bits 16..30 of the state scaled to the amplitude); it runs on across the previews of
 // one dialog and the conversion that follows them.
+#include <algorithm>
+#include <cstdint>
+
 #include "convert8.h"
 #include "undo_progress.h"
 
@@ -42,36 +45,83 @@ int32_t RequantizeDither(int32_t sample, int32_t amplitude) {
 
 namespace {
 
-int32_t Requantize(int32_t sample, uint32_t method, int32_t amplitude) {
-    switch (method) {
-    case kConvert8Truncate:
-        return RequantizeTruncate(sample);
-    case kConvert8Dither:
-        return RequantizeDither(sample, amplitude);
-    default:
-        return RequantizeRound(sample);
+struct Truncate {
+    int32_t operator()(int32_t sample) const { return RequantizeTruncate(sample); }
+};
+struct Round {
+    int32_t operator()(int32_t sample) const { return RequantizeRound(sample); }
+};
+struct Dither {
+    int32_t amplitude;
+    int32_t operator()(int32_t sample) const { return RequantizeDither(sample, amplitude); }
+};
+
+// Frames from `frame` on, at most `limit`, whose samples of channels 0 .. last all lie in the
+// cache window; 0 when those of `frame` itself do not.
+int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t last, int32_t limit) {
+    const int32_t low = SampleBytePos(sf, frame, 0);
+    const int32_t high = SampleBytePos(sf, frame, last);
+    if (low < sf->cacheFirst || high > sf->cacheLast) return 0;
+    const int32_t frameBytes = sf->channels == 1 ? 2 : 4;
+    return std::min((sf->cacheLast - high) / frameBytes + 1, limit);
+}
+
+// Every sample of the file in order, frame by frame. Runs of frames inside the cache window
+// are requantised there directly; a frame outside it goes through the host, which moves the
+// window.
+template <class Requantize>
+int32_t RequantizeAll(SoundFile* sf, Requantize requantize) {
+    const int32_t channels = sf->channels == 1 ? 1 : 2;
+    const uint32_t report = sf->blockSize;
+    uint32_t counted = 0;
+    int32_t position = 0;
+    for (int32_t frame = 0; frame < sf->lengthSamples;) {
+        // A run ends before the next progress report.
+        const uint32_t untilReport = report > counted ? report - counted : 0x7FFFFFFFu;
+        const int32_t limit = static_cast<int32_t>(
+            std::min<uint32_t>(static_cast<uint32_t>(sf->lengthSamples - frame), untilReport));
+        int32_t run = FramesInWindow(sf, frame, channels - 1, limit);
+        if (run > 0) {
+            int16_t* s = reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
+                                                    (SampleBytePos(sf, frame, 0) - sf->cacheFirst));
+            int16_t* const end = s + static_cast<size_t>(run) * channels;
+            for (; s != end; ++s) *s = static_cast<int16_t>(requantize(*s));
+            sf->cacheDirty = 1;
+        } else {
+            run = 1;
+            for (int32_t channel = 0; channel < channels; ++channel) {
+                const int32_t s = ReadSampleFast(sf, frame, channel);
+                WriteSampleFast(sf, frame, channel, static_cast<int16_t>(requantize(s)));
+            }
+        }
+        frame += run;
+        counted += static_cast<uint32_t>(run);
+        if (counted == report) {
+            counted = 0;
+            position += static_cast<int32_t>(sf->blockSize);
+            if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
+        }
     }
+    return kResultOk;
 }
 
 } // namespace
 
 int32_t RequantizeTo8Bit(SoundFile* sf, uint32_t method, int32_t ditherAmplitude) {
     ProgressInitEx(nullptr, g_progress, "Convert to 8-Bit", sf->lengthSamples);
-    const int32_t channels = sf->channels == 1 ? 1 : 2;
-    uint32_t counted = 0;
-    int32_t position = 0;
-    for (int32_t frame = 0; frame < sf->lengthSamples; ++frame) {
-        for (int32_t channel = 0; channel < channels; ++channel) {
-            const int32_t s = ReadSampleFast(sf, frame, channel);
-            WriteSampleFast(sf, frame, channel,
-                            static_cast<int16_t>(Requantize(s, method, ditherAmplitude)));
-        }
-        if (++counted == sf->blockSize) {
-            counted = 0;
-            position += static_cast<int32_t>(sf->blockSize);
-            if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
-        }
+    int32_t r;
+    switch (method) {
+    case kConvert8Truncate:
+        r = RequantizeAll(sf, Truncate{});
+        break;
+    case kConvert8Dither:
+        r = RequantizeAll(sf, Dither{ditherAmplitude});
+        break;
+    default:
+        r = RequantizeAll(sf, Round{});
+        break;
     }
+    if (r != kResultOk) return r;
     sf->bitsPerSample = 8;
     FlushBuffer(sf);
     sf->updateFlags = kUpdateLength;

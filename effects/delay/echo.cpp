@@ -17,6 +17,8 @@
 // part in the data; the second pass streams the rest, each chunk reading the line values that
 // the first pass or an earlier chunk wrote exactly one delay before.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "delay.h"
@@ -31,25 +33,114 @@ using delay::ChannelSet;
 
 constexpr char kTitle[] = "Delay/Echo";
 
-// The in-memory way over frames selStart .. selEnd.
+// The mix and line arithmetic in 32 bits. With |gain| <= kNarrowGain a sample times a wet or
+// dry gain stays below 32768 * 131071 < 2^32 in magnitude, and with |feedback| <=
+// kNarrowFeedback a sample times the feedback stays below 32768 * 65535 < 2^31: the quotients
+// by the constant units are then the ones of the 64-bit formulas (both truncate towards zero),
+// and the compiler turns the divisions into multiplications. Other gains take the 64-bit way.
+constexpr int32_t kNarrowGain = 131071;
+constexpr int32_t kNarrowFeedback = 65535;
+
+inline int32_t Magnitude(int32_t v) {
+    return v < 0 ? -v : v;
+}
+
+inline int32_t GainTerm32(int32_t sample, int32_t gain) {
+    const uint32_t m = static_cast<uint32_t>(Magnitude(sample)) *
+                       static_cast<uint32_t>(Magnitude(gain)) / uint32_t{kDelayUnityGain};
+    const int32_t q = static_cast<int32_t>(m);
+    return (sample < 0) != (gain < 0) ? -q : q;
+}
+
+inline int32_t Clamp32(int32_t v) {
+    return v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+}
+
+struct EchoGains {
+    int32_t feedback, wet, dry;
+
+    bool Narrow() const {
+        return wet != INT32_MIN && dry != INT32_MIN && feedback != INT32_MIN &&
+               Magnitude(wet) <= kNarrowGain && Magnitude(dry) <= kNarrowGain &&
+               Magnitude(feedback) <= kNarrowFeedback;
+    }
+    template <bool kNarrow>
+    int16_t MixOut(int32_t d, int32_t x) const {
+        if constexpr (kNarrow) {
+            return static_cast<int16_t>(Clamp32(GainTerm32(d, wet) + GainTerm32(x, dry)));
+        } else {
+            return delay::MixOut(d, x, wet, dry);
+        }
+    }
+    template <bool kNarrow>
+    int16_t LineValue(int32_t d, int32_t x) const {
+        if constexpr (kNarrow) {
+            return static_cast<int16_t>(Clamp32(d * feedback / kFeedbackUnity + x));
+        } else {
+            return delay::LineValue(d, x, feedback);
+        }
+    }
+};
+
+// Frames from `frame` on, at most `limit`, whose samples of channels first .. last all lie in
+// the cache window; 0 when those of `frame` itself do not.
+int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t first, int32_t last,
+                       int32_t limit) {
+    const int32_t low = SampleBytePos(sf, frame, first);
+    const int32_t high = SampleBytePos(sf, frame, last);
+    if (low < sf->cacheFirst || high > sf->cacheLast) return 0;
+    const int32_t frameBytes = sf->channels == 1 ? 2 : 4;
+    return std::min((sf->cacheLast - high) / frameBytes + 1, limit);
+}
+
+// The in-memory way over frames selStart .. selEnd. Runs of frames inside the cache window are
+// worked on there directly; a frame outside it goes through the host, which moves the window.
+template <bool kNarrow>
 int32_t EchoInMemory(SoundFile* sf, Blocks& rings, int32_t delayFrames, ChannelSet set,
-                     int32_t feedback, int32_t wet, int32_t dry) {
+                     const EchoGains& gains) {
     ProgressInitEx(nullptr, g_progress, kTitle, sf->selEnd - sf->selStart - delayFrames);
     const int32_t step = static_cast<int32_t>(sf->blockSize / 2);
+    const int32_t lastChannel = set.first + set.count - 1;
+    const int32_t stride = sf->channels == 1 ? 1 : 2;
     int32_t i = 0;
     int32_t counter = 0;
     int32_t position = 0;
-    for (int32_t f = sf->selStart; f <= sf->selEnd; ++f) {
-        for (int32_t k = 0; k < set.count; ++k) {
-            const int32_t c = set.first + k;
-            int16_t* ring = rings[k];
-            const int32_t d = ring[i];
-            const int32_t x = ReadSampleFast(sf, f, c);
-            WriteSampleFast(sf, f, c, delay::MixOut(d, x, wet, dry));
-            ring[i] = delay::LineValue(d, x, feedback);
+    for (int32_t f = sf->selStart; f <= sf->selEnd;) {
+        // The run ends before the next progress report and where the line wraps.
+        const int32_t untilReport = step > 0 ? step - counter : INT32_MAX;
+        const int32_t limit = std::min({sf->selEnd - f + 1, untilReport, delayFrames - i});
+        int32_t run = FramesInWindow(sf, f, set.first, lastChannel, limit);
+        if (run > 0) {
+            int16_t* samples = reinterpret_cast<int16_t*>(
+                reinterpret_cast<uint8_t*>(sf->cacheData) +
+                (SampleBytePos(sf, f, set.first) - sf->cacheFirst));
+            for (int32_t k = 0; k < set.count; ++k) {
+                int16_t* ring = rings[k] + i;
+                int16_t* s = samples + k;
+                for (int32_t j = 0; j < run; ++j, s += stride) {
+                    const int32_t d = ring[j];
+                    const int32_t x = *s;
+                    *s = gains.MixOut<kNarrow>(d, x);
+                    ring[j] = gains.LineValue<kNarrow>(d, x);
+                }
+            }
+            sf->cacheDirty = 1;
+        } else {
+            run = 1;
+            for (int32_t k = 0; k < set.count; ++k) {
+                const int32_t c = set.first + k;
+                int16_t* ring = rings[k];
+                const int32_t d = ring[i];
+                const int32_t x = ReadSampleFast(sf, f, c);
+                WriteSampleFast(sf, f, c, gains.MixOut<kNarrow>(d, x));
+                ring[i] = gains.LineValue<kNarrow>(d, x);
+            }
         }
-        if (++i == delayFrames) i = 0;
-        if (++counter == step) {
+        f += run;
+        i += run;
+        if (i == delayFrames) i = 0;
+        counter += run;
+        if (step > 0 && counter == step) {
             position += step;
             counter = 0;
             if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
@@ -59,8 +150,10 @@ int32_t EchoInMemory(SoundFile* sf, Blocks& rings, int32_t delayFrames, ChannelS
 }
 
 // The file-based way over frames selStart .. selEnd (N frames, N > delayFrames).
+template <bool kNarrow>
 int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, ChannelSet set,
-                        int32_t feedback, int32_t wet, int32_t dry) {
+                        const EchoGains& gains) {
+    const int32_t dry = gains.dry;
     const int32_t channels = sf->channels;
     const int32_t frameBytes = channels * 2;
     const int32_t ringBytes = delayFrames * frameBytes;
@@ -108,12 +201,17 @@ int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, Chan
         if (!delay::ReadRing(work.Path(), r, ring, n, ringBytes)) {
             return delay::ReportReadError(work.Path());
         }
-        delay::ForSelected(samples, n, channels, set, [&](int16_t& x, int32_t k) {
-            const int32_t d = ring[k];
-            const int32_t in = x;
-            x = delay::MixOut(d, in, wet, dry);
-            ring[k] = delay::LineValue(d, in, feedback);
-        });
+        // The selected channels of each frame, in the order of the samples.
+        const int32_t count = n / 2;
+        for (int32_t base = 0; base < count; base += channels) {
+            for (int32_t k = base + set.first; k < base + set.first + set.count && k < count;
+                 ++k) {
+                const int32_t d = ring[k];
+                const int32_t in = samples[k];
+                samples[k] = gains.MixOut<kNarrow>(d, in);
+                ring[k] = gains.LineValue<kNarrow>(d, in);
+            }
+        }
         position += n;
         if (ProgressUpdateEx(g_progress, 0, position, 1) == 0) return kResultCancelled;
         if (!delay::WriteFileAt(dataPath, p, samples, n)) return delay::ReportWriteError(dataPath);
@@ -217,9 +315,15 @@ int32_t ProcessEcho(SoundFile* sf, int32_t delayFrames, int32_t extraFrames,
         GetSampleValue16(sf, sf->selStart, 0, 1);
     }
 
-    const int32_t r = throughFile
-                          ? EchoThroughFile(sf, blocks, delayFrames, set, feedback, wet, dry)
-                          : EchoInMemory(sf, blocks, delayFrames, set, feedback, wet, dry);
+    const EchoGains gains{feedback, wet, dry};
+    int32_t r;
+    if (throughFile) {
+        r = gains.Narrow() ? EchoThroughFile<true>(sf, blocks, delayFrames, set, gains)
+                           : EchoThroughFile<false>(sf, blocks, delayFrames, set, gains);
+    } else {
+        r = gains.Narrow() ? EchoInMemory<true>(sf, blocks, delayFrames, set, gains)
+                           : EchoInMemory<false>(sf, blocks, delayFrames, set, gains);
+    }
     if (r != kResultOk) return r;
     ProgressEnd(g_progress);
     sf->updateFlags = g_delayFixupFlags | kUpdateLength;

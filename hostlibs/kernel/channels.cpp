@@ -16,10 +16,11 @@
 //
 // A conversion (mono <-> stereo) rewrites the whole file and changes `channels` and
 // `dataLength`; a remix that keeps the channel count covers the selected frames (selStart to
-// selEnd, kept inside the file) on every channel. Both work through a temporary file next to
-// the working data: the new data is built there first and copied over the document only when
-// the whole range was converted, so a cancel from the progress callback (or a failure while
-// building) leaves the document exactly as it was.
+// selEnd, kept inside the file) on every channel. Both use a temporary file next to the working
+// data, so a cancel from the progress callback (or a failure on the way) leaves the document
+// exactly as it was: a conversion builds the new data there first and copies it over the
+// document only when the whole range was converted; a remix rewrites the range in place and
+// keeps there the originals of the chunks it changed, to put them back when it stops early.
 //
 // Results: 0 on success, -20 when the callback said stop, -1 on a wrong channel count or a file
 // error (reason in ZkLastError). Fault plan: "channel-mix=N" makes all six answer N untouched.
@@ -44,33 +45,81 @@ int16_t RoundScaled(int64_t sum) {
     return static_cast<int16_t>(q < -32768 ? -32768 : (q > 32767 ? 32767 : q));
 }
 
-// One converter per (input channels, output channels); `context` is the MixWeights.
+// The same rounding for a sum known to lie within +-(2^31 - 1): its magnitude plus the half
+// stays below 2^32, so one unsigned 32-bit division by the constant unit (a multiplication
+// for the compiler) gives exactly the quotient of the 64-bit one.
+inline int16_t RoundScaled32(int32_t sum) {
+    const uint32_t magnitude =
+        sum >= 0 ? static_cast<uint32_t>(sum) : 0u - static_cast<uint32_t>(sum);
+    const int32_t q = static_cast<int32_t>((magnitude + uint32_t{kUnityWeight / 2}) /
+                                           uint32_t{kUnityWeight});
+    const int32_t r = sum >= 0 ? q : -q;
+    return static_cast<int16_t>(r < -32768 ? -32768 : (r > 32767 ? 32767 : r));
+}
+
+// Weights whose magnitudes add up to at most this keep every sum of samples times weights
+// within 32768 * 65535 < 2^31, so the sums fit 32-bit integers.
+constexpr int64_t kNarrowWeightSum = 65535;
+
+bool Narrow(int64_t a, int64_t b) {
+    return (a < 0 ? -a : a) + (b < 0 ? -b : b) <= kNarrowWeightSum;
+}
+
+// One converter per (input channels, output channels); `context` is the MixWeights. Each takes
+// the 32-bit way when the weights allow it and the 64-bit one otherwise.
 void MonoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
-    for (int32_t i = 0; i < frames; ++i)
-        out[i] = RoundScaled(int64_t{in[i]} * w->ll);
+    const int32_t ll = w->ll;
+    if (Narrow(ll, 0)) {
+        for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled32(in[i] * ll);
+        return;
+    }
+    for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled(int64_t{in[i]} * ll);
 }
 
 void MonoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
+    const int32_t ll = w->ll, rl = w->rl;
+    if (Narrow(ll, 0) && Narrow(rl, 0)) {
+        for (int32_t i = 0; i < frames; ++i) {
+            out[2 * i] = RoundScaled32(in[i] * ll);
+            out[2 * i + 1] = RoundScaled32(in[i] * rl);
+        }
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
-        out[2 * i] = RoundScaled(int64_t{in[i]} * w->ll);
-        out[2 * i + 1] = RoundScaled(int64_t{in[i]} * w->rl);
+        out[2 * i] = RoundScaled(int64_t{in[i]} * ll);
+        out[2 * i + 1] = RoundScaled(int64_t{in[i]} * rl);
     }
 }
 
 void StereoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
+    const int32_t ll = w->ll, lr = w->lr;
+    if (Narrow(ll, lr)) {
+        for (int32_t i = 0; i < frames; ++i)
+            out[i] = RoundScaled32(in[2 * i] * ll + in[2 * i + 1] * lr);
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i)
-        out[i] = RoundScaled(int64_t{in[2 * i]} * w->ll + int64_t{in[2 * i + 1]} * w->lr);
+        out[i] = RoundScaled(int64_t{in[2 * i]} * ll + int64_t{in[2 * i + 1]} * lr);
 }
 
 void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
+    const int32_t ll = w->ll, lr = w->lr, rl = w->rl, rr = w->rr;
+    if (Narrow(ll, lr) && Narrow(rl, rr)) {
+        for (int32_t i = 0; i < frames; ++i) {
+            const int32_t l = in[2 * i], r = in[2 * i + 1];
+            out[2 * i] = RoundScaled32(l * ll + r * lr);
+            out[2 * i + 1] = RoundScaled32(l * rl + r * rr);
+        }
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         const int64_t l = in[2 * i], r = in[2 * i + 1];
-        out[2 * i] = RoundScaled(l * w->ll + r * w->lr);
-        out[2 * i + 1] = RoundScaled(l * w->rl + r * w->rr);
+        out[2 * i] = RoundScaled(l * ll + r * lr);
+        out[2 * i + 1] = RoundScaled(l * rl + r * rr);
     }
 }
 
@@ -160,6 +209,42 @@ bool CopyBack(Document* doc, ScratchFile& scratch, int64_t first, int64_t sample
     return true;
 }
 
+// A remix that keeps the channel count works in place, one chunk at a time, keeping the
+// original of every chunk in `scratch` before it is overwritten: a cancel or a failure puts the
+// originals of the chunks done back, and a run to the end needs no second pass.
+BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t channels,
+                         void (*convert)(const int16_t*, int16_t*, int32_t, void*), void* context,
+                         ZmProgressCallback callback, ScratchFile& scratch) {
+    if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
+    std::vector<int16_t> in(static_cast<size_t>(kChunkFrames) * channels);
+    std::vector<int16_t> out(static_cast<size_t>(kChunkFrames) * channels);
+    const int64_t base = int64_t{first} * channels;
+    int32_t written = 0; // frames already holding the remix
+    const auto undo = [&](BuildResult result) {
+        // Best effort: the reason of the first failure stays the one reported.
+        if (written > 0) CopyBack(doc, scratch, base, int64_t{written} * channels);
+        return result;
+    };
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = count - done < kChunkFrames ? count - done : kChunkFrames;
+        const int64_t at = base + int64_t{done} * channels;
+        if (!ReadSamples(doc, at, int64_t{n} * channels, in.data())) return undo(BuildResult::kFailed);
+        if (!scratch.Write(in.data(), n * channels)) {
+            SetLastErrorText("cannot write the temporary channel file");
+            return undo(BuildResult::kFailed);
+        }
+        convert(in.data(), out.data(), n, context);
+        if (!WriteSamples(doc, at, int64_t{n} * channels, out.data())) {
+            written = done + n; // part of this chunk may have been written
+            return undo(BuildResult::kFailed);
+        }
+        done += n;
+        written = done;
+        if (!Continue(callback, 1, done)) return undo(BuildResult::kCancelled);
+    }
+    return BuildResult::kOk;
+}
+
 bool TruncateData(Document* doc, int64_t samples) {
     LARGE_INTEGER end;
     end.QuadPart = int64_t{doc->sf.dataOffset} + samples * 2;
@@ -223,9 +308,9 @@ int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
         return -1;
     }
     const BuildResult built =
-        BuildConverted(doc, first, count, channels, channels, convert, &weights, callback, scratch);
+        RemixInPlace(doc, first, count, channels, convert, &weights, callback, scratch);
     if (built != BuildResult::kOk) return built == BuildResult::kCancelled ? -20 : -1;
-    return CopyBack(doc, scratch, int64_t{first} * channels, int64_t{count} * channels) ? 0 : -1;
+    return 0;
 }
 
 } // namespace

@@ -24,11 +24,22 @@ namespace {
 // data file's header.
 constexpr int32_t kMaxDataBytes = INT32_MAX - 65536;
 
-// Frames moved per read/write step: at least a cache block's worth, never tiny.
+// Frames per progress report of a move: a cache block's worth, never tiny.
 int32_t StepFrames(const Document* doc) {
     const int32_t channels = std::max(doc->sf.channels, 1);
     const int32_t fromBlock = static_cast<int32_t>(doc->sf.blockSize / 2) / channels;
     return std::max(fromBlock, 16384);
+}
+
+// Bytes moved per read/write at the least: big pieces keep the file calls of a long move few.
+constexpr int32_t kMinPieceBytes = 1 << 20;
+
+// Frames moved per read/write: a whole number of report steps, at least a megabyte.
+int32_t PieceFrames(const Document* doc) {
+    const int32_t channels = std::max(doc->sf.channels, 1);
+    const int32_t step = StepFrames(doc);
+    const int32_t least = kMinPieceBytes / 2 / channels;
+    return (least + step - 1) / step * step;
 }
 
 // Copies frames [from, from + count) to [to, to + count) in steps of `step`, in the order that
@@ -74,28 +85,36 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
 
     const int32_t tail = oldLength - atFrame;
     const int32_t step = StepFrames(doc);
+    const int32_t piece = PieceFrames(doc);
     const int32_t channels = std::max(sf.channels, 1);
-    // Frames [end, oldLength) have moved to [end + frames, oldLength + frames).
+    // Frames [end, oldLength) have moved to [end + frames, oldLength + frames). The tail moves
+    // a piece at a time and is reported a step at a time, from the end down, as far as it has
+    // moved.
     int32_t end = oldLength;
+    int32_t reported = oldLength;
     while (end > atFrame) {
-        const int32_t n = std::min(step, end - atFrame);
-        if (!MoveFrames(doc, end - n, end - n + frames, n, step)) {
+        const int32_t n = std::min(piece, end - atFrame);
+        if (!MoveFrames(doc, end - n, end - n + frames, n, piece)) {
             RemoveFrames(doc, end, frames);
             return false;
         }
         end -= n;
-        const int percent = static_cast<int>(static_cast<int64_t>(oldLength - end) * 100 / tail);
-        if (!Continue(callback, 1, percent)) {
-            // Pull the moved part back over the gap and drop the added length.
-            RemoveFrames(doc, end, frames);
-            if (cancelled != nullptr) *cancelled = true;
-            return false;
+        while (reported > end) {
+            reported -= std::min(step, reported - atFrame);
+            const int percent =
+                static_cast<int>(static_cast<int64_t>(oldLength - reported) * 100 / tail);
+            if (!Continue(callback, 1, percent)) {
+                // Pull the moved part back over the gap and drop the added length.
+                RemoveFrames(doc, end, frames);
+                if (cancelled != nullptr) *cancelled = true;
+                return false;
+            }
         }
     }
     // The gap becomes silence.
-    std::vector<int16_t> zeros(static_cast<size_t>(std::min(step, frames)) * channels, 0);
+    std::vector<int16_t> zeros(static_cast<size_t>(std::min(piece, frames)) * channels, 0);
     for (int32_t done = 0; done < frames;) {
-        const int32_t n = std::min(step, frames - done);
+        const int32_t n = std::min(piece, frames - done);
         if (!WriteSamples(doc, static_cast<int64_t>(atFrame + done) * channels,
                           static_cast<int64_t>(n) * channels, zeros.data())) {
             return false;
@@ -116,7 +135,7 @@ bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames) {
     frames = std::min(frames, length - atFrame);
     if (frames == 0) return true;
     if (!FlushCache(doc)) return false;
-    if (!MoveFrames(doc, atFrame + frames, atFrame, length - atFrame - frames, StepFrames(doc))) {
+    if (!MoveFrames(doc, atFrame + frames, atFrame, length - atFrame - frames, PieceFrames(doc))) {
         return false;
     }
     return SetLengthFrames(doc, length - frames);

@@ -58,17 +58,23 @@ ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
                              static_cast<int64_t>(count) * channels, buffer.data())) {
             return -1;
         }
-        for (int32_t f = 0; f < count; ++f) {
+        // Block by block and channel by channel: the first sample of a block starts its
+        // minimum and maximum, the rest of the block narrows them.
+        const int16_t* in = buffer.data();
+        for (int32_t f = 0; f < count; f += kPeakBlockFrames) {
+            const int32_t n = std::min(kPeakBlockFrames, count - f);
             const int32_t block = firstBlock + f / kPeakBlockFrames;
+            int16_t* mm = &data.values[static_cast<size_t>(block) * channels * 2];
             for (int32_t c = 0; c < channels; ++c) {
-                const int16_t s = buffer[static_cast<size_t>(f) * channels + c];
-                int16_t* mm = &data.values[(static_cast<size_t>(block) * channels + c) * 2];
-                if (f % kPeakBlockFrames == 0) {
-                    mm[0] = mm[1] = s;
-                } else {
-                    mm[0] = std::min(mm[0], s);
-                    mm[1] = std::max(mm[1], s);
+                const int16_t* s = in + static_cast<size_t>(f) * channels + c;
+                int16_t lo = s[0], hi = s[0];
+                for (int32_t i = 1; i < n; ++i) {
+                    const int16_t v = s[static_cast<size_t>(i) * channels];
+                    lo = v < lo ? v : lo;
+                    hi = v > hi ? v : hi;
                 }
+                mm[2 * c] = lo;
+                mm[2 * c + 1] = hi;
             }
         }
         if (!zk::Continue(callback, 1, step + 1)) return -20;
