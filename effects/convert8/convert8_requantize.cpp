@@ -30,11 +30,12 @@ int32_t RequantizeTruncate(int32_t sample) {
     return static_cast<int16_t>(static_cast<uint16_t>(sample & 0xFF00));
 }
 
+// Without a branch on the low byte (whose top bit is as good as random in real sound): the
+// step goes up by bit 7 of the sample (low byte >= 128) unless it is the top one.
 int32_t RequantizeRound(int32_t sample) {
-    const int32_t low = sample & 0xFF;
-    int32_t step = sample >> 8;
-    if (low >= 128 && step != 127) ++step;
-    return step * 256;
+    const int32_t step = sample >> 8;
+    const int32_t up = (sample >> 7) & static_cast<int32_t>(step != 127);
+    return (step + up) * 256;
 }
 
 int32_t RequantizeDither(int32_t sample, int32_t amplitude) {

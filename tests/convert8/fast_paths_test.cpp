@@ -35,6 +35,18 @@ const Method kMethods[] = {
     {"dither 2 bits", kConvert8Dither, 200},
 };
 
+// Rounding as plainly written: the nearest step, ties upwards, the top step kept.
+int32_t PlainRound(int32_t sample) {
+    const int32_t low = sample & 0xFF;
+    int32_t step = sample >> 8;
+    if (low >= 128 && step != 127) ++step;
+    return step * 256;
+}
+
+TEST(Convert8Round, EveryValueMatchesThePlainRule) {
+    for (int32_t s = -32768; s <= 32767; ++s) ASSERT_EQ(PlainRound(s), RequantizeRound(s)) << s;
+}
+
 class Convert8FastPaths : public ::testing::Test {
   protected:
     void SetUp() override { ZuSetProgressDisplay(0); }
