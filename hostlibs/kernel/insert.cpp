@@ -44,9 +44,15 @@ int32_t PieceFrames(const Document* doc) {
 
 // Copies frames [from, from + count) to [to, to + count) in steps of `step`, in the order that
 // never overwrites a frame before it was read (ascending when moving down, descending up).
-bool MoveFrames(Document* doc, int32_t from, int32_t to, int32_t count, int32_t step) {
+// `buffer` is grown to a step when smaller; a caller that moves many pieces keeps one buffer
+// for all of them.
+bool MoveFrames(Document* doc, int32_t from, int32_t to, int32_t count, int32_t step,
+                std::vector<int16_t>& buffer) {
+    if (count <= 0) return true;
     const int32_t channels = std::max(doc->sf.channels, 1);
-    std::vector<int16_t> buffer(static_cast<size_t>(step) * channels);
+    const int32_t wanted = std::min(step, count);
+    if (buffer.size() < static_cast<size_t>(wanted) * channels)
+        buffer.resize(static_cast<size_t>(wanted) * channels);
     for (int32_t done = 0; done < count;) {
         const int32_t n = std::min(step, count - done);
         const int32_t offset = to < from ? done : count - done - n;
@@ -92,9 +98,10 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
     // moved.
     int32_t end = oldLength;
     int32_t reported = oldLength;
+    std::vector<int16_t> buffer;
     while (end > atFrame) {
         const int32_t n = std::min(piece, end - atFrame);
-        if (!MoveFrames(doc, end - n, end - n + frames, n, piece)) {
+        if (!MoveFrames(doc, end - n, end - n + frames, n, piece, buffer)) {
             RemoveFrames(doc, end, frames);
             return false;
         }
@@ -135,7 +142,9 @@ bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames) {
     frames = std::min(frames, length - atFrame);
     if (frames == 0) return true;
     if (!FlushCache(doc)) return false;
-    if (!MoveFrames(doc, atFrame + frames, atFrame, length - atFrame - frames, PieceFrames(doc))) {
+    std::vector<int16_t> buffer;
+    if (!MoveFrames(doc, atFrame + frames, atFrame, length - atFrame - frames, PieceFrames(doc),
+                    buffer)) {
         return false;
     }
     return SetLengthFrames(doc, length - frames);
