@@ -33,7 +33,8 @@ namespace zk {
 namespace {
 
 constexpr int32_t kUnityWeight = 10000;
-constexpr int32_t kChunkFrames = 16384;
+constexpr int32_t kChunkFrames = 16384;          // frames per progress report
+constexpr int32_t kPieceFrames = 16 * kChunkFrames; // frames per read/write of a remix
 
 struct MixWeights {
     int32_t ll, lr, rl, rr;
@@ -209,15 +210,17 @@ bool CopyBack(Document* doc, ScratchFile& scratch, int64_t first, int64_t sample
     return true;
 }
 
-// A remix that keeps the channel count works in place, one chunk at a time, keeping the
-// original of every chunk in `scratch` before it is overwritten: a cancel or a failure puts the
-// originals of the chunks done back, and a run to the end needs no second pass.
+// A remix that keeps the channel count works in place, a piece at a time, keeping the
+// original of every piece in `scratch` before it is overwritten: a cancel or a failure puts the
+// originals of the pieces done back, and a run to the end needs no second pass. Progress is
+// reported every kChunkFrames frames, after the piece holding them has been written.
 BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t channels,
                          void (*convert)(const int16_t*, int16_t*, int32_t, void*), void* context,
                          ZmProgressCallback callback, ScratchFile& scratch) {
     if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
-    std::vector<int16_t> in(static_cast<size_t>(kChunkFrames) * channels);
-    std::vector<int16_t> out(static_cast<size_t>(kChunkFrames) * channels);
+    const int32_t piece = count < kPieceFrames ? count : kPieceFrames;
+    std::vector<int16_t> in(static_cast<size_t>(piece) * channels);
+    std::vector<int16_t> out(static_cast<size_t>(piece) * channels);
     const int64_t base = int64_t{first} * channels;
     int32_t written = 0; // frames already holding the remix
     const auto undo = [&](BuildResult result) {
@@ -226,7 +229,7 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
         return result;
     };
     for (int32_t done = 0; done < count;) {
-        const int32_t n = count - done < kChunkFrames ? count - done : kChunkFrames;
+        const int32_t n = count - done < piece ? count - done : piece;
         const int64_t at = base + int64_t{done} * channels;
         if (!ReadSamples(doc, at, int64_t{n} * channels, in.data())) return undo(BuildResult::kFailed);
         if (!scratch.Write(in.data(), n * channels)) {
@@ -234,13 +237,15 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
             return undo(BuildResult::kFailed);
         }
         convert(in.data(), out.data(), n, context);
+        written = done + n; // on a failed write, part of this piece may have been written
         if (!WriteSamples(doc, at, int64_t{n} * channels, out.data())) {
-            written = done + n; // part of this chunk may have been written
             return undo(BuildResult::kFailed);
         }
+        for (int32_t reported = done; reported < done + n;) {
+            reported = done + n - reported < kChunkFrames ? done + n : reported + kChunkFrames;
+            if (!Continue(callback, 1, reported)) return undo(BuildResult::kCancelled);
+        }
         done += n;
-        written = done;
-        if (!Continue(callback, 1, done)) return undo(BuildResult::kCancelled);
     }
     return BuildResult::kOk;
 }
