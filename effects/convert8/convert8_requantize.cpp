@@ -49,8 +49,14 @@ namespace {
 struct Truncate {
     int32_t operator()(int32_t sample) const { return RequantizeTruncate(sample); }
 };
+// For a 16-bit sample, adding half a step and clearing the low byte is RequantizeRound: the
+// low byte >= 128 carries into the next step, and the sum capped at 32767 keeps everything from
+// 32512 up on the top step.
 struct Round {
-    int32_t operator()(int32_t sample) const { return RequantizeRound(sample); }
+    int32_t operator()(int32_t sample) const {
+        const int32_t up = sample + 128;
+        return (up > 32767 ? 32767 : up) & ~0xFF;
+    }
 };
 struct Dither {
     int32_t amplitude;
