@@ -49,12 +49,13 @@ int16_t RoundScaled(int64_t sum) {
 // The same rounding for a sum known to lie within +-(2^31 - 1): its magnitude plus the half
 // stays below 2^32, so one unsigned 32-bit division by the constant unit (a multiplication
 // for the compiler) gives exactly the quotient of the 64-bit one.
+// The sign is applied without a branch (audio changes sign too often for a guess to pay):
+// `sign` is all ones for a negative sum, and (v ^ sign) - sign negates v exactly then.
 inline int16_t RoundScaled32(int32_t sum) {
-    const uint32_t magnitude =
-        sum >= 0 ? static_cast<uint32_t>(sum) : 0u - static_cast<uint32_t>(sum);
-    const int32_t q = static_cast<int32_t>((magnitude + uint32_t{kUnityWeight / 2}) /
-                                           uint32_t{kUnityWeight});
-    const int32_t r = sum >= 0 ? q : -q;
+    const uint32_t sign = static_cast<uint32_t>(sum >> 31);
+    const uint32_t magnitude = (static_cast<uint32_t>(sum) ^ sign) - sign;
+    const uint32_t q = (magnitude + uint32_t{kUnityWeight / 2}) / uint32_t{kUnityWeight};
+    const int32_t r = static_cast<int32_t>((q ^ sign) - sign);
     return static_cast<int16_t>(r < -32768 ? -32768 : (r > 32767 ? 32767 : r));
 }
 
