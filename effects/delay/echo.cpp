@@ -33,23 +33,22 @@ using delay::ChannelSet;
 
 constexpr char kTitle[] = "Delay/Echo";
 
-// The mix and line arithmetic in 32 bits. With |gain| <= kNarrowGain a sample times a wet or
-// dry gain stays below 32768 * 131071 < 2^32 in magnitude, and with |feedback| <=
+// The mix and line arithmetic in 32 bits. With 0 <= gain <= kNarrowGain a sample times a wet
+// or dry gain stays below 32768 * 131071 < 2^32 in magnitude, and with |feedback| <=
 // kNarrowFeedback a sample times the feedback stays below 32768 * 65535 < 2^31: the quotients
 // by the constant units are then the ones of the 64-bit formulas (both truncate towards zero),
 // and the compiler turns the divisions into multiplications. Other gains take the 64-bit way.
 constexpr int32_t kNarrowGain = 131071;
 constexpr int32_t kNarrowFeedback = 65535;
 
-inline int32_t Magnitude(int32_t v) {
-    return v < 0 ? -v : v;
-}
-
+// sample * gain / kDelayUnityGain for 0 <= gain <= kNarrowGain, truncated towards zero. The
+// sign is applied without a branch: `sign` is all ones for a negative sample, and
+// (v ^ sign) - sign negates v exactly then.
 inline int32_t GainTerm32(int32_t sample, int32_t gain) {
-    const uint32_t m = static_cast<uint32_t>(Magnitude(sample)) *
-                       static_cast<uint32_t>(Magnitude(gain)) / uint32_t{kDelayUnityGain};
-    const int32_t q = static_cast<int32_t>(m);
-    return (sample < 0) != (gain < 0) ? -q : q;
+    const uint32_t sign = static_cast<uint32_t>(sample >> 31);
+    const uint32_t magnitude = (static_cast<uint32_t>(sample) ^ sign) - sign;
+    const uint32_t q = magnitude * static_cast<uint32_t>(gain) / uint32_t{kDelayUnityGain};
+    return static_cast<int32_t>((q ^ sign) - sign);
 }
 
 inline int32_t Clamp32(int32_t v) {
@@ -60,9 +59,8 @@ struct EchoGains {
     int32_t feedback, wet, dry;
 
     bool Narrow() const {
-        return wet != INT32_MIN && dry != INT32_MIN && feedback != INT32_MIN &&
-               Magnitude(wet) <= kNarrowGain && Magnitude(dry) <= kNarrowGain &&
-               Magnitude(feedback) <= kNarrowFeedback;
+        return wet >= 0 && wet <= kNarrowGain && dry >= 0 && dry <= kNarrowGain &&
+               feedback >= -kNarrowFeedback && feedback <= kNarrowFeedback;
     }
     template <bool kNarrow>
     int16_t MixOut(int32_t d, int32_t x) const {
