@@ -76,8 +76,7 @@ int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t last, int32_t
 // Every sample of the file in order, frame by frame. Runs of frames inside the cache window
 // are requantised there directly; a frame outside it goes through the host, which moves the
 // window.
-template <class Requantize>
-int32_t RequantizeAll(SoundFile* sf, Requantize requantize) {
+template <class Requantize> int32_t RequantizeAll(SoundFile* sf, Requantize requantize) {
     const int32_t channels = sf->channels == 1 ? 1 : 2;
     const uint32_t report = sf->blockSize;
     uint32_t counted = 0;
@@ -92,7 +91,8 @@ int32_t RequantizeAll(SoundFile* sf, Requantize requantize) {
             int16_t* s = reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
                                                     (SampleBytePos(sf, frame, 0) - sf->cacheFirst));
             int16_t* const end = s + static_cast<size_t>(run) * channels;
-            for (; s != end; ++s) *s = static_cast<int16_t>(requantize(*s));
+            for (; s != end; ++s)
+                *s = static_cast<int16_t>(requantize(*s));
             sf->cacheDirty = 1;
         } else {
             run = 1;

@@ -18,8 +18,8 @@
 // the first pass or an earlier chunk wrote exactly one delay before.
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "delay.h"
 #include "delay_work.h"
@@ -62,16 +62,14 @@ struct EchoGains {
         return wet >= 0 && wet <= kNarrowGain && dry >= 0 && dry <= kNarrowGain &&
                feedback >= -kNarrowFeedback && feedback <= kNarrowFeedback;
     }
-    template <bool kNarrow>
-    int16_t MixOut(int32_t d, int32_t x) const {
+    template <bool kNarrow> int16_t MixOut(int32_t d, int32_t x) const {
         if constexpr (kNarrow) {
             return static_cast<int16_t>(Clamp32(GainTerm32(d, wet) + GainTerm32(x, dry)));
         } else {
             return delay::MixOut(d, x, wet, dry);
         }
     }
-    template <bool kNarrow>
-    int16_t LineValue(int32_t d, int32_t x) const {
+    template <bool kNarrow> int16_t LineValue(int32_t d, int32_t x) const {
         if constexpr (kNarrow) {
             return static_cast<int16_t>(Clamp32(d * feedback / kFeedbackUnity + x));
         } else {
@@ -109,9 +107,9 @@ int32_t EchoInMemory(SoundFile* sf, Blocks& rings, int32_t delayFrames, ChannelS
         const int32_t limit = std::min({sf->selEnd - f + 1, untilReport, delayFrames - i});
         int32_t run = FramesInWindow(sf, f, set.first, lastChannel, limit);
         if (run > 0) {
-            int16_t* samples = reinterpret_cast<int16_t*>(
-                reinterpret_cast<uint8_t*>(sf->cacheData) +
-                (SampleBytePos(sf, f, set.first) - sf->cacheFirst));
+            int16_t* samples =
+                reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
+                                           (SampleBytePos(sf, f, set.first) - sf->cacheFirst));
             for (int32_t k = 0; k < set.count; ++k) {
                 int16_t* ring = rings[k] + i;
                 int16_t* s = samples + k;
@@ -202,8 +200,7 @@ int32_t EchoThroughFile(SoundFile* sf, Blocks& blocks, int32_t delayFrames, Chan
         // The selected channels of each frame, in the order of the samples.
         const int32_t count = n / 2;
         for (int32_t base = 0; base < count; base += channels) {
-            for (int32_t k = base + set.first; k < base + set.first + set.count && k < count;
-                 ++k) {
+            for (int32_t k = base + set.first; k < base + set.first + set.count && k < count; ++k) {
                 const int32_t d = ring[k];
                 const int32_t in = samples[k];
                 samples[k] = gains.MixOut<kNarrow>(d, in);

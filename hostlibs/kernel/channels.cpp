@@ -33,7 +33,7 @@ namespace zk {
 namespace {
 
 constexpr int32_t kUnityWeight = 10000;
-constexpr int32_t kChunkFrames = 16384;          // frames per progress report
+constexpr int32_t kChunkFrames = 16384;             // frames per progress report
 constexpr int32_t kPieceFrames = 16 * kChunkFrames; // frames per read/write of a remix
 
 struct MixWeights {
@@ -73,10 +73,12 @@ void MonoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context) 
     const auto* w = static_cast<const MixWeights*>(context);
     const int32_t ll = w->ll;
     if (Narrow(ll, 0)) {
-        for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled32(in[i] * ll);
+        for (int32_t i = 0; i < frames; ++i)
+            out[i] = RoundScaled32(in[i] * ll);
         return;
     }
-    for (int32_t i = 0; i < frames; ++i) out[i] = RoundScaled(int64_t{in[i]} * ll);
+    for (int32_t i = 0; i < frames; ++i)
+        out[i] = RoundScaled(int64_t{in[i]} * ll);
 }
 
 void MonoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
@@ -197,7 +199,9 @@ bool CopyBack(Document* doc, ScratchFile& scratch, int64_t first, int64_t sample
         SetLastErrorText("cannot read the temporary channel file");
         return false;
     }
-    std::vector<int16_t> buffer(static_cast<size_t>(kChunkFrames) * 2);
+    // A stereo piece at a time: nothing is reported while copying back.
+    const int64_t most = int64_t{kPieceFrames} * 2;
+    std::vector<int16_t> buffer(static_cast<size_t>(samples < most ? samples : most));
     for (int64_t done = 0; done < samples;) {
         const int32_t n = static_cast<int32_t>(
             samples - done < int64_t(buffer.size()) ? samples - done : int64_t(buffer.size()));
@@ -232,7 +236,8 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
     for (int32_t done = 0; done < count;) {
         const int32_t n = count - done < piece ? count - done : piece;
         const int64_t at = base + int64_t{done} * channels;
-        if (!ReadSamples(doc, at, int64_t{n} * channels, in.data())) return undo(BuildResult::kFailed);
+        if (!ReadSamples(doc, at, int64_t{n} * channels, in.data()))
+            return undo(BuildResult::kFailed);
         if (!scratch.Write(in.data(), n * channels)) {
             SetLastErrorText("cannot write the temporary channel file");
             return undo(BuildResult::kFailed);

@@ -69,7 +69,8 @@ TEST(KernelMixFastPaths, ConversionsMatchThePlainFormula) {
             ASSERT_EQ(0, ZmStereoToMonoMix(doc, w.ll, w.lr, GoOn));
             std::vector<int16_t> expected;
             for (int32_t f = 0; f < kFrames; ++f)
-                expected.push_back(Plain(int64_t{Sweep(f, 0)} * w.ll + int64_t{Sweep(f, 1)} * w.lr));
+                expected.push_back(
+                    Plain(int64_t{Sweep(f, 0)} * w.ll + int64_t{Sweep(f, 1)} * w.lr));
             EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
         }
         {
@@ -87,7 +88,8 @@ TEST(KernelMixFastPaths, ConversionsMatchThePlainFormula) {
             doc.Select(0, kFrames - 1);
             ASSERT_EQ(0, ZmMonoToMonoMix(doc, w.ll, GoOn));
             std::vector<int16_t> expected;
-            for (int32_t f = 0; f < kFrames; ++f) expected.push_back(Plain(int64_t{Sweep(f, 0)} * w.ll));
+            for (int32_t f = 0; f < kFrames; ++f)
+                expected.push_back(Plain(int64_t{Sweep(f, 0)} * w.ll));
             EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
         }
     }
@@ -138,8 +140,7 @@ TEST(KernelMixFastPaths, LongRemixReportsEveryChunkAndACancelPutsEverythingBack)
             EXPECT_TRUE(SamplesEqual(want, doc.Samples()));
         } else {
             EXPECT_EQ(-20, r);
-            EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + stop),
-                      Reports::values);
+            EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + stop), Reports::values);
             EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
         }
     }

@@ -17,7 +17,8 @@ namespace {
 // Every value from -32768 up, then every value again in a scrambled order.
 std::vector<int16_t> AllValues() {
     std::vector<int16_t> v;
-    for (uint32_t i = 0; i < 65536; ++i) v.push_back(static_cast<int16_t>(i - 32768));
+    for (uint32_t i = 0; i < 65536; ++i)
+        v.push_back(static_cast<int16_t>(i - 32768));
     for (uint32_t i = 0; i < 65536; ++i)
         v.push_back(static_cast<int16_t>(static_cast<uint16_t>(i * 40503u + 12345u)));
     return v;
@@ -30,7 +31,7 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"truncate", kConvert8Truncate, 75},  {"round", kConvert8Round, 75},
+    {"truncate", kConvert8Truncate, 75},     {"round", kConvert8Round, 75},
     {"dither 0.01 bit", kConvert8Dither, 1}, {"dither 0.75 bit", kConvert8Dither, 75},
     {"dither 2 bits", kConvert8Dither, 200},
 };
@@ -44,7 +45,8 @@ int32_t PlainRound(int32_t sample) {
 }
 
 TEST(Convert8Round, EveryValueMatchesThePlainRule) {
-    for (int32_t s = -32768; s <= 32767; ++s) ASSERT_EQ(PlainRound(s), RequantizeRound(s)) << s;
+    for (int32_t s = -32768; s <= 32767; ++s)
+        ASSERT_EQ(PlainRound(s), RequantizeRound(s)) << s;
 }
 
 class Convert8FastPaths : public ::testing::Test {
@@ -66,8 +68,8 @@ TEST_F(Convert8FastPaths, WholeFileMatchesSampleBySample) {
         }
         for (const int channels : {1, 2}) {
             for (const uint32_t blockSize : {0u, 4096u, 1000u}) {
-                SCOPED_TRACE(::testing::Message() << m.name << ", " << channels
-                                                  << " channel(s), block " << blockSize);
+                SCOPED_TRACE(::testing::Message()
+                             << m.name << ", " << channels << " channel(s), block " << blockSize);
                 TestDoc doc(channels, input, blockSize);
                 g_ditherSeed = 0x1234567u;
                 ProgressPrepare(nullptr, g_progress, 0, 0, 0);

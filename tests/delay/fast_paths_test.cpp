@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kDelay = 1000;     // frames
+constexpr int32_t kDelay = 1000;      // frames
 constexpr uint32_t kInMemory = 16384; // the line fits a block
 constexpr uint32_t kThroughFile = 2048;
 constexpr int32_t kSweep = 65536;
@@ -35,12 +35,9 @@ struct Gains {
 };
 
 const Gains kGains[] = {
-    {"unity levels, strong line", 9084, 0, 0},
-    {"quiet levels", 3162, -30, -20},
-    {"silent echo", 7000, -800, -5},
-    {"feedback at the 32-bit limit", 65535, 0, -10},
-    {"feedback past it", 65536, -5, 0},
-    {"negative feedback far past", -200000, 0, 0},
+    {"unity levels, strong line", 9084, 0, 0}, {"quiet levels", 3162, -30, -20},
+    {"silent echo", 7000, -800, -5},           {"feedback at the 32-bit limit", 65535, 0, -10},
+    {"feedback past it", 65536, -5, 0},        {"negative feedback far past", -200000, 0, 0},
     {"wet above unity", 5000, 60, 0},
 };
 
@@ -88,7 +85,8 @@ TEST_F(EchoFastPaths, EveryValueMatchesThePlainFormulas) {
     for (const Layout& l : kLayouts) {
         std::vector<int16_t> input;
         for (int32_t f = 0; f < l.frames; ++f)
-            for (int c = 0; c < l.channels; ++c) input.push_back(Sweep(f, c));
+            for (int c = 0; c < l.channels; ++c)
+                input.push_back(Sweep(f, c));
         for (const Gains& g : kGains) {
             const std::vector<int16_t> expected = Model(l, input, g);
             for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
