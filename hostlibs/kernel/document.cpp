@@ -466,19 +466,32 @@ ZK_API void WINAPI ZkCloseDocument(SoundFile* sf) {
     if (Document* doc = DocOf(sf)) DestroyDocument(doc);
 }
 
-ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
-                                   int16_t* out) {
-    Document* doc = DocOf(sf);
-    if (doc == nullptr || firstFrame < 0 || frameCount < 0 || firstFrame > sf->lengthSamples) {
-        SetLastErrorText("bad arguments to ZkReadFrames");
+namespace {
+
+// The document and the number of frames a ZkReadFrames/ZkWriteFrames call moves (the part of
+// the range inside the sound), with the window written back; -1 with the reason set.
+int32_t FrameTransfer(SoundFile* sf, int32_t firstFrame, int32_t frameCount, const void* buffer,
+                      const char* who, Document** doc) {
+    *doc = DocOf(sf);
+    if (*doc == nullptr || firstFrame < 0 || frameCount < 0 || firstFrame > sf->lengthSamples) {
+        SetLastErrorText("bad arguments to %s", who);
         return -1;
     }
     const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
-    if (n > 0 && out == nullptr) {
-        SetLastErrorText("no buffer for ZkReadFrames");
+    if (n > 0 && buffer == nullptr) {
+        SetLastErrorText("no buffer for %s", who);
         return -1;
     }
-    if (!FlushCache(doc) ||
+    return FlushCache(*doc) ? n : -1;
+}
+
+}  // namespace
+
+ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
+                                   int16_t* out) {
+    Document* doc = nullptr;
+    const int32_t n = FrameTransfer(sf, firstFrame, frameCount, out, "ZkReadFrames", &doc);
+    if (n < 0 ||
         !ReadSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, out))
         return -1;
     return n;
@@ -486,17 +499,9 @@ ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t fr
 
 ZK_API int32_t WINAPI ZkWriteFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
                                     const int16_t* in) {
-    Document* doc = DocOf(sf);
-    if (doc == nullptr || firstFrame < 0 || frameCount < 0 || firstFrame > sf->lengthSamples) {
-        SetLastErrorText("bad arguments to ZkWriteFrames");
-        return -1;
-    }
-    const int32_t n = std::min(frameCount, sf->lengthSamples - firstFrame);
-    if (n > 0 && in == nullptr) {
-        SetLastErrorText("no buffer for ZkWriteFrames");
-        return -1;
-    }
-    if (!FlushCache(doc) ||
+    Document* doc = nullptr;
+    const int32_t n = FrameTransfer(sf, firstFrame, frameCount, in, "ZkWriteFrames", &doc);
+    if (n < 0 ||
         !WriteSamples(doc, int64_t(firstFrame) * sf->channels, int64_t(n) * sf->channels, in))
         return -1;
     return n;
