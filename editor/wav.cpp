@@ -335,8 +335,12 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         uint64_t size;
     };
     const std::vector<uint8_t> formatBody = BuildFormatBody(format, data.original);
-    const std::vector<uint8_t> cueBody =
-        data.cues.empty() ? std::vector<uint8_t>{} : BuildCueBody(data.cues, data.original);
+    // A cue chunk that held no cue points stays while the document still has none.
+    const bool keepEmptyCue = data.cues.empty() && data.original &&
+                              !data.original->cueBody.empty() && data.original->cues.empty();
+    const std::vector<uint8_t> cueBody = data.cues.empty() && !keepEmptyCue
+                                             ? std::vector<uint8_t>{}
+                                             : BuildCueBody(data.cues, data.original);
     std::vector<Out> out;
     bool wroteSampler = false, wroteCue = false;
     auto add = [&](const char* id, ChunkKind kind, const WavChunk* src) {
@@ -368,7 +372,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     if (data.original) {
         for (const WavChunk& c : data.original->chunks) {
             if (c.kind == ChunkKind::Sampler && data.sampler.empty()) continue;
-            if (c.kind == ChunkKind::Cue && data.cues.empty()) continue;
+            if (c.kind == ChunkKind::Cue && data.cues.empty() && !keepEmptyCue) continue;
             if (c.kind == ChunkKind::Other && !data.originalFile) continue;
             add(c.id, c.kind, &c);
         }

@@ -157,6 +157,7 @@ TEST(WavRoundTrip, UnchangedDocumentSavesTheSameBytes) {
         {"cue and loops before the format",
          Riff({Cue({{3, 0}}), Smpl({{0, 776}}), Fmt(1, 11025, 16), Pcm(777, 1, 16)})},
         {"longer than one piece", Riff({Fmt(2, 8000, 16), Pcm(kPieceFrames * 2 + 5, 2, 16)})},
+        {"cue chunk without cue points", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Cue({})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
