@@ -136,7 +136,7 @@ std::vector<uint8_t> BuildCueBody(const std::vector<ZkCue>& cues, const WavLayou
     for (size_t i = 0; same && i < cues.size(); ++i)
         same = original->cues[i].id == cues[i].id;
     if (same) {
-        std::memcpy(body.data() + 4, original->cueBody.data() + 4, 24 * cues.size());
+        body = original->cueBody; // with any bytes after the records
         for (size_t i = 0; i < cues.size(); ++i) {
             if (original->cues[i].position == cues[i].position) continue;
             uint8_t* rec = body.data() + 4 + 24 * i;

@@ -93,6 +93,15 @@ Bytes Cue(std::vector<std::pair<uint32_t, uint32_t>> points) {
     return Chunk("cue ", b);
 }
 
+// The same chunk with bytes after what its fields describe, as some writers leave them.
+Bytes WithTail(const Bytes& chunk, const Bytes& tail) {
+    const size_t size = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) | (chunk[7] << 24);
+    Bytes body(chunk.begin() + 8, chunk.begin() + 8 + size);
+    body.insert(body.end(), tail.begin(), tail.end());
+    const std::string id(chunk.begin(), chunk.begin() + 4);
+    return Chunk(id.c_str(), body);
+}
+
 // A loaded file: its layout and its frames.
 struct Loaded {
     WavLayout layout;
@@ -158,6 +167,8 @@ TEST(WavRoundTrip, UnchangedDocumentSavesTheSameBytes) {
          Riff({Cue({{3, 0}}), Smpl({{0, 776}}), Fmt(1, 11025, 16), Pcm(777, 1, 16)})},
         {"longer than one piece", Riff({Fmt(2, 8000, 16), Pcm(kPieceFrames * 2 + 5, 2, 16)})},
         {"cue chunk without cue points", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Cue({})})},
+        {"cue chunk with bytes after its records",
+         Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), WithTail(Cue({{1, 2}}), {'z', 'f', 'x'})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
