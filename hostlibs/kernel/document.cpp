@@ -170,6 +170,15 @@ bool Fault(const char* name, int32_t* value) {
     return true;
 }
 
+// Puts the data file's position on sample index `first`.
+static bool SeekData(Document* doc, int64_t first) {
+    LARGE_INTEGER at;
+    at.QuadPart = doc->sf.dataOffset + first * 2;
+    if (SetFilePointerEx(doc->data, at, nullptr, FILE_BEGIN)) return true;
+    SetLastErrorText("cannot seek in the data file (error %lu)", GetLastError());
+    return false;
+}
+
 bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
     if (count == 0) return true;
     if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
@@ -177,12 +186,7 @@ bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
                          (long long)first, (long long)(first + count), (long long)SampleCount(doc));
         return false;
     }
-    LARGE_INTEGER at;
-    at.QuadPart = doc->sf.dataOffset + first * 2;
-    if (!SetFilePointerEx(doc->data, at, nullptr, FILE_BEGIN)) {
-        SetLastErrorText("cannot seek in the data file (error %lu)", GetLastError());
-        return false;
-    }
+    if (!SeekData(doc, first)) return false;
     auto* bytes = reinterpret_cast<uint8_t*>(out);
     int64_t left = count * 2;
     while (left > 0) {
@@ -205,12 +209,7 @@ bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in
                          (long long)first, (long long)(first + count), (long long)SampleCount(doc));
         return false;
     }
-    LARGE_INTEGER at;
-    at.QuadPart = doc->sf.dataOffset + first * 2;
-    if (!SetFilePointerEx(doc->data, at, nullptr, FILE_BEGIN)) {
-        SetLastErrorText("cannot seek in the data file (error %lu)", GetLastError());
-        return false;
-    }
+    if (!SeekData(doc, first)) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(in);
     int64_t left = count * 2;
     while (left > 0) {
