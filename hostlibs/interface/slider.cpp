@@ -142,11 +142,9 @@ int KeyCode(bool vertical, WPARAM key) {
     // Fader: up is louder. Trackbar: right and up are larger.
     switch (key) {
     case VK_UP:
-        return vertical ? SB_LINEUP : SB_LINERIGHT;
-    case VK_DOWN:
-        return vertical ? SB_LINEDOWN : SB_LINELEFT;
     case VK_RIGHT:
         return vertical ? SB_LINEUP : SB_LINERIGHT;
+    case VK_DOWN:
     case VK_LEFT:
         return vertical ? SB_LINEDOWN : SB_LINELEFT;
     case VK_PRIOR:
