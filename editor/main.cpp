@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "wav.h"
+#include "cli/cli.h"
+#include "document/wav.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "options.h"
-#include "plugin_table.h"
+#include "cli/cli.h"
+#include "cli/options.h"
+#include "run/plugin_table.h"
 
 namespace zm {
 namespace {
@@ -53,42 +53,42 @@ TEST(CommandLine, RunTakesEveryOption) {
                              "seconds",
                              "-q"});
     EXPECT_EQ(o.verb, "run");
-    EXPECT_EQ(o.command, "Fade In");
-    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.steps[0].command, "Fade In");
+    EXPECT_EQ(o.input(), "in.wav");
     EXPECT_EQ(o.output, "out.wav");
-    EXPECT_TRUE(o.hasPreset);
-    EXPECT_EQ(o.presetName, "Slap Back");
-    EXPECT_EQ(o.params, "1 2 3");
-    ASSERT_EQ(o.controls.size(), 2u);
-    EXPECT_EQ(o.controls[0], (std::pair<int32_t, std::string>{1001, "-6"}));
-    EXPECT_EQ(o.controls[1], (std::pair<int32_t, std::string>{7, "a=b"}));
-    EXPECT_TRUE(o.hasSelect);
-    EXPECT_EQ(o.selFirst, 10);
-    EXPECT_EQ(o.selLast, 99);
-    EXPECT_EQ(o.channel, 1);
-    EXPECT_EQ(o.cursor, 5);
-    EXPECT_EQ(o.answer, IDNO);
-    EXPECT_EQ(o.preview, "p.wav");
-    EXPECT_EQ(o.blockSize, 4096u);
-    EXPECT_TRUE(o.undoCheck);
-    EXPECT_EQ(o.timeFormat, TimeFormat::Seconds);
-    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.steps[0].hasPreset);
+    EXPECT_EQ(o.steps[0].presetName, "Slap Back");
+    EXPECT_EQ(o.steps[0].params, "1 2 3");
+    ASSERT_EQ(o.steps[0].controls.size(), 2u);
+    EXPECT_EQ(o.steps[0].controls[0], (std::pair<int32_t, std::string>{1001, "-6"}));
+    EXPECT_EQ(o.steps[0].controls[1], (std::pair<int32_t, std::string>{7, "a=b"}));
+    EXPECT_TRUE(o.steps[0].hasSelect);
+    EXPECT_EQ(o.steps[0].selFirst, 10);
+    EXPECT_EQ(o.steps[0].selLast, 99);
+    EXPECT_EQ(o.steps[0].channel, 1);
+    EXPECT_EQ(o.steps[0].cursor, 5);
+    EXPECT_EQ(o.steps[0].answer, IDNO);
+    EXPECT_EQ(o.steps[0].preview, "p.wav");
+    EXPECT_EQ(o.run.blockSize, 4096u);
+    EXPECT_TRUE(o.run.undoCheck);
+    EXPECT_EQ(o.run.timeFormat, TimeFormat::Seconds);
+    EXPECT_TRUE(o.run.quiet);
 }
 
 TEST(CommandLine, DefaultsAndShortForms) {
     const Options demo = Parse({"run", "Mute", "-o", "out.wav"});
-    EXPECT_TRUE(demo.input.empty()); // the demo sound
-    EXPECT_EQ(demo.channel, 2);
-    EXPECT_EQ(demo.answer, 0);
-    EXPECT_FALSE(demo.hasSelect);
-    EXPECT_EQ(demo.timeFormat, TimeFormat::Hms);
+    EXPECT_TRUE(demo.input().empty()); // the demo sound
+    EXPECT_EQ(demo.steps[0].channel, 2);
+    EXPECT_EQ(demo.steps[0].answer, 0);
+    EXPECT_FALSE(demo.steps[0].hasSelect);
+    EXPECT_EQ(demo.run.timeFormat, TimeFormat::Hms);
 
     const Options byIndex = Parse({"run", "Volume", "--preset", "2", "-o", "o.wav", "--yes"});
-    EXPECT_EQ(byIndex.presetIndex, 2);
-    EXPECT_TRUE(byIndex.presetName.empty());
-    EXPECT_EQ(byIndex.answer, IDYES);
+    EXPECT_EQ(byIndex.steps[0].presetIndex, 2);
+    EXPECT_TRUE(byIndex.steps[0].presetName.empty());
+    EXPECT_EQ(byIndex.steps[0].answer, IDYES);
 
-    EXPECT_EQ(Parse({"describe", "Volume", "in.wav"}).input, "in.wav");
+    EXPECT_EQ(Parse({"describe", "Volume", "in.wav"}).input(), "in.wav");
     EXPECT_EQ(Parse({"--help"}).verb, "help");
     EXPECT_EQ(Parse({"list"}).verb, "list");
 }

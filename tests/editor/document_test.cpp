@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "demo.h"
-#include "document_io.h"
+#include "document/demo.h"
+#include "document/document_io.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "document_io.h"
-#include "wav.h"
+#include "document/document_io.h"
+#include "document/wav.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wav.h"
+#include "document/wav.h"
 
 namespace zm {
 namespace {

@@ -1,5 +1,5 @@
 // Loading, saving, comparing and measuring documents.
-#include "document_io.h"
+#include "document/document_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bytes.h"
-#include "demo.h"
+#include "document/bytes.h"
+#include "document/demo.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound_file.h"
-#include "wav.h"
+#include "document/wav.h"
 
 namespace zm {
 
@@ -31,6 +32,11 @@ struct DocumentHolder {
     explicit DocumentHolder(SoundFile* s = nullptr) : sf(s) {}
     DocumentHolder(const DocumentHolder&) = delete;
     DocumentHolder& operator=(const DocumentHolder&) = delete;
+    DocumentHolder(DocumentHolder&& other) noexcept : sf(other.sf) { other.sf = nullptr; }
+    DocumentHolder& operator=(DocumentHolder&& other) noexcept {
+        std::swap(sf, other.sf);
+        return *this;
+    }
     ~DocumentHolder();
 };
 
@@ -63,6 +69,7 @@ struct SoundShape {
     int32_t frames = 0;
     int32_t channels = 0;
     int32_t bitsPerSample = 0;
+    int32_t samplesPerSec = 0;
 };
 
 // The measurement of MeasureChange taken piece by piece from frames of `after` that are read

@@ -1,7 +1,7 @@
 // The demo sound: computed per frame from the time alone, so any piece can be made on its own.
-#include "demo.h"
+#include "document/demo.h"
 
-#include "bytes.h"
+#include "document/bytes.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Loading the plug-in and reading its command table; finding commands by name.
-#include "plugin_table.h"
+#include "run/plugin_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "bytes.h"
-#include "wav.h"
+#include "document/bytes.h"
+#include "document/wav.h"
 
 namespace zm {
 namespace {

@@ -1,7 +1,7 @@
 // Command-line parsing: every verb's arguments, checked before anything is loaded.
-#include "options.h"
+#include "cli/options.h"
 
-#include "bytes.h"
+#include "document/bytes.h"
 
 #include <windows.h>
 
@@ -45,6 +45,7 @@ const char* UsageText() {
     return "usage: zelmar list\n"
            "       zelmar describe COMMAND [IN.wav]\n"
            "       zelmar run COMMAND [IN.wav] -o OUT.wav [options]\n"
+           "       zelmar run COMMAND [options] --then COMMAND [options] ... [IN.wav] -o OUT.wav\n"
            "       zelmar info IN.wav\n"
            "       zelmar copy [IN.wav] -o OUT.wav\n"
            "options of run:\n"
@@ -58,6 +59,7 @@ const char* UsageText() {
            "  --preview PREVIEW.wav  run the dialog's preview on a copy and save that copy\n"
            "  --block-size BYTES     the cache window of the document\n"
            "  --undo-check           undo and redo the command and check the document\n"
+           "  --then COMMAND         run another command on the result (its options follow it)\n"
            "  --time-format hms|samples|seconds\n"
            "  --interactive          show the dialog and message boxes to the user\n"
            "  -q                     no summary line, no message texts, no progress\n"
@@ -75,11 +77,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return Fail(error, "unknown verb \"" + verb + "\"");
 
     std::vector<std::string> positional;
-    bool yes = false, no = false;
+    o->steps.emplace_back();
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        Step& step = o->steps.back();
         if (a.size() < 2 || a[0] != '-') {
+            // A command name where the current step has none yet, else a file.
+            if (verb == "run" || verb == "describe") {
+                if (step.command.empty()) {
+                    step.command = a;
+                    continue;
+                }
+            }
             positional.push_back(a);
+            continue;
+        }
+        if (a == "--then") {
+            if (verb != "run") return Fail(error, "option --then does not apply to '" + verb + "'");
+            if (step.command.empty()) return Fail(error, "--then must follow a command name");
+            o->steps.emplace_back();
             continue;
         }
         if (!Allowed(verb, a) &&
@@ -95,27 +111,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         };
         std::string v;
         if (a == "-q" || a == "--quiet") {
-            o->quiet = true;
+            o->run.quiet = true;
         } else if (a == "-o" || a == "--output") {
             if (!value(&o->output)) return false;
             if (o->output.empty()) return Fail(error, "option -o needs a file name");
         } else if (a == "--preview") {
-            if (!value(&o->preview)) return false;
-            if (o->preview.empty()) return Fail(error, "option --preview needs a file name");
+            if (!value(&step.preview)) return false;
+            if (step.preview.empty()) return Fail(error, "option --preview needs a file name");
         } else if (a == "--preset") {
             if (!value(&v)) return false;
-            if (o->hasPreset) return Fail(error, "option --preset given twice");
-            o->hasPreset = true;
+            if (step.hasPreset) return Fail(error, "option --preset given twice");
+            step.hasPreset = true;
             int64_t n;
             if (ParseCount(v, 0x7FFFFFFF, &n))
-                o->presetIndex = static_cast<int32_t>(n);
+                step.presetIndex = static_cast<int32_t>(n);
             else if (v.empty())
                 return Fail(error, "option --preset needs a name or an index");
             else
-                o->presetName = v;
+                step.presetName = v;
         } else if (a == "--params") {
-            if (!value(&o->params)) return false;
-            o->hasParams = true;
+            if (!value(&step.params)) return false;
+            step.hasParams = true;
         } else if (a == "--control") {
             if (!value(&v)) return false;
             const size_t eq = v.find('=');
@@ -124,38 +140,37 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 return Fail(error,
                             "option --control wants ID=VALUE with a numeric control id, not \"" +
                                 v + "\"");
-            o->controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
+            step.controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
         } else if (a == "--select") {
             if (!value(&v)) return false;
             const size_t colon = v.find(':');
-            if (colon == std::string::npos || !ParseFrame(v.substr(0, colon), &o->selFirst) ||
-                !ParseFrame(v.substr(colon + 1), &o->selLast))
+            if (colon == std::string::npos || !ParseFrame(v.substr(0, colon), &step.selFirst) ||
+                !ParseFrame(v.substr(colon + 1), &step.selLast))
                 return Fail(error, "option --select wants FIRST:LAST in frames, not \"" + v + "\"");
-            if (o->selFirst > o->selLast)
+            if (step.selFirst > step.selLast)
                 return Fail(error, "option --select: the first frame comes after the last");
-            o->hasSelect = true;
+            step.hasSelect = true;
         } else if (a == "--channel") {
             if (!value(&v)) return false;
             if (v == "left")
-                o->channel = 0;
+                step.channel = 0;
             else if (v == "right")
-                o->channel = 1;
+                step.channel = 1;
             else if (v == "both")
-                o->channel = 2;
+                step.channel = 2;
             else
                 return Fail(error, "option --channel wants left, right or both, not \"" + v + "\"");
-            o->hasChannel = true;
+            step.hasChannel = true;
         } else if (a == "--cursor") {
             if (!value(&v)) return false;
-            if (!ParseFrame(v, &o->cursor))
+            if (!ParseFrame(v, &step.cursor))
                 return Fail(error, "option --cursor wants a frame number, not \"" + v + "\"");
-            o->hasCursor = true;
-        } else if (a == "--yes") {
-            yes = true;
-            o->answer = IDYES;
-        } else if (a == "--no") {
-            no = true;
-            o->answer = IDNO;
+            step.hasCursor = true;
+        } else if (a == "--yes" || a == "--no") {
+            const int32_t answer = a == "--yes" ? IDYES : IDNO;
+            if (step.answer != 0 && step.answer != answer)
+                return Fail(error, "options --yes and --no exclude each other");
+            step.answer = answer;
         } else if (a == "--block-size") {
             if (!value(&v)) return false;
             int64_t n;
@@ -163,19 +178,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 return Fail(error, "option --block-size wants a number of bytes from 4 to 67108864 "
                                    "that is a multiple of 4, not \"" +
                                        v + "\"");
-            o->blockSize = static_cast<uint32_t>(n);
+            o->run.blockSize = static_cast<uint32_t>(n);
         } else if (a == "--interactive") {
-            o->interactive = true;
+            o->run.interactive = true;
         } else if (a == "--undo-check") {
-            o->undoCheck = true;
+            o->run.undoCheck = true;
         } else if (a == "--time-format") {
             if (!value(&v)) return false;
             if (v == "hms")
-                o->timeFormat = TimeFormat::Hms;
+                o->run.timeFormat = TimeFormat::Hms;
             else if (v == "samples")
-                o->timeFormat = TimeFormat::Samples;
+                o->run.timeFormat = TimeFormat::Samples;
             else if (v == "seconds")
-                o->timeFormat = TimeFormat::Seconds;
+                o->run.timeFormat = TimeFormat::Seconds;
             else
                 return Fail(error, "option --time-format wants hms, samples or seconds, not \"" +
                                        v + "\"");
@@ -183,24 +198,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             return Fail(error, "unknown option " + a);
         }
     }
-    if (yes && no) return Fail(error, "options --yes and --no exclude each other");
-
-    size_t wanted = 0, optional = 0;
+    size_t optional = 0;
     if (verb == "run" || verb == "describe") {
-        if (positional.empty()) return Fail(error, "'" + verb + "' needs a command name");
-        o->command = positional[0];
-        wanted = 1;
+        for (const Step& step : o->steps)
+            if (step.command.empty())
+                return Fail(error, o->steps.size() == 1 ? "'" + verb + "' needs a command name"
+                                                        : "--then needs a command name");
         optional = 1;
-    } else if (verb == "info") {
-        if (positional.empty()) return Fail(error, "'info' needs a file");
-        wanted = 0;
-        optional = 1;
-    } else if (verb == "copy") {
-        optional = 1;
+    } else {
+        o->steps.clear();
+        if (verb == "info") {
+            if (positional.empty()) return Fail(error, "'info' needs a file");
+            optional = 1;
+        } else if (verb == "copy") {
+            optional = 1;
+        }
     }
-    if (positional.size() > wanted + optional)
-        return Fail(error, "unexpected argument \"" + positional[wanted + optional] + "\"");
-    if (positional.size() > wanted) o->input = positional[wanted];
+    if (positional.size() > optional)
+        return Fail(error, "unexpected argument \"" + positional[optional] + "\"");
+    o->inputs = positional;
     if ((verb == "run" || verb == "copy") && o->output.empty())
         return Fail(error, "'" + verb + "' needs an output file: -o OUT.wav");
     return true;

@@ -1,7 +1,7 @@
 // WAV reading and writing (see wav.h for the rules).
-#include "wav.h"
+#include "document/wav.h"
 
-#include "bytes.h"
+#include "document/bytes.h"
 
 #include <algorithm>
 #include <bit>

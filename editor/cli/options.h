@@ -1,0 +1,45 @@
+// The editor's command line. The verbs and options are a public interface: they are documented
+// in docs/host.md and kept as they are.
+//
+//   zelmar list
+//   zelmar describe COMMAND [IN.wav]
+//   zelmar run COMMAND [options] [--then COMMAND [options]]... [IN.wav] -o OUT.wav [options]
+//   zelmar info IN.wav                 format, length, loops, cues and chunks of a file
+//   zelmar copy [IN.wav] -o OUT.wav    load and save without a command
+//   zelmar help
+//
+// --interactive (run) shows the real preset dialog frame and message boxes instead of playing
+// the script and printing the texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/job.h"
+
+namespace zm {
+
+// A parsed command line. `run` is a chain: the steps in order, each with its own options
+// (--then starts the next one); describe has one step naming the command.
+struct Options {
+    std::string verb; // "list", "describe", "run", "info", "copy", "help"
+    std::vector<Step> steps;
+    std::vector<std::string> inputs; // empty: the built-in demo sound
+    std::string output;              // -o
+    RunSettings run;                 // what holds for every step
+
+    // The first input, or "" for the demo sound.
+    const std::string& input() const {
+        static const std::string none;
+        return inputs.empty() ? none : inputs[0];
+    }
+};
+
+// Parses the arguments after the program name. False with one line in `error` for a bad
+// command line (the caller prints it with the usage and exits with 1).
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// The usage text.
+const char* UsageText();
+
+} // namespace zm

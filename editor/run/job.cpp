@@ -1,0 +1,329 @@
+// Running steps and jobs (see job.h).
+//
+// A step: the record is set up from the step (selection, channel, cursor, time format, the
+// owner of dialogs), the dialog script handed to the interface library, the command's procedure
+// called, and then either everything rolled back (failure or cancel: the command's undo entry is
+// undone) or, with the undo check, the entry undone and redone and the document compared with
+// the copies from before and after.
+#include "run/job.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "document/bytes.h"
+#include "document/wav.h"
+#include "zelkrn32_ext.h"
+#include "zelusr32.h"
+#include "zelusr32_ext.h"
+
+namespace zm {
+namespace {
+
+// Undo, check, redo, check. "" when both directions hold, else what went wrong.
+std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, bool* hadEntry) {
+    *hadEntry = ZkUndoDepth(sf) > depthBefore;
+    if (!*hadEntry) {
+        const std::string diff = CompareDocuments(sf, before);
+        return diff.empty()
+                   ? ""
+                   : "the command changed the document but recorded no undo entry (" + diff + ")";
+    }
+    DocumentHolder after(ZkCloneDocument(sf));
+    if (!after.sf) return "cannot copy the result: " + KernelError();
+    if (ZkUndo(sf) != 0) return "undo failed: " + KernelError();
+    std::string diff = CompareDocuments(sf, before);
+    if (!diff.empty()) return "after undo the document differs from the original: " + diff;
+    if (ZkRedo(sf) != 0) return "redo failed: " + KernelError();
+    diff = CompareDocuments(sf, after.sf);
+    if (!diff.empty()) return "after redo the document differs from the result: " + diff;
+    return "";
+}
+
+// The step's selection, channel and cursor checked against the sound.
+bool CheckStepRange(const Step& step, SoundFile* sf, std::string* error) {
+    const int32_t length = sf->lengthSamples;
+    if (step.hasSelect && step.selLast >= length)
+        return Fail(error, "--select " + std::to_string(step.selFirst) + ":" +
+                               std::to_string(step.selLast) +
+                               " reaches past the end of the sound (" + std::to_string(length) +
+                               " frames)");
+    if (step.hasCursor && step.cursor > length)
+        return Fail(error, "--cursor " + std::to_string(step.cursor) +
+                               " lies past the end of the sound (" + std::to_string(length) +
+                               " frames)");
+    if (step.channel == 1 && sf->channels == 1)
+        return Fail(error, "--channel right needs a stereo sound");
+    return true;
+}
+
+// Undoes what a command recorded after `depth`; true when something was undone.
+bool RollBack(SoundFile* sf, int32_t depth) {
+    return ZkUndoDepth(sf) > depth && ZkUndo(sf) == 0;
+}
+
+} // namespace
+
+const Plugin* ThePlugin(std::string* error) {
+    static Plugin plugin;
+    static bool loaded = false;
+    static std::string why;
+    if (!loaded) {
+        loaded = true;
+        if (!LoadPlugin(&plugin, &why)) plugin.module = nullptr;
+    }
+    if (!plugin.module) return Fail(error, why), nullptr;
+    return &plugin;
+}
+
+HWND HiddenOwner() {
+    static HWND window = nullptr;
+    if (window) return window;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ZelmarEditorOwner";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, wc.lpszClassName, L"Zelmar", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
+    return window;
+}
+
+const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::string* error) {
+    const int index = FindCommand(plugin.commands, step.command, error);
+    if (index < 0) return nullptr;
+    const CommandInfo* command = &plugin.commands[static_cast<size_t>(index)];
+    if (!command->HasDialog() && (step.UsesDialog() || !step.preview.empty())) {
+        Fail(error, command->Name() +
+                        " has no dialog: --preset, --params, --control and --preview do not apply");
+        return nullptr;
+    }
+    return command;
+}
+
+int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
+            const RunSettings& settings, StepReport* report, std::string* error) {
+    SoundFile* sf = sound->sf;
+    const std::string name = command.Name();
+    report->name = name;
+    report->before = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+    if (!CheckStepRange(step, sf, error)) return kExitUsage;
+
+    ZkSetOption("interactive", settings.interactive ? 1 : 0);
+    ZkSetOption("answer", step.answer);
+    ZkSetOption("quiet", settings.quiet ? 1 : 0);
+    if (settings.quiet) ZuSetProgressDisplay(0);
+
+    sf->hwndOwner = settings.owner ? settings.owner : HiddenOwner();
+    sf->selStart = step.hasSelect ? step.selFirst : 0;
+    sf->selEnd = step.hasSelect ? step.selLast : sf->lengthSamples - 1;
+    sf->channelSelect = step.channel;
+    sf->viewChannel = sf->channels == 2 ? 2 : 0;
+    sf->cursorPos = step.cursor;
+    sf->statusFormat = static_cast<int32_t>(settings.timeFormat);
+    sf->fileFlags = 0;
+    sf->updateFlags = 0;
+
+    DocumentHolder before(settings.undoCheck ? ZkCloneDocument(sf) : nullptr);
+    if (!before.sf && settings.undoCheck) {
+        Fail(error, "cannot copy the document for the undo check: " + KernelError());
+        return kExitFailed;
+    }
+    if (!step.preview.empty()) {
+        report->preview = DocumentHolder(ZkCloneDocument(sf));
+        if (!report->preview.sf) {
+            Fail(error, "cannot make the preview copy: " + KernelError());
+            return kExitFailed;
+        }
+    }
+
+    std::vector<ZuControlSetting> controls;
+    for (const auto& c : step.controls)
+        controls.push_back({c.first, c.second.c_str()});
+    ZuDialogScript script{};
+    script.interactive = settings.interactive ? 1 : 0;
+    script.presetName = step.presetName.empty() ? nullptr : step.presetName.c_str();
+    script.presetIndex = step.hasPreset && step.presetName.empty() ? step.presetIndex : -1;
+    script.params = step.hasParams ? step.params.c_str() : nullptr;
+    script.controlCount = static_cast<int32_t>(controls.size());
+    script.controls = controls.empty() ? nullptr : controls.data();
+    script.previewFile = report->preview.sf;
+    ZuSetDialogScript(&script);
+
+    const int32_t depth = ZkUndoDepth(sf);
+    const int result = command.proc(sf);
+    report->updateFlags = sf->updateFlags;
+
+    char scriptError[512] = "";
+    const int outcome = ZuLastDialogOutcome(scriptError, sizeof scriptError);
+    ZuSetDialogScript(nullptr);
+
+    if (result != 0 || scriptError[0] != 0) {
+        const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
+        if (scriptError[0]) {
+            Fail(error, name + ": the dialog script could not be played: " + scriptError +
+                            rollback);
+            return kExitUsage;
+        }
+        const char* unopened =
+            command.HasDialog() && outcome == 0 ? " without opening its dialog" : "";
+        Fail(error, name + " answered " + std::to_string(result) + unopened + " (" +
+                        ResultMeaning(result) + ")" + rollback);
+        return kExitFailed;
+    }
+
+    // Options meant for the dialog must not be dropped without a word.
+    if (command.HasDialog() && outcome == 0 && step.UsesDialog()) {
+        RollBack(sf, depth);
+        Fail(error, name + " did not open its dialog, so --preset, --params and --control were "
+                           "not applied");
+        return kExitFailed;
+    }
+    if (report->preview.sf) {
+        ZuPreviewOutcome seen{};
+        ZuLastPreview(&seen);
+        if (!seen.sent || seen.result != 1) {
+            RollBack(sf, depth);
+            Fail(error, name + ": " +
+                            (seen.sent ? "the dialog did not process the preview copy"
+                                       : "the dialog has no preview, so --preview does not apply"));
+            return seen.sent ? kExitFailed : kExitUsage;
+        }
+    }
+
+    if (settings.undoCheck) {
+        bool hadEntry = false;
+        const std::string why = UndoCheck(sf, before.sf, depth, &hadEntry);
+        if (!why.empty()) {
+            Fail(error, name + ": undo check failed: " + why);
+            return kExitFailed;
+        }
+        report->undoReport = hadEntry ? "undo check: passed (undo gives back the original bit "
+                                        "for bit, redo the result)"
+                                      : "undo check: passed (nothing changed, nothing to undo)";
+    }
+    return kExitOk;
+}
+
+int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
+    if (!job.input.empty() && SameFile(job.input, job.output)) {
+        Fail(error, "the output " + job.output + " is the input file, which is never written");
+        return kExitUsage;
+    }
+    for (const Step& step : job.steps)
+        if (!step.preview.empty() &&
+            (SameFile(step.preview, job.output) ||
+             (!job.input.empty() && SameFile(step.preview, job.input)))) {
+            Fail(error, "the preview file must differ from the input and the output");
+            return kExitUsage;
+        }
+    if (!CheckOutputPath(job.output, error)) return kExitUsage;
+    for (const Step& step : job.steps)
+        if (!step.preview.empty() && !CheckOutputPath(step.preview, error)) return kExitUsage;
+
+    LoadedSound sound;
+    if (!job.input.empty() && !ScanInput(job.input, &sound, error)) return kExitFailed;
+    const Plugin* plugin = ThePlugin(error);
+    if (!plugin) return kExitFailed;
+    std::vector<const CommandInfo*> commands;
+    for (const Step& step : job.steps) {
+        const CommandInfo* command = StepCommand(*plugin, step, error);
+        if (!command) return kExitUsage;
+        commands.push_back(command);
+    }
+    if (!LoadDocument(&sound, settings.blockSize, error)) return kExitFailed;
+    SoundFile* sf = sound.sf;
+    report->before = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+
+    const bool chain = job.steps.size() > 1;
+    for (size_t i = 0; i < job.steps.size(); ++i) {
+        StepReport step;
+        const int status = RunStep(&sound, *commands[i], job.steps[i], settings, &step, error);
+        if (status != kExitOk) {
+            if (chain) *error = "step " + std::to_string(i + 1) + ", " + *error;
+            *error += "; nothing written";
+            return status;
+        }
+        report->steps.push_back(std::move(step));
+    }
+
+    // The summary is measured on the frames the save reads anyway, against the sound where it
+    // was loaded from.
+    report->measured = !settings.quiet;
+    ChangeMeter meter(report->before, OriginalFrames(&sound), sf);
+    if (!SaveDocument(sf, &sound, job.output, error, report->measured ? &meter : nullptr))
+        return kExitFailed;
+    report->stats = meter.stats();
+    report->after = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+    for (size_t i = 0; i < job.steps.size(); ++i) {
+        DocumentHolder& preview = report->steps[i].preview;
+        if (preview.sf && !SaveDocument(preview.sf, &sound, job.steps[i].preview, error))
+            return kExitFailed;
+    }
+    return kExitOk;
+}
+
+std::string ResultMeaning(int result) {
+    switch (result) {
+    case 0:
+        return "ok";
+    case -1:
+        return "cancelled, or a failure the command already reported";
+    case -2:
+        return "a transfer came back short, or the delay is shorter than one frame";
+    case -5:
+        return "the working data file could not be opened";
+    case -20:
+        return "cancelled from the progress display";
+    case -21:
+        return "no undo data could be created";
+    default:
+        return "an error code passed on from the host library";
+    }
+}
+
+bool CheckOutputPath(const std::string& path, std::string* why) {
+    const std::wstring full = Widen(FullPath(path));
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(why, "the output " + path + " is a folder");
+    const size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+        !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(why, "the folder of the output " + path + " does not exist");
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::string x = FullPath(a), y = FullPath(b);
+    for (auto* s : {&x, &y})
+        for (char& c : *s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return x == y;
+}
+
+namespace {
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
+    DeletePendingTemporaryFile();
+    const EXCEPTION_RECORD* r = info ? info->ExceptionRecord : nullptr;
+    std::fprintf(
+        stderr,
+        "zelmar: stopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
+        r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr);
+    std::fflush(stderr);
+    ExitProcess(kExitFailed);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+void InstallCrashGuard() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(CrashFilter);
+}
+
+} // namespace zm

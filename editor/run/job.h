@@ -1,0 +1,115 @@
+// The run: one way to run a command, whoever asks for it.
+//
+// A step is a command with its settings (a preset, the block's values, controls, the selection,
+// the channel, the cursor, how message boxes are answered, a preview file). A job is an input, a
+// chain of steps and an output. RunStep runs one step on a loaded document: it fills the record,
+// hands the dialog its script (or shows it to the user), calls the command's procedure and, when
+// the command failed or was cancelled, undoes what it recorded, so the document is as it was.
+// RunJob loads the input once, runs every step in order and saves once; a failed step fails the
+// job and nothing is written. The command line, a batch worker and the window's Effects menu and
+// Repeat Last Command all come through here.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/document_io.h"
+#include "run/plugin_table.h"
+
+namespace zm {
+
+enum ExitStatus { kExitOk = 0, kExitUsage = 1, kExitFailed = 2 };
+
+enum class TimeFormat { Hms = 0, Samples = 1, Seconds = 2 };
+
+// A command and its settings.
+struct Step {
+    std::string command; // as the user named it (FindCommand's words)
+    bool hasPreset = false;
+    std::string presetName;   // by name (empty when given by index)
+    int32_t presetIndex = -1; // by index
+    bool hasParams = false;
+    std::string params;                                    // the block's values "v1 v2 ..."
+    std::vector<std::pair<int32_t, std::string>> controls; // dialog control id, value
+    bool hasSelect = false;
+    int32_t selFirst = 0, selLast = 0; // frames, inclusive; default: everything
+    bool hasChannel = false;
+    int32_t channel = 2; // 0 left, 1 right, 2 both
+    bool hasCursor = false;
+    int32_t cursor = 0;
+    int32_t answer = 0;  // message boxes: IDYES, IDNO, or 0 (the box's default)
+    std::string preview; // save the dialog's preview copy here (empty: no preview)
+
+    bool UsesDialog() const { return hasPreset || hasParams || !controls.empty(); }
+};
+
+// What holds for every step of a run.
+struct RunSettings {
+    uint32_t blockSize = 0; // the document's cache window; 0: the kernel's default
+    bool undoCheck = false; // undo and redo each step and compare
+    TimeFormat timeFormat = TimeFormat::Hms;
+    bool quiet = false;       // no message texts, no progress, no summary
+    bool interactive = false; // the real dialog frame and message boxes
+    HWND owner = nullptr;     // owner of dialogs and message boxes; null: a hidden window
+};
+
+struct Job {
+    std::string input;  // empty: the built-in demo sound
+    std::string output; // the WAV written when every step succeeded
+    std::vector<Step> steps;
+};
+
+// What a step did.
+struct StepReport {
+    std::string name;       // the command's name ("Fade/In")
+    std::string undoReport; // the undo check's line, when it ran
+    SoundShape before;      // the document's shape before the step
+    int32_t updateFlags = 0;
+    DocumentHolder preview; // the processed preview copy, when the step asked for one
+};
+
+// The plug-in of this process, loaded on first use. Null with the reason on failure.
+const Plugin* ThePlugin(std::string* error);
+
+// The hidden window that owns dialogs and message boxes of runs without a window.
+HWND HiddenOwner();
+
+// The command a step names, or null with a usage error in `error`.
+const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::string* error);
+
+// Runs one step on `sound`. Returns kExitOk, or kExitUsage / kExitFailed with one line in
+// `error` (without the program's name); on failure the document is as it was before.
+int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
+            const RunSettings& settings, StepReport* report, std::string* error);
+
+// What a job did, for the face to show.
+struct JobReport {
+    std::vector<StepReport> steps;
+    ChangeStats stats; // the whole chain's change, measured during the save
+    SoundShape before; // the loaded sound's shape
+    SoundShape after;
+    bool measured = false;
+};
+
+// Loads, runs the steps, saves. Returns an exit status with one line in `error` on failure;
+// nothing is written then.
+int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error);
+
+// What a command procedure's result means, in words.
+std::string ResultMeaning(int result);
+
+// An output must go to a folder that exists and must not name a folder itself.
+bool CheckOutputPath(const std::string& path, std::string* why);
+// Two names of the same file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A fault anywhere in the process (the plug-in's or a host library's included) ends it with one
+// line on standard error and exit status 2, after removing a half-written output; no crash
+// dialog is shown.
+void InstallCrashGuard();
+
+} // namespace zm
