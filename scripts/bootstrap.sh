@@ -19,6 +19,12 @@ have_cmd sox || need+=(sox)
 have_cmd Xvfb || need+=(xvfb)
 have_cmd python3 || need+=(python3)   # test fixtures and checks
 have_cmd ninja || need+=(ninja-build)
+have_cmd xdotool || need+=(xdotool)             # the window's tests: real keys and mouse
+have_cmd xwd || need+=(x11-apps)                # screenshots of the window
+have_pkg imagemagick || need+=(imagemagick)     # ... turned into PNG files
+have_cmd clang++-14 || need+=(clang-14)         # the native fuzz target of the WAV code
+have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+have_cmd llvm-profdata-14 || need+=(llvm-14)    # the fuzz campaign's coverage figures
 
 if [ "${#need[@]}" -gt 0 ]; then
     echo "bootstrap: installing ${need[*]}" >&2

@@ -107,7 +107,8 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     SoundFile* sf = sound->sf;
     const std::string name = command.Name();
     report->name = name;
-    report->before = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+    report->before =
+        SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
     if (!CheckStepRange(step, sf, error)) return kExitUsage;
 
     ZkSetOption("interactive", settings.interactive ? 1 : 0);
@@ -162,8 +163,8 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     if (result != 0 || scriptError[0] != 0) {
         const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
         if (scriptError[0]) {
-            Fail(error, name + ": the dialog script could not be played: " + scriptError +
-                            rollback);
+            Fail(error,
+                 name + ": the dialog script could not be played: " + scriptError + rollback);
             return kExitUsage;
         }
         const char* unopened =
@@ -212,9 +213,8 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         return kExitUsage;
     }
     for (const Step& step : job.steps)
-        if (!step.preview.empty() &&
-            (SameFile(step.preview, job.output) ||
-             (!job.input.empty() && SameFile(step.preview, job.input)))) {
+        if (!step.preview.empty() && (SameFile(step.preview, job.output) ||
+                                      (!job.input.empty() && SameFile(step.preview, job.input)))) {
             Fail(error, "the preview file must differ from the input and the output");
             return kExitUsage;
         }
@@ -234,7 +234,8 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
     }
     if (!LoadDocument(&sound, settings.blockSize, error)) return kExitFailed;
     SoundFile* sf = sound.sf;
-    report->before = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+    report->before =
+        SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
 
     const bool chain = job.steps.size() > 1;
     for (size_t i = 0; i < job.steps.size(); ++i) {
@@ -255,7 +256,8 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
     if (!SaveDocument(sf, &sound, job.output, error, report->measured ? &meter : nullptr))
         return kExitFailed;
     report->stats = meter.stats();
-    report->after = SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
+    report->after =
+        SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
     for (size_t i = 0; i < job.steps.size(); ++i) {
         DocumentHolder& preview = report->steps[i].preview;
         if (preview.sf && !SaveDocument(preview.sf, &sound, job.steps[i].preview, error))

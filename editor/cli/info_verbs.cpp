@@ -1,0 +1,113 @@
+// The verbs that show or copy a sound: list, info, copy, describe.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/verbs.h"
+#include "document/bytes.h"
+#include "document/demo.h"
+#include "document/document_io.h"
+#include "document/wav.h"
+#include "run/job.h"
+#include "run/plugin_table.h"
+#include "zelkrn32_ext.h"
+#include "zelusr32.h"
+#include "zelusr32_ext.h"
+
+namespace zm {
+
+int ListVerb() {
+    std::string why;
+    const Plugin* found = ThePlugin(&why);
+    if (!found) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    const Plugin& plugin = *found;
+    std::printf("%s, version %u.%u build %u: %u commands\n",
+                plugin.name.empty() ? "ZELAFX32.DLL" : plugin.name.c_str(), plugin.version >> 24,
+                (plugin.version >> 16) & 0xFF, plugin.version & 0xFFFF,
+                static_cast<unsigned>(plugin.commands.size()));
+    for (const CommandInfo& c : plugin.commands)
+        std::printf("  %-22s %-10s %s\n", c.Path().c_str(), c.HasDialog() ? "dialog" : "no dialog",
+                    c.description.c_str());
+    return kExitOk;
+}
+
+int InfoVerb(const Options& o) {
+    LoadedSound sound;
+    if (int status = LoadSound(o, &sound, true)) return status;
+    const WavLayout& l = sound.layout;
+    std::printf("file: %s\n", o.input().c_str());
+    std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
+                ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
+    std::printf("length: %d frames (%s)\n", l.frames,
+                Seconds(l.frames, l.format.samplesPerSec).c_str());
+    PrintLoopsAndCues(l);
+    std::printf("chunks:");
+    for (const WavChunk& c : l.chunks)
+        std::printf(" '%.4s' %u", c.id, c.size);
+    std::printf("\n");
+    return kExitOk;
+}
+
+int CopyVerb(const Options& o) {
+    if (!o.input().empty() && SameFile(o.input(), o.output))
+        return UsageError("the output " + o.output + " is the input file, which is never written");
+    std::string why;
+    if (!CheckOutputPath(o.output, &why)) return UsageError(why);
+    LoadedSound sound;
+    if (int status = LoadSound(o, &sound)) return status;
+    if (!SaveDocument(sound.sf, &sound, o.output, &why)) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int DescribeVerb(const Options& o) {
+    LoadedSound sound;
+    if (int status = LoadSound(o, &sound, true)) return status;
+    const CommandInfo* command = nullptr;
+    if (int status = FindPluginCommand(o.steps[0].command, &command)) return status;
+    std::printf("%s: %s\n", command->Path().c_str(), command->description.c_str());
+    if (!command->HasDialog()) {
+        std::printf("no dialog: the command runs without parameters\n");
+    } else {
+        if (int status = LoadSound(o, &sound)) return status;
+        SoundFile* sf = sound.sf;
+        sf->hwndOwner = HiddenOwner();
+        sf->selStart = 0;
+        sf->selEnd = sf->lengthSamples - 1;
+        sf->channelSelect = 2;
+        ZkSetOption("quiet", 1);
+        ZuDialogScript script{};
+        script.presetIndex = -1;
+        script.describe = 1;
+        script.out = stdout;
+        std::fflush(stdout);
+        ZuSetDialogScript(&script);
+        const int32_t depth = ZkUndoDepth(sf);
+        const int result = command->proc(sf);
+        char why[512] = "";
+        const int outcome = ZuLastDialogOutcome(why, sizeof why);
+        ZuSetDialogScript(nullptr);
+        std::fflush(stdout);
+        if (ZkUndoDepth(sf) > depth) ZkUndo(sf);
+        if (outcome == 0) {
+            Error("%s answered %d without opening its dialog (%s)", command->Name().c_str(), result,
+                  ResultMeaning(result).c_str());
+            return kExitFailed;
+        }
+        if (why[0]) {
+            Error("%s: the dialog could not be described: %s", command->Name().c_str(), why);
+            return kExitFailed;
+        }
+    }
+    if (sound.fromFile) PrintLoopsAndCues(sound.layout);
+    return kExitOk;
+}
+
+} // namespace zm

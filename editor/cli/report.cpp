@@ -1,0 +1,100 @@
+// What the command line's verbs share: the one-line errors, the words for lengths and formats,
+// the loops and cues of a file, finding the command and loading the sound.
+#include <cstdarg>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/options.h"
+#include "cli/verbs.h"
+#include "document/bytes.h"
+#include "document/demo.h"
+#include "document/document_io.h"
+#include "document/wav.h"
+#include "run/job.h"
+#include "run/plugin_table.h"
+#include "zelkrn32_ext.h"
+#include "zelusr32.h"
+#include "zelusr32_ext.h"
+
+namespace zm {
+
+void Error(const char* format, ...) {
+    std::fputs("zelmar: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int UsageError(const std::string& text) {
+    Error("%s", text.c_str());
+    std::fputs(UsageText(), stderr);
+    return kExitUsage;
+}
+
+std::string Seconds(int32_t frames, int32_t rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", rate > 0 ? static_cast<double>(frames) / rate : 0.0);
+    return text;
+}
+
+std::string Frames(int32_t n) {
+    return std::to_string(n) + (n == 1 ? " frame" : " frames");
+}
+
+std::string ChannelWord(int32_t channels) {
+    return channels == 1 ? "mono" : "stereo";
+}
+
+void PrintLoopsAndCues(const WavLayout& layout) {
+    const auto& s = layout.sampler;
+    const uint32_t loops = s.size() >= 36 ? Get32(s.data() + 28) : 0;
+    std::printf("loops: %u\n", loops);
+    static const char* kTypes[] = {"forward", "alternating", "backward"};
+    for (uint32_t i = 0; i < loops; ++i) {
+        const uint8_t* loop = s.data() + 36 + 24 * i;
+        const uint32_t type = Get32(loop + 4), count = Get32(loop + 20);
+        std::printf("  loop %u: frames %u to %u, %s, play count %u%s\n", i, Get32(loop + 8),
+                    Get32(loop + 12), type < 3 ? kTypes[type] : "type ", count,
+                    count == 0 ? " (endless)" : "");
+    }
+    std::printf("cues: %u\n", static_cast<unsigned>(layout.cues.size()));
+    for (const ZkCue& c : layout.cues)
+        std::printf("  cue %u: frame %d\n", c.id, c.position);
+}
+
+// The plug-in and the command the user named. Returns an exit status other than 0 on failure.
+int FindPluginCommand(const std::string& name, const CommandInfo** command) {
+    std::string why;
+    const Plugin* plugin = ThePlugin(&why);
+    if (!plugin) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    const int index = FindCommand(plugin->commands, name, &why);
+    if (index < 0) return UsageError(why);
+    *command = &plugin->commands[static_cast<size_t>(index)];
+    return kExitOk;
+}
+
+// Checks the input (when one is given) and makes the document.
+int LoadSound(const Options& o, LoadedSound* sound, bool scanOnly) {
+    std::string why;
+    if (!o.input().empty() && !sound->fromFile && !ScanInput(o.input(), sound, &why)) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    if (scanOnly) return kExitOk;
+    if (!LoadDocument(sound, o.run.blockSize, &why)) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace zm

@@ -1,0 +1,34 @@
+// The verbs of the command line and what they share. Every function prints its own errors
+// (one line, "zelmar: " first) and returns the exit status.
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+#include "document/document_io.h"
+#include "run/plugin_table.h"
+
+namespace zm {
+
+int ListVerb();
+int InfoVerb(const Options& o);
+int CopyVerb(const Options& o);
+int DescribeVerb(const Options& o);
+int RunVerb(const Options& o);
+
+// One line on standard error, "zelmar: " first.
+void Error(const char* format, ...);
+// A bad command line: the reason and the usage; returns kExitUsage.
+int UsageError(const std::string& text);
+
+std::string Seconds(int32_t frames, int32_t rate);
+std::string Frames(int32_t n);
+std::string ChannelWord(int32_t channels);
+void PrintLoopsAndCues(const WavLayout& layout);
+
+// The plug-in's command the user named, or an exit status other than 0.
+int FindPluginCommand(const std::string& name, const CommandInfo** command);
+// Checks the input (when one is given) and, unless `scanOnly`, makes the document.
+int LoadSound(const Options& o, LoadedSound* sound, bool scanOnly = false);
+
+} // namespace zm
