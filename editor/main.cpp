@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.

@@ -64,7 +64,7 @@ void PrintLoopsAndCues(const WavLayout& layout) {
                     count == 0 ? " (endless)" : "");
     }
     std::printf("cues: %u\n", static_cast<unsigned>(layout.cues.size()));
-    for (const ZkCue& c : layout.cues)
+    for (const WavCue& c : layout.cues)
         std::printf("  cue %u: frame %d\n", c.id, c.position);
 }
 

@@ -22,13 +22,23 @@ std::vector<uint8_t> SamplerOf(SoundFile* sf) {
     return std::vector<uint8_t>(p, p + size);
 }
 
-std::vector<ZkCue> CuesOf(SoundFile* sf) {
+std::vector<WavCue> CuesOf(SoundFile* sf) {
     const int32_t n = ZkGetCues(sf, nullptr, 0);
     if (n <= 0) return {};
     std::vector<ZkCue> cues(static_cast<size_t>(n));
     const int32_t got = ZkGetCues(sf, cues.data(), n);
     cues.resize(static_cast<size_t>(std::clamp(got, 0, n)));
-    return cues;
+    std::vector<WavCue> out;
+    for (const ZkCue& c : cues)
+        out.push_back({c.id, c.position});
+    return out;
+}
+
+int SetCues(SoundFile* sf, const std::vector<WavCue>& cues) {
+    std::vector<ZkCue> kernel;
+    for (const WavCue& c : cues)
+        kernel.push_back({c.id, c.position});
+    return ZkSetCues(sf, kernel.data(), static_cast<int32_t>(kernel.size()));
 }
 
 } // namespace
@@ -83,7 +93,7 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
             ZkSetSamplerChunk(sf, sampler.data(), static_cast<uint32_t>(sampler.size())) != 0)
             return Fail(error, "the document did not take the sampler loops: " + KernelError());
         const auto& cues = sound->layout.cues;
-        if (!cues.empty() && ZkSetCues(sf, cues.data(), static_cast<int32_t>(cues.size())) != 0)
+        if (!cues.empty() && SetCues(sf, cues) != 0)
             return Fail(error, "the document did not take the cue points: " + KernelError());
     } else {
         std::vector<int16_t> piece(static_cast<size_t>(kPieceFrames) * kDemoChannels);
@@ -184,9 +194,9 @@ std::string CompareDocuments(SoundFile* a, SoundFile* b) {
 }
 
 ChangeMeter::ChangeMeter(SoundFile* before, SoundFile* after)
-    : ChangeMeter(before ? SoundShape{before->lengthSamples, before->channels,
-                                      before->bitsPerSample}
-                         : SoundShape{},
+    : ChangeMeter(before
+                      ? SoundShape{before->lengthSamples, before->channels, before->bitsPerSample}
+                      : SoundShape{},
                   before ? FrameSource([before](int32_t first, int32_t count, int16_t* out) {
                       return ZkReadFrames(before, first, count, out) == count;
                   })
@@ -230,8 +240,8 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
     if (compare_) {
         theirs_.resize(static_cast<size_t>(count) * ch);
         if (!beforeFrames_(first, count, theirs_.data()))
-            return Fail(error, "cannot read the sound as it was before the command: " +
-                                   KernelError());
+            return Fail(error,
+                        "cannot read the sound as it was before the command: " + KernelError());
     }
     // Two tight passes over the piece instead of one with a branch per sample: first the
     // differences (frame by frame, both channels at once), then the peak and the full-scale
@@ -271,8 +281,7 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
             if (mask >> 16) stats->channelChanged[1] = true;
         }
         // Full-scale samples count from the first changed frame on, up to the last one.
-        startClip = stats->firstFrame < 0 ? samples
-                                          : std::max(stats->firstFrame - first, 0) * ch;
+        startClip = stats->firstFrame < 0 ? samples : std::max(stats->firstFrame - first, 0) * ch;
         splitClip = changed > 0 ? (lastDiff + 1) * ch : 0;
     } else {
         startClip = std::clamp(rangeFirst_ - first, 0, count) * ch;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sound_file.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 
 namespace zm {
 

@@ -11,19 +11,18 @@
 // the input file as it stands, in its original order. A chunk that is written back unchanged is
 // byte-for-byte the one that was read.
 //
+// Plain C++ over a byte source and sink: no file calls here (wav_file.h has them), so the same
+// code builds for the editor and natively for the fuzz target.
+//
 // Nothing here holds the samples: they pass through in pieces of kPieceFrames frames, so memory
 // does not grow with the length of the sound.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "zelkrn32_ext.h"
 
 namespace zm {
 
@@ -46,6 +45,12 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual bool Write(const void* data, uint32_t size) = 0;
+};
+
+// One cue point: its id and its frame (the same fields as the kernel's cue points).
+struct WavCue {
+    uint32_t id;
+    int32_t position;
 };
 
 struct WavFormat {
@@ -72,7 +77,7 @@ struct WavLayout {
     std::vector<uint8_t> formatBody; // the 'fmt ' body as read
     std::vector<uint8_t> sampler;    // the 'smpl' body, empty when there is none
     std::vector<uint8_t> cueBody;    // the 'cue ' body as read, empty when there is none
-    std::vector<ZkCue> cues;         // cue ids and frames (the sample offsets of the cue records)
+    std::vector<WavCue> cues;        // cue ids and frames (the sample offsets of the cue records)
 };
 
 // Reads and checks the layout. On failure returns false with one line in `error` saying what is
@@ -97,7 +102,7 @@ struct WavSaveData {
     int32_t frames = 0;
     FrameSource readFrames;
     std::vector<uint8_t> sampler; // empty: no 'smpl' chunk
-    std::vector<ZkCue> cues;      // empty: no 'cue ' chunk
+    std::vector<WavCue> cues;     // empty: no 'cue ' chunk
     // The file the document came from, for the order of chunks and the chunks kept as they are;
     // both null for a new file.
     const WavLayout* original = nullptr;
@@ -116,24 +121,7 @@ inline uint8_t Narrow8(int16_t s) {
     return static_cast<uint8_t>(v + 128);
 }
 
-// ---- Files ----
-
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
-
-class FileSource : public ByteSource {
-  public:
-    ~FileSource() override;
-    // Opens for reading only (shared with other readers). False with the reason in `error`.
-    bool Open(const std::string& path, std::string* error);
-    uint64_t Size() const override { return size_; }
-    bool Read(uint64_t offset, void* buffer, uint32_t size) override;
-
-  private:
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    uint64_t size_ = 0;
-};
-
+// Bytes in memory (the fuzz target, the tests).
 class MemorySource : public ByteSource {
   public:
     explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
@@ -149,19 +137,5 @@ class MemorySink : public ByteSink {
     bool Write(const void* data, uint32_t size) override;
     std::vector<uint8_t> bytes;
 };
-
-// Writes `path` through a temporary file in the same folder that replaces `path` only when
-// `write` succeeded; on any failure the temporary file is removed and `path` is untouched.
-bool SaveAtomically(const std::string& path,
-                    const std::function<bool(ByteSink&, std::string*)>& write, std::string* error);
-
-// Deletes the temporary file of a save in progress, if there is one (the crash guard calls it).
-void DeletePendingTemporaryFile();
-
-// The full path of a file, for comparing two names of the same file.
-std::string FullPath(const std::string& path);
-
-// Text of the last Windows error.
-std::string SystemErrorText(DWORD code);
 
 } // namespace zm

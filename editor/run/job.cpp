@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "document/bytes.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"

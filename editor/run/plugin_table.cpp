@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "document/bytes.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 
 namespace zm {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/document_io.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {

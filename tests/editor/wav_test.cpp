@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/wav.h"
+#include "document/wav_file.h"
 
 namespace zm {
 namespace {
@@ -129,7 +129,7 @@ Loaded Load(const Bytes& file) {
 }
 
 // Saves what was loaded, as the editor does after a command that changed nothing.
-Bytes Save(const Loaded& l, MemorySource* original, std::vector<ZkCue> cues,
+Bytes Save(const Loaded& l, MemorySource* original, std::vector<WavCue> cues,
            std::vector<uint8_t> sampler) {
     WavSaveData d;
     d.format = l.layout.format;
