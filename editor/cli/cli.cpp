@@ -18,6 +18,10 @@ int ZelmarMain(const std::vector<std::string>& args) {
     }
     if (o.verb == "list") return ListVerb();
     if (o.verb == "info") return InfoVerb(o);
+    // Until batches run, a command line that asks for one is refused rather than half done.
+    if ((o.verb == "run" || o.verb == "copy" || o.verb == "info") &&
+        (o.inputs.size() > 1 || !o.outputDir.empty() || o.inPlace))
+        return UsageError("several inputs, -d and --in-place are not built yet");
     if (o.verb == "copy") return CopyVerb(o);
     if (o.verb == "describe") return DescribeVerb(o);
     return RunVerb(o);

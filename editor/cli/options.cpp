@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace zm {
@@ -34,9 +35,50 @@ bool ParseFrame(const std::string& text, int32_t* value) {
 bool Allowed(const std::string& verb, const std::string& option) {
     if (option == "-q" || option == "--quiet") return true;
     if (verb == "run") return true;
-    if (verb == "copy") return option == "-o" || option == "--output" || option == "--block-size";
+    if (verb == "copy")
+        return option == "-o" || option == "--output" || option == "--block-size" ||
+               option == "-d" || option == "--output-dir" || option == "--in-place" ||
+               option == "--backup" || option == "-j" || option == "--jobs";
     if (verb == "describe") return option == "--block-size";
     return false;
+}
+
+// The options that take one value or say one thing: given twice, the command line is refused
+// rather than one of them silently winning. Long and short forms share a key.
+const char* SingleKey(const std::string& option) {
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"-o", "-o"},
+        {"--output", "-o"},
+        {"-d", "-d"},
+        {"--output-dir", "-d"},
+        {"-j", "-j"},
+        {"--jobs", "-j"},
+        {"--backup", "--backup"},
+        {"--block-size", "--block-size"},
+        {"--time-format", "--time-format"},
+        {"--preset", "--preset"},
+        {"--params", "--params"},
+        {"--select", "--select"},
+        {"--channel", "--channel"},
+        {"--cursor", "--cursor"},
+        {"--preview", "--preview"},
+    };
+    for (const auto& [name, key] : kKeys)
+        if (option == name) return key;
+    return nullptr;
+}
+
+// The options that belong to the step they follow; every other option belongs to the run.
+bool StepOption(const std::string& key) {
+    return key == "--preset" || key == "--params" || key == "--select" || key == "--channel" ||
+           key == "--cursor" || key == "--preview";
+}
+
+int32_t DefaultJobs() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    const int32_t n = static_cast<int32_t>(info.dwNumberOfProcessors);
+    return n < 1 ? 1 : n > kDefaultMaxJobs ? kDefaultMaxJobs : n;
 }
 
 } // namespace
@@ -46,8 +88,9 @@ const char* UsageText() {
            "       zelmar describe COMMAND [IN.wav]\n"
            "       zelmar run COMMAND [IN.wav] -o OUT.wav [options]\n"
            "       zelmar run COMMAND [options] --then COMMAND [options] ... [IN.wav] -o OUT.wav\n"
-           "       zelmar info IN.wav\n"
-           "       zelmar copy [IN.wav] -o OUT.wav\n"
+           "       zelmar run COMMAND ... IN.wav... -d OUTDIR | --in-place [--backup SUFFIX]\n"
+           "       zelmar info IN.wav...\n"
+           "       zelmar copy [IN.wav] -o OUT.wav | IN.wav... -d OUTDIR | --in-place\n"
            "options of run:\n"
            "  --preset NAME|N        load a built-in preset by name or index\n"
            "  --params \"v1 v2 ...\"   the parameter block's values\n"
@@ -63,6 +106,11 @@ const char* UsageText() {
            "  --time-format hms|samples|seconds\n"
            "  --interactive          show the dialog and message boxes to the user\n"
            "  -q                     no summary line, no message texts, no progress\n"
+           "  -d OUTDIR              write each result under its input's name into OUTDIR\n"
+           "  --in-place             replace each input with its result\n"
+           "  --backup SUFFIX        with --in-place: keep each old file as NAME+SUFFIX\n"
+           "  -j N                   process N files at once (default: the processors, at most "
+           "16)\n"
            "Without IN.wav the command works on a built-in demo sound.\n";
 }
 
@@ -77,6 +125,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         return Fail(error, "unknown verb \"" + verb + "\"");
 
     std::vector<std::string> positional;
+    std::vector<std::string> runSeen;  // single options of the run given so far
+    std::vector<std::string> stepSeen; // and of the current step
     o->steps.emplace_back();
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -96,14 +146,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             if (verb != "run") return Fail(error, "option --then does not apply to '" + verb + "'");
             if (step.command.empty()) return Fail(error, "--then must follow a command name");
             o->steps.emplace_back();
+            stepSeen.clear();
             continue;
         }
         if (!Allowed(verb, a) &&
             (a == "-o" || a == "--output" || a == "--preset" || a == "--params" ||
              a == "--control" || a == "--select" || a == "--channel" || a == "--cursor" ||
              a == "--yes" || a == "--no" || a == "--preview" || a == "--block-size" ||
-             a == "--undo-check" || a == "--time-format" || a == "--interactive"))
+             a == "--undo-check" || a == "--time-format" || a == "--interactive" || a == "-d" ||
+             a == "--output-dir" || a == "--in-place" || a == "--backup" || a == "-j" ||
+             a == "--jobs"))
             return Fail(error, "option " + a + " does not apply to '" + verb + "'");
+        if (const char* key = SingleKey(a)) {
+            std::vector<std::string>& seen = StepOption(key) ? stepSeen : runSeen;
+            for (const std::string& k : seen)
+                if (k == key)
+                    return Fail(error, std::string("option ") + key + " given twice" +
+                                           (StepOption(key) && o->steps.size() > 1
+                                                ? " for step " + std::to_string(o->steps.size())
+                                                : ""));
+            seen.push_back(key);
+        }
         auto value = [&](std::string* out) {
             if (i + 1 >= args.size()) return Fail(error, "option " + a + " needs a value");
             *out = args[++i];
@@ -115,12 +178,31 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         } else if (a == "-o" || a == "--output") {
             if (!value(&o->output)) return false;
             if (o->output.empty()) return Fail(error, "option -o needs a file name");
+        } else if (a == "-d" || a == "--output-dir") {
+            if (!value(&o->outputDir)) return false;
+            if (o->outputDir.empty()) return Fail(error, "option -d needs a folder name");
+        } else if (a == "--in-place") {
+            o->inPlace = true;
+        } else if (a == "--backup") {
+            if (!value(&o->backupSuffix)) return false;
+            if (o->backupSuffix.empty() ||
+                o->backupSuffix.find_first_of("/\\:*?\"<>|") != std::string::npos)
+                return Fail(error, "option --backup wants a suffix for the old file's name, such "
+                                   "as .bak, not \"" +
+                                       o->backupSuffix + "\"");
+        } else if (a == "-j" || a == "--jobs") {
+            if (!value(&v)) return false;
+            int64_t n;
+            if (!ParseCount(v, kMaxJobs, &n) || n < 1)
+                return Fail(error, "option -j wants a number of files at once from 1 to " +
+                                       std::to_string(kMaxJobs) + ", not \"" + v + "\"");
+            o->jobs = static_cast<int32_t>(n);
+            o->jobsGiven = true;
         } else if (a == "--preview") {
             if (!value(&step.preview)) return false;
             if (step.preview.empty()) return Fail(error, "option --preview needs a file name");
         } else if (a == "--preset") {
             if (!value(&v)) return false;
-            if (step.hasPreset) return Fail(error, "option --preset given twice");
             step.hasPreset = true;
             int64_t n;
             if (ParseCount(v, 0x7FFFFFFF, &n))
@@ -198,27 +280,52 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             return Fail(error, "unknown option " + a);
         }
     }
-    size_t optional = 0;
+    size_t optional = 0; // how many inputs a verb takes; SIZE_MAX: any number
     if (verb == "run" || verb == "describe") {
         for (const Step& step : o->steps)
             if (step.command.empty())
                 return Fail(error, o->steps.size() == 1 ? "'" + verb + "' needs a command name"
                                                         : "--then needs a command name");
-        optional = 1;
+        optional = verb == "run" ? SIZE_MAX : 1;
     } else {
         o->steps.clear();
         if (verb == "info") {
             if (positional.empty()) return Fail(error, "'info' needs a file");
-            optional = 1;
+            optional = SIZE_MAX;
         } else if (verb == "copy") {
-            optional = 1;
+            optional = SIZE_MAX;
         }
     }
     if (positional.size() > optional)
         return Fail(error, "unexpected argument \"" + positional[optional] + "\"");
     o->inputs = positional;
-    if ((verb == "run" || verb == "copy") && o->output.empty())
-        return Fail(error, "'" + verb + "' needs an output file: -o OUT.wav");
+    if (!o->jobsGiven) o->jobs = DefaultJobs();
+    if (verb == "run" || verb == "copy") {
+        const int outputs = !o->output.empty() + !o->outputDir.empty() + o->inPlace;
+        if (outputs == 0)
+            return Fail(error,
+                        "'" + verb + "' needs an output file: -o OUT.wav, -d OUTDIR or --in-place");
+        if (outputs > 1)
+            return Fail(error, !o->output.empty() && !o->outputDir.empty()
+                                   ? "options -o and -d exclude each other"
+                               : !o->output.empty()
+                                   ? "options -o and --in-place exclude each other"
+                                   : "options -d and --in-place exclude each other");
+        if (!o->output.empty() && o->inputs.size() > 1)
+            return Fail(error, "option -o names one output, but " +
+                                   std::to_string(o->inputs.size()) +
+                                   " inputs were given: use -d OUTDIR or --in-place");
+        if ((!o->outputDir.empty() || o->inPlace) && o->inputs.empty())
+            return Fail(error, std::string("option ") + (o->inPlace ? "--in-place" : "-d") +
+                                   " needs input files (the demo sound has no file of its own)");
+        if (o->inputs.size() > 1)
+            for (const Step& step : o->steps)
+                if (!step.preview.empty())
+                    return Fail(error, "option --preview works on one input, not " +
+                                           std::to_string(o->inputs.size()));
+    }
+    if (!o->backupSuffix.empty() && !o->inPlace)
+        return Fail(error, "option --backup needs --in-place");
     return true;
 }
 

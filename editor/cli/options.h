@@ -25,7 +25,12 @@ struct Options {
     std::string verb; // "list", "describe", "run", "info", "copy", "help"
     std::vector<Step> steps;
     std::vector<std::string> inputs; // empty: the built-in demo sound
-    std::string output;              // -o
+    std::string output;              // -o: the one output of one input
+    std::string outputDir;           // -d: each result under its input's name in this folder
+    bool inPlace = false;            // --in-place: each result replaces its input
+    std::string backupSuffix;        // --backup: with --in-place, the old file keeps this suffix
+    int32_t jobs = 1;                // -j: files processed at once (default: the processors)
+    bool jobsGiven = false;          // -j was on the command line
     RunSettings run;                 // what holds for every step
 
     // The first input, or "" for the demo sound.
@@ -34,6 +39,10 @@ struct Options {
         return inputs.empty() ? none : inputs[0];
     }
 };
+
+// The most files a batch processes at once, and the default when -j is not given.
+constexpr int32_t kMaxJobs = 64;
+constexpr int32_t kDefaultMaxJobs = 16;
 
 // Parses the arguments after the program name. False with one line in `error` for a bad
 // command line (the caller prints it with the usage and exits with 1).

@@ -102,7 +102,37 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         {{"frobnicate"}, "unknown verb"},
         {{"run"}, "needs a command name"},
         {{"run", "Mute"}, "needs an output file"},
-        {{"run", "Mute", "a.wav", "b.wav", "-o", "c.wav"}, "unexpected argument \"b.wav\""},
+        {{"run", "Mute", "a.wav", "b.wav", "-o", "c.wav"}, "-o names one output, but 2 inputs"},
+        {{"copy", "a.wav", "b.wav", "-o", "c.wav"}, "-o names one output"},
+        {{"describe", "Volume", "a.wav", "b.wav"}, "unexpected argument \"b.wav\""},
+        {{"run", "Mute", "a.wav", "-o", "x.wav", "-d", "out"}, "-o and -d exclude each other"},
+        {{"run", "Mute", "a.wav", "--in-place", "-o", "x.wav"}, "-o and --in-place exclude"},
+        {{"run", "Mute", "a.wav", "--in-place", "-d", "out"}, "-d and --in-place exclude"},
+        {{"run", "Mute", "a.wav", "-d", "out", "--backup", ".bak"}, "--backup needs --in-place"},
+        {{"run", "Mute", "a.wav", "--in-place", "--backup", ""}, "suffix"},
+        {{"run", "Mute", "a.wav", "--in-place", "--backup", "old/x"}, "suffix"},
+        {{"run", "Mute", "-d", "out"}, "-d needs input files"},
+        {{"copy", "--in-place"}, "--in-place needs input files"},
+        {{"run", "Mute", "a.wav", "b.wav"},
+         "needs an output file: -o OUT.wav, -d OUTDIR or --in-place"},
+        {{"run", "Mute", "a.wav", "-d", "o", "-j", "0"},
+         "-j wants a number of files at once from 1"},
+        {{"run", "Mute", "a.wav", "-d", "o", "-j", "65"}, "from 1 to 64"},
+        {{"run", "Mute", "a.wav", "-d", "o", "-j", "two"}, "not \"two\""},
+        {{"run", "Mute", "a.wav", "-d", "o", "-j", "2", "--jobs", "3"}, "-j given twice"},
+        {{"run", "Mute", "a.wav", "-d", "o", "-d", "p"}, "-d given twice"},
+        {{"run", "Mute", "a.wav", "-o", "x.wav", "--output", "y.wav"}, "-o given twice"},
+        {{"run", "Mute", "-o", "x.wav", "--block-size", "8", "--block-size", "8"}, "given twice"},
+        {{"run", "Mute", "-o", "x.wav", "--time-format", "hms", "--time-format", "hms"}, "twice"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "1:2", "--select", "3:4"},
+         "--select given twice"},
+        {{"run", "Mute", "-o", "x.wav", "--channel", "left", "--channel", "right"}, "twice"},
+        {{"run", "Mute", "-o", "x.wav", "--cursor", "1", "--cursor", "2"}, "--cursor given twice"},
+        {{"run", "Mute", "-o", "x.wav", "--params", "1", "--params", "2"}, "--params given twice"},
+        {{"run", "Mute", "--then", "Reverse", "--cursor", "1", "--cursor", "2", "-o", "x.wav"},
+         "--cursor given twice for step 2"},
+        {{"run", "Mute", "a.wav", "b.wav", "-d", "o", "--preview", "p.wav"}, "one input, not 2"},
+        {{"info", "a.wav", "-d", "o"}, "does not apply to 'info'"},
         {{"run", "Mute", "-o"}, "-o needs a value"},
         {{"run", "Mute", "-o", "x.wav", "--bogus"}, "unknown option --bogus"},
         {{"run", "Mute", "-o", "x.wav", "--select", "10"}, "FIRST:LAST"},
@@ -132,6 +162,37 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         EXPECT_FALSE(ParseOptions(c.args, &o, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+TEST(CommandLine, BatchesTakeSeveralInputsAndOneWayOut) {
+    const Options dir = Parse({"run", "Volume", "--preset", "1", "a.wav", "-j", "3", "b.wav",
+                               "--then", "Reverse", "-d", "out", "c.wav"});
+    EXPECT_EQ(dir.inputs, (Args{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(dir.outputDir, "out");
+    EXPECT_EQ(dir.jobs, 3);
+    EXPECT_TRUE(dir.jobsGiven);
+    EXPECT_FALSE(dir.inPlace);
+    ASSERT_EQ(dir.steps.size(), 2u);
+    EXPECT_EQ(dir.steps[1].command, "Reverse");
+
+    const Options place =
+        Parse({"copy", "a.wav", "b.wav", "--in-place", "--backup", ".orig", "--jobs", "64"});
+    EXPECT_TRUE(place.inPlace);
+    EXPECT_EQ(place.backupSuffix, ".orig");
+    EXPECT_EQ(place.jobs, 64);
+    EXPECT_TRUE(place.output.empty());
+
+    // Without -j: the processors, never more than the default's cap.
+    const Options byDefault = Parse({"run", "Mute", "a.wav", "--in-place"});
+    EXPECT_FALSE(byDefault.jobsGiven);
+    EXPECT_GE(byDefault.jobs, 1);
+    EXPECT_LE(byDefault.jobs, kDefaultMaxJobs);
+
+    EXPECT_EQ(Parse({"info", "a.wav", "b.wav"}).inputs.size(), 2u);
+    // The same step option in two steps is two settings, not one given twice.
+    const Options twoSteps = Parse(
+        {"run", "Mute", "--select", "1:2", "--then", "Mute", "--select", "3:4", "-o", "x.wav"});
+    EXPECT_EQ(twoSteps.steps[1].selFirst, 3);
 }
 
 TEST(CommandLine, BadCommandLineExitsWithOne) {
