@@ -3,12 +3,15 @@
 
 #include <cstdio>
 
+#include "cli/batch.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 
 namespace zm {
 
 int ZelmarMain(const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == kWorkerVerb)
+        return WorkerVerb(std::vector<std::string>(args.begin() + 1, args.end()));
     Options o;
     std::string why;
     if (!ParseOptions(args, &o, &why)) return UsageError(why);
@@ -17,13 +20,15 @@ int ZelmarMain(const std::vector<std::string>& args) {
         return kExitOk;
     }
     if (o.verb == "list") return ListVerb();
-    if (o.verb == "info") return InfoVerb(o);
-    // Until batches run, a command line that asks for one is refused rather than half done.
-    if ((o.verb == "run" || o.verb == "copy" || o.verb == "info") &&
-        (o.inputs.size() > 1 || !o.outputDir.empty() || o.inPlace))
-        return UsageError("several inputs, -d and --in-place are not built yet");
-    if (o.verb == "copy") return CopyVerb(o);
     if (o.verb == "describe") return DescribeVerb(o);
+    // A Windows console hands `*` and `?` over as they are: the editor expands them itself.
+    o.inputs = ExpandInputs(o.inputs);
+    if (!o.output.empty() && o.inputs.size() > 1)
+        return UsageError("option -o names one output, but the inputs name " +
+                          std::to_string(o.inputs.size()) + " files: use -d OUTDIR or --in-place");
+    if (o.verb == "info") return InfoVerb(o);
+    if (IsBatch(o)) return BatchVerb(o, args);
+    if (o.verb == "copy") return CopyVerb(o);
     return RunVerb(o);
 }
 

@@ -36,11 +36,18 @@ int ListVerb() {
     return kExitOk;
 }
 
-int InfoVerb(const Options& o) {
+namespace {
+
+// The facts of one file; false when it cannot be read (its line already on standard error).
+bool InfoFile(const std::string& name) {
     LoadedSound sound;
-    if (int status = LoadSound(o, &sound, true)) return status;
+    std::string why;
+    if (!ScanInput(name, &sound, &why)) {
+        Error("%s", why.c_str());
+        return false;
+    }
     const WavLayout& l = sound.layout;
-    std::printf("file: %s\n", o.input().c_str());
+    std::printf("file: %s\n", name.c_str());
     std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
                 ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
     std::printf("length: %d frames (%s)\n", l.frames,
@@ -50,7 +57,26 @@ int InfoVerb(const Options& o) {
     for (const WavChunk& c : l.chunks)
         std::printf(" '%.4s' %u", c.id, c.size);
     std::printf("\n");
-    return kExitOk;
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int InfoVerb(const Options& o) {
+    // Several files: a blank line between them, and one that cannot be read stops nothing.
+    std::string failed;
+    size_t failures = 0;
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        if (!InfoFile(o.inputs[i])) {
+            failed += (failures++ ? ", " : "") + o.inputs[i];
+        }
+    }
+    if (failures == 0) return kExitOk;
+    if (o.inputs.size() > 1)
+        Error("%zu of %zu files failed: %s", failures, o.inputs.size(), failed.c_str());
+    return kExitFailed;
 }
 
 int CopyVerb(const Options& o) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/batch.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "document/bytes.h"
@@ -63,29 +64,73 @@ std::string Summary(const std::string& name, const SoundShape& beforeShape,
     return text;
 }
 
+// A step of a chain: what it did to the document's shape (the samples are measured for the
+// whole chain only, on the way of the save).
+std::string StepLine(size_t index, const std::string& name, const SoundShape& before,
+                     const SoundShape& after, int32_t updateFlags) {
+    std::string text =
+        "step " + std::to_string(index + 1) + ", " + name + ": " + ResultMeaning(0) + "; ";
+    text += before.frames == after.frames
+                ? Frames(after.frames)
+                : "length " + std::to_string(before.frames) + " -> " + Frames(after.frames);
+    text += before.channels == after.channels
+                ? ", " + ChannelWord(after.channels)
+                : ", " + ChannelWord(before.channels) + " -> " + ChannelWord(after.channels);
+    text += before.bitsPerSample == after.bitsPerSample
+                ? ", " + std::to_string(after.bitsPerSample) + "-bit"
+                : ", " + std::to_string(before.bitsPerSample) + "-bit -> " +
+                      std::to_string(after.bitsPerSample) + "-bit";
+    return text + (updateFlags == 0 ? " (nothing changed)" : "");
+}
+
 } // namespace
+
+std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix) {
+    std::vector<std::string> lines;
+    const size_t n = report.steps.size();
+    for (size_t i = 0; i < n; ++i) {
+        const StepReport& step = report.steps[i];
+        if (!step.undoReport.empty())
+            lines.push_back(prefix + (n > 1 ? "step " + std::to_string(i + 1) + ", " : "") +
+                            step.undoReport);
+        if (n > 1)
+            lines.push_back(prefix + StepLine(i, step.name, step.before,
+                                              i + 1 < n ? report.steps[i + 1].before : report.after,
+                                              step.updateFlags));
+    }
+    std::string name = n ? report.steps[0].name : "";
+    for (size_t i = 1; i < n; ++i)
+        name += ", " + report.steps[i].name;
+    lines.push_back(prefix + Summary(name, report.before, report.after, report.stats));
+    return lines;
+}
 
 int RunVerb(const Options& o) {
     Job job;
     job.input = o.input();
     job.output = o.output;
     job.steps = o.steps;
-    JobReport report;
+    RunSettings settings = o.run;
     std::string why;
-    const int status = RunJob(job, o.run, &report, &why);
+    if (settings.interactive && job.steps.size() > 1) {
+        // Each dialog once, before the chain runs, as for a batch.
+        if (int status = ChooseSettings(job.input, &job.steps, settings, &why)) {
+            if (status == kExitUsage) return UsageError(why);
+            Error("%s", why.c_str());
+            return status;
+        }
+        settings.interactive = false;
+    }
+    JobReport report;
+    const int status = RunJob(job, settings, &report, &why);
     if (status == kExitUsage) return UsageError(why);
     if (status != kExitOk) {
         Error("%s", why.c_str());
         return status;
     }
-    if (!o.run.quiet) {
-        for (const StepReport& step : report.steps)
-            if (!step.undoReport.empty()) std::printf("%s\n", step.undoReport.c_str());
-        std::string name = report.steps[0].name;
-        for (size_t i = 1; i < report.steps.size(); ++i)
-            name += ", " + report.steps[i].name;
-        std::printf("%s\n", Summary(name, report.before, report.after, report.stats).c_str());
-    }
+    if (!settings.quiet)
+        for (const std::string& line : JobSummary(report, ""))
+            std::printf("%s\n", line.c_str());
     return kExitOk;
 }
 

@@ -123,7 +123,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     sf->viewChannel = sf->channels == 2 ? 2 : 0;
     sf->cursorPos = step.cursor;
     sf->statusFormat = static_cast<int32_t>(settings.timeFormat);
-    sf->fileFlags = 0;
+    sf->fileFlags = settings.fileFlags;
     sf->updateFlags = 0;
 
     DocumentHolder before(settings.undoCheck ? ZkCloneDocument(sf) : nullptr);
@@ -150,6 +150,8 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     script.controlCount = static_cast<int32_t>(controls.size());
     script.controls = controls.empty() ? nullptr : controls.data();
     script.previewFile = report->preview.sf;
+    script.block = step.chosenBlock.empty() ? nullptr : step.chosenBlock.data();
+    script.blockSize = static_cast<int32_t>(step.chosenBlock.size());
     ZuSetDialogScript(&script);
 
     const int32_t depth = ZkUndoDepth(sf);
@@ -159,6 +161,11 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     char scriptError[512] = "";
     const int outcome = ZuLastDialogOutcome(scriptError, sizeof scriptError);
     ZuSetDialogScript(nullptr);
+    if (outcome == 1) {
+        report->confirmedBlock.resize(static_cast<size_t>(ZuLastConfirmedBlock(nullptr, 0)));
+        ZuLastConfirmedBlock(report->confirmedBlock.data(),
+                             static_cast<int32_t>(report->confirmedBlock.size()));
+    }
 
     if (result != 0 || scriptError[0] != 0) {
         const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
@@ -207,9 +214,15 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     return kExitOk;
 }
 
-int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
-    if (!job.input.empty() && SameFile(job.input, job.output)) {
-        Fail(error, "the output " + job.output + " is the input file, which is never written");
+namespace {
+
+// The paths of a job checked before anything is loaded.
+int CheckJobPaths(const Job& job, std::string* error) {
+    if (job.inPlace ? job.input.empty() || !SameFile(job.input, job.output)
+                    : !job.input.empty() && SameFile(job.input, job.output)) {
+        Fail(error, job.inPlace ? "an in-place run needs its input as its output"
+                                : "the output " + job.output +
+                                      " is the input file, which is never written");
         return kExitUsage;
     }
     for (const Step& step : job.steps)
@@ -221,28 +234,85 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
     if (!CheckOutputPath(job.output, error)) return kExitUsage;
     for (const Step& step : job.steps)
         if (!step.preview.empty() && !CheckOutputPath(step.preview, error)) return kExitUsage;
+    return kExitOk;
+}
 
-    LoadedSound sound;
-    if (!job.input.empty() && !ScanInput(job.input, &sound, error)) return kExitFailed;
+// Loads the input (or the demo sound) and finds the command of every step.
+int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t blockSize,
+            LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error) {
+    if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
     const Plugin* plugin = ThePlugin(error);
     if (!plugin) return kExitFailed;
-    std::vector<const CommandInfo*> commands;
-    for (const Step& step : job.steps) {
+    for (const Step& step : steps) {
         const CommandInfo* command = StepCommand(*plugin, step, error);
         if (!command) return kExitUsage;
-        commands.push_back(command);
+        commands->push_back(command);
     }
-    if (!LoadDocument(&sound, settings.blockSize, error)) return kExitFailed;
+    return LoadDocument(sound, blockSize, error) ? kExitOk : kExitFailed;
+}
+
+// Runs one step of a chain, naming the step in the error when there are several.
+int RunChainStep(LoadedSound* sound, const CommandInfo& command, const Step& step, size_t index,
+                 size_t count, const RunSettings& settings, StepReport* report,
+                 std::string* error) {
+    const int status = RunStep(sound, command, step, settings, report, error);
+    if (status != kExitOk && count > 1)
+        *error = "step " + std::to_string(index + 1) + ", " + *error;
+    return status;
+}
+
+std::wstring WidePath(const std::string& path) {
+    return Widen(FullPath(path));
+}
+
+// Saves over the input, keeping the old file under the backup name when one is asked for. The
+// result is saved completely beside the input first; only then does it take the input's name
+// (the input is closed for that: it is read during the save for the chunks it keeps and for the
+// summary). A failed save leaves the input, and any earlier backup, as they were.
+bool SaveInPlace(SoundFile* sf, LoadedSound* sound, const Job& job, ChangeMeter* meter,
+                 std::string* error) {
+    const std::string pendingName = job.input + ".zmr~";
+    if (!SaveDocument(sf, sound, pendingName, error, meter)) return false;
+    sound->file.reset();
+    const std::wstring input = WidePath(job.input);
+    const std::wstring pending = WidePath(pendingName);
+    if (!job.backupSuffix.empty()) {
+        const std::string backupName = job.input + job.backupSuffix;
+        if (!MoveFileExW(input.c_str(), WidePath(backupName).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            const DWORD code = GetLastError();
+            DeleteFileW(pending.c_str());
+            return Fail(error, "cannot keep the old file as " + backupName + ": " +
+                                   SystemErrorText(code) + "; nothing written");
+        }
+    }
+    if (!MoveFileExW(pending.c_str(), input.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD code = GetLastError();
+        if (!job.backupSuffix.empty())
+            MoveFileExW(WidePath(job.input + job.backupSuffix).c_str(), input.c_str(), 0);
+        DeleteFileW(pending.c_str());
+        return Fail(error, "cannot replace " + job.input + ": " + SystemErrorText(code) +
+                               "; nothing written");
+    }
+    return true;
+}
+
+} // namespace
+
+int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
+    if (int status = CheckJobPaths(job, error)) return status;
+    LoadedSound sound;
+    std::vector<const CommandInfo*> commands;
+    if (int status = LoadJob(job.input, job.steps, settings.blockSize, &sound, &commands, error))
+        return status;
     SoundFile* sf = sound.sf;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
 
-    const bool chain = job.steps.size() > 1;
     for (size_t i = 0; i < job.steps.size(); ++i) {
         StepReport step;
-        const int status = RunStep(&sound, *commands[i], job.steps[i], settings, &step, error);
+        const int status = RunChainStep(&sound, *commands[i], job.steps[i], i, job.steps.size(),
+                                        settings, &step, error);
         if (status != kExitOk) {
-            if (chain) *error = "step " + std::to_string(i + 1) + ", " + *error;
             *error += "; nothing written";
             return status;
         }
@@ -253,7 +323,9 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
     // was loaded from.
     report->measured = !settings.quiet;
     ChangeMeter meter(report->before, OriginalFrames(&sound), sf);
-    if (!SaveDocument(sf, &sound, job.output, error, report->measured ? &meter : nullptr))
+    ChangeMeter* measure = report->measured ? &meter : nullptr;
+    if (!(job.inPlace ? SaveInPlace(sf, &sound, job, measure, error)
+                      : SaveDocument(sf, &sound, job.output, error, measure)))
         return kExitFailed;
     report->stats = meter.stats();
     report->after =
@@ -262,6 +334,39 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         DocumentHolder& preview = report->steps[i].preview;
         if (preview.sf && !SaveDocument(preview.sf, &sound, job.steps[i].preview, error))
             return kExitFailed;
+    }
+    return kExitOk;
+}
+
+int ChooseSettings(const std::string& input, std::vector<Step>* steps, const RunSettings& settings,
+                   std::string* error) {
+    LoadedSound sound;
+    std::vector<const CommandInfo*> commands;
+    if (int status = LoadJob(input, *steps, settings.blockSize, &sound, &commands, error))
+        return status;
+    RunSettings choosing = settings;
+    choosing.fileFlags |= kPresetMaking;
+    choosing.undoCheck = false;
+    for (size_t i = 0; i < steps->size(); ++i) {
+        Step& step = (*steps)[i];
+        if (!commands[i]->HasDialog()) continue;
+        Step shown = step;
+        shown.preview.clear(); // previews belong to the files of the batch, not to the choice
+        StepReport report;
+        const int status =
+            RunChainStep(&sound, *commands[i], shown, i, steps->size(), choosing, &report, error);
+        if (status != kExitOk) {
+            *error += " while the settings were chosen on " +
+                      (input.empty() ? "the demo sound" : input) + "; nothing written";
+            return status;
+        }
+        if (report.confirmedBlock.empty()) {
+            Fail(error, "step " + std::to_string(i + 1) + ", " + report.name +
+                            " did not open its dialog, so no settings were chosen; nothing "
+                            "written");
+            return kExitFailed;
+        }
+        step.chosenBlock = std::move(report.confirmedBlock);
     }
     return kExitOk;
 }
@@ -299,12 +404,15 @@ bool CheckOutputPath(const std::string& path, std::string* why) {
     return true;
 }
 
+std::string FileKey(const std::string& path) {
+    std::string key = FullPath(path);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
-    std::string x = FullPath(a), y = FullPath(b);
-    for (auto* s : {&x, &y})
-        for (char& c : *s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return x == y;
+    return FileKey(a) == FileKey(b);
 }
 
 namespace {

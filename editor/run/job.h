@@ -43,8 +43,13 @@ struct Step {
     int32_t cursor = 0;
     int32_t answer = 0;  // message boxes: IDYES, IDNO, or 0 (the box's default)
     std::string preview; // save the dialog's preview copy here (empty: no preview)
+    // The whole block a dialog confirmed when a batch's settings were chosen (ChooseSettings);
+    // shown after everything above, so it is what the command runs with.
+    std::vector<uint8_t> chosenBlock;
 
-    bool UsesDialog() const { return hasPreset || hasParams || !controls.empty(); }
+    bool UsesDialog() const {
+        return hasPreset || hasParams || !controls.empty() || !chosenBlock.empty();
+    }
 };
 
 // What holds for every step of a run.
@@ -55,12 +60,19 @@ struct RunSettings {
     bool quiet = false;       // no message texts, no progress, no summary
     bool interactive = false; // the real dialog frame and message boxes
     HWND owner = nullptr;     // owner of dialogs and message boxes; null: a hidden window
+    uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
 };
+
+// fileFlags: the settings are being chosen for a batch of files. Commands without a dialog
+// refuse to run; Crossfade Loop words its messages for a batch.
+constexpr uint32_t kPresetMaking = 0x200;
 
 struct Job {
     std::string input;  // empty: the built-in demo sound
     std::string output; // the WAV written when every step succeeded
     std::vector<Step> steps;
+    bool inPlace = false;     // the result replaces the input (output is the input then)
+    std::string backupSuffix; // with inPlace: the old file is kept under its name + this
 };
 
 // What a step did.
@@ -69,7 +81,8 @@ struct StepReport {
     std::string undoReport; // the undo check's line, when it ran
     SoundShape before;      // the document's shape before the step
     int32_t updateFlags = 0;
-    DocumentHolder preview; // the processed preview copy, when the step asked for one
+    DocumentHolder preview;              // the processed preview copy, when the step asked for one
+    std::vector<uint8_t> confirmedBlock; // the block the dialog confirmed (empty: no dialog)
 };
 
 // The plug-in of this process, loaded on first use. Null with the reason on failure.
@@ -99,6 +112,13 @@ struct JobReport {
 // nothing is written then.
 int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error);
 
+// Chooses a batch's settings once, before any file is touched: runs the chain on a document of
+// `input` (never saved) with the record in preset-making mode, showing each dialog as
+// `settings` says, and fixes each step with a dialog to the block that was confirmed. Commands
+// without a dialog take no part. Returns an exit status with one line in `error`.
+int ChooseSettings(const std::string& input, std::vector<Step>* steps, const RunSettings& settings,
+                   std::string* error);
+
 // What a command procedure's result means, in words.
 std::string ResultMeaning(int result);
 
@@ -106,6 +126,8 @@ std::string ResultMeaning(int result);
 bool CheckOutputPath(const std::string& path, std::string* why);
 // Two names of the same file.
 bool SameFile(const std::string& a, const std::string& b);
+// What SameFile compares: the same for two names of one file.
+std::string FileKey(const std::string& path);
 
 // A fault anywhere in the process (the plug-in's or a host library's included) ends it with one
 // line on standard error and exit status 2, after removing a half-written output; no crash

@@ -26,7 +26,8 @@
 namespace {
 
 const char kInfoProp[] = "ZuPresetDialogInfo";
-PresetDialogInfo* g_pendingInfo; // the record of the dialog being created
+PresetDialogInfo* g_pendingInfo;  // the record of the dialog being created
+std::vector<uint8_t> g_confirmed; // the block of the last confirmed dialog
 
 ZuDialogScript g_script;
 bool g_haveScript;
@@ -210,15 +211,22 @@ ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
         SetOutcome(2, "the preset dialog record is not valid");
         return -1;
     }
+    g_confirmed.clear();
     const ZuDialogScript script = g_haveScript ? g_script : ZuDialogScript{0, nullptr, -1};
-    if (script.interactive) return RunFrameDialog(owner, info, script);
-    return RunScriptedDialog(owner, info, script);
+    const int result = script.interactive ? RunFrameDialog(owner, info, script)
+                                          : RunScriptedDialog(owner, info, script);
+    // Kept for a host that makes a batch's settings on one file and applies them to the others.
+    if (result >= 0) {
+        const auto* bytes = static_cast<const uint8_t*>(info->params);
+        g_confirmed.assign(bytes, bytes + info->paramsSize);
+    }
+    return result;
 }
 
 ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script) {
     g_haveScript = script != nullptr;
     g_script = script ? *script : ZuDialogScript{};
-    if (script != nullptr) {   // a new run: no dialog seen yet
+    if (script != nullptr) { // a new run: no dialog seen yet
         SetOutcome(0, "");
         g_preview = ZuPreviewOutcome{};
     }
@@ -227,6 +235,12 @@ ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script) {
 ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size) {
     if (error != nullptr && size > 0) lstrcpynA(error, g_outcomeError, size);
     return g_outcome;
+}
+
+ZU_API int32_t WINAPI ZuLastConfirmedBlock(void* block, int32_t size) {
+    const auto have = static_cast<int32_t>(g_confirmed.size());
+    if (block != nullptr && size >= have && have > 0) memcpy(block, g_confirmed.data(), have);
+    return have;
 }
 
 ZU_API void WINAPI ZuLastPreview(ZuPreviewOutcome* out) {

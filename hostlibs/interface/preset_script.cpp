@@ -5,7 +5,8 @@
 //      stored one by name (its values parsed with the command's format, then PDM_SETPARAMS);
 //   3. --params values parsed with the format, then PDM_SETPARAMS;
 //   4. controls, in order: text typed into edits, buttons clicked, list items chosen, slider
-//      thumbs dragged, spinner arrows pressed;
+//      thumbs dragged, spinner arrows pressed; then a whole block confirmed earlier, shown as
+//      it is (PDM_SETPARAMS);
 //   5. the block read back from the controls (PDM_GETPARAMS -1) and validated (PDM_VALIDATE), as
 //      the frame's OK button does;
 //   6. a preview when the script has a preview document and the dialog has one (flag 0x8);
@@ -284,6 +285,19 @@ bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scri
     }
     for (int i = 0; i < script.controlCount && script.controls != nullptr; ++i) {
         if (!SetControl(dialog, script.controls[i], error)) return false;
+        PumpMessages();
+    }
+    if (script.block != nullptr) {
+        if (script.blockSize != static_cast<int32_t>(info->paramsSize)) {
+            *error = "the chosen settings have " + std::to_string(script.blockSize) +
+                     " bytes, the dialog's block " + std::to_string(info->paramsSize);
+            return false;
+        }
+        memcpy(info->params, script.block, info->paramsSize);
+        if (SendPdm(dialog, PDM_SETPARAMS, 0, info->params) == 0) {
+            *error = "the dialog rejected the chosen settings";
+            return false;
+        }
         PumpMessages();
     }
     return true;

@@ -36,6 +36,8 @@ struct ZuDialogScript {
     int32_t describe;         // 1: write the controls and built-in presets to `out`, then cancel
     void* out;                // FILE* for describe
     const char* savePresetAs; // when set: the confirmed block is stored as a user preset
+    const void* block;        // when set: this whole block is shown after the controls (a block
+    int32_t blockSize;        // confirmed earlier, from ZuLastConfirmedBlock); its size in bytes
 };
 
 // Sets the script for the following PresetDialogBox calls (null: scripted defaults, OK). The
@@ -45,6 +47,10 @@ ZU_API void WINAPI ZuSetDialogScript(const ZuDialogScript* script);
 // The result the frame saw for the last dialog: 0 none, 1 OK, 2 Cancel, and in `error` a
 // message when the script could not be played (unknown preset, bad params, unknown control).
 ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size);
+// The parameter block of the last dialog that was confirmed (scripted or shown to the user), as
+// the command received it: copied into `block` when `size` holds it. Returns the block's size,
+// or 0 when the last dialog was not confirmed.
+ZU_API int32_t WINAPI ZuLastConfirmedBlock(void* block, int32_t size);
 
 // What the last scripted preview did. The preview document's selection is set to the source
 // range before PDM_PREVIEW and to the play range after it.

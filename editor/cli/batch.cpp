@@ -1,0 +1,538 @@
+// Batches: one job per input, run one after the other in this process (-j 1) or by worker
+// processes of the editor taking files from one queue, so the cost of starting the editor is
+// paid once per worker rather than once per file.
+//
+// A worker is zelmar.exe started with the hidden verb and the batch's own command line (so it
+// parses the steps and settings exactly as the parent did). The parent talks to it over its
+// standard input and output, one line a message, fields split by tabs, with `\`, tab and line
+// feed escaped:
+//   parent -> worker   B <step> <hex>             the block chosen for a step (--interactive)
+//                      J <id> <input> <output>    run the job; end of input: no more jobs
+//   worker -> parent   L <text>                   a line of the job's summary
+//                      R <id> <status> <error>    the job's exit status and its error line
+// A worker's standard error is the parent's, so the messages of the commands reach the user
+// directly. A worker that dies fails the file it held, and a fresh one takes its place.
+#include "cli/batch.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "cli/verbs.h"
+#include "document/bytes.h"
+#include "document/wav.h"
+#include "zelusr32_ext.h"
+
+namespace zm {
+namespace {
+
+// ---- Names ----
+
+bool HasWildcard(const std::string& name) {
+    const size_t slash = name.find_last_of("\\/");
+    return name.find_first_of("*?", slash == std::string::npos ? 0 : slash + 1) !=
+           std::string::npos;
+}
+
+bool Exists(const std::string& name) {
+    return GetFileAttributesW(Widen(FullPath(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& name) {
+    const DWORD a = GetFileAttributesW(Widen(FullPath(name)).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+// ---- The wire between parent and worker ----
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            const char e = line[++i];
+            fields.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool Unhex(const std::string& text, std::vector<uint8_t>* bytes) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (text.size() % 2) return false;
+    bytes->clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes->push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
+// Lines from a pipe or a file handle.
+class LineReader {
+  public:
+    explicit LineReader(HANDLE h) : handle_(h) {}
+    bool Next(std::string* line) {
+        for (;;) {
+            const size_t end = buffer_.find('\n', start_);
+            if (end != std::string::npos) {
+                *line = buffer_.substr(start_, end - start_);
+                start_ = end + 1;
+                return true;
+            }
+            buffer_.erase(0, start_);
+            start_ = 0;
+            char chunk[4096];
+            DWORD got = 0;
+            if (!ReadFile(handle_, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+            buffer_.append(chunk, got);
+        }
+    }
+
+  private:
+    HANDLE handle_;
+    std::string buffer_;
+    size_t start_ = 0;
+};
+
+bool WriteAll(HANDLE h, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        DWORD wrote = 0;
+        if (!WriteFile(h, text.data() + done, static_cast<DWORD>(text.size() - done), &wrote,
+                       nullptr) ||
+            wrote == 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+// ---- What a batch shows ----
+
+bool StderrIsTerminal() {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetFileType(err) == FILE_TYPE_CHAR || GetConsoleMode(err, &mode);
+}
+
+// What the user sees while a batch runs: the files' summaries on standard output in the order
+// of the inputs (whichever worker finishes first), a failed file's line on standard error at
+// once, and on a terminal one line of progress for the whole batch. Called from the workers'
+// threads.
+class BatchProgress {
+  public:
+    BatchProgress(const std::vector<Job>& jobs, bool quiet)
+        : jobs_(jobs), failed_(jobs.size(), false), finished_(jobs.size(), false),
+          lines_(jobs.size()), showProgress_(!quiet && StderrIsTerminal()) {
+        Show();
+    }
+
+    void Done(size_t index, int status, const std::vector<std::string>& lines,
+              const std::string& error) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearProgress();
+        finished_[index] = true;
+        lines_[index] = lines;
+        for (; printed_ < jobs_.size() && finished_[printed_]; ++printed_)
+            for (const std::string& line : lines_[printed_])
+                std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        if (status != kExitOk) {
+            failed_[index] = true;
+            ++failures_;
+            // The error names the file already when it is about reading or writing it.
+            const std::string& name = jobs_[index].input;
+            if (error.compare(0, name.size() + 1, name + ":") == 0)
+                Error("%s", error.c_str());
+            else
+                Error("%s: %s", name.c_str(), error.c_str());
+        }
+        ++done_;
+        Show();
+    }
+
+    // The end of the batch: exit 2 with the count and the names when files failed.
+    int Finish() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearProgress();
+        if (failures_ == 0) return kExitOk;
+        std::string names;
+        for (size_t i = 0; i < jobs_.size(); ++i)
+            if (failed_[i]) names += (names.empty() ? "" : ", ") + jobs_[i].input;
+        Error("%zu of %zu files failed: %s", failures_, jobs_.size(), names.c_str());
+        return kExitFailed;
+    }
+
+  private:
+    void Show() {
+        if (!showProgress_) return;
+        std::fprintf(stderr, "\r%zu/%zu files, %zu failed", done_, jobs_.size(), failures_);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void ClearProgress() {
+        if (!shown_) return;
+        std::fprintf(stderr, "\r%40s\r", "");
+        shown_ = false;
+    }
+
+    const std::vector<Job>& jobs_;
+    std::vector<bool> failed_, finished_;
+    std::vector<std::vector<std::string>> lines_; // summaries waiting for an earlier file
+    size_t printed_ = 0;                          // the files whose summaries are out
+    bool showProgress_;
+    bool shown_ = false;
+    size_t done_ = 0, failures_ = 0;
+    std::mutex mutex_;
+};
+
+// One job run here; the summary lines and the error line come back.
+int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<std::string>* lines,
+           std::string* error) {
+    JobReport report;
+    const int status = RunJob(job, settings, &report, error);
+    if (status == kExitOk && !settings.quiet && !job.steps.empty())
+        *lines = JobSummary(report, batch ? job.input + ": " : "");
+    return status;
+}
+
+// ---- Worker processes ----
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+}
+
+struct Worker {
+    HANDLE process = nullptr;
+    HANDLE toWorker = nullptr;   // its standard input
+    HANDLE fromWorker = nullptr; // its standard output
+
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() { Close(); }
+    void Close() {
+        for (HANDLE* h : {&toWorker, &fromWorker, &process})
+            if (*h) CloseHandle(*h), *h = nullptr;
+    }
+
+    // Starts `zelmar --batch-worker ARGS...` and hands it the chosen blocks.
+    bool Start(const std::vector<std::string>& args, const std::vector<Step>& steps) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr;
+        if (!CreatePipe(&childIn, &toWorker, &inherit, 0)) return false;
+        if (!CreatePipe(&fromWorker, &childOut, &inherit, 0)) {
+            CloseHandle(childIn);
+            return false;
+        }
+        SetHandleInformation(toWorker, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromWorker, HANDLE_FLAG_INHERIT, 0);
+        wchar_t exe[MAX_PATH * 2];
+        const DWORD n = GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
+        std::wstring line = QuoteArgument(std::wstring(exe, n)) + L" " + Widen(kWorkerVerb);
+        for (const std::string& a : args)
+            line += L" " + QuoteArgument(Widen(a));
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = childIn;
+        si.hStdOutput = childOut;
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION pi{};
+        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                            CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+        if (!started) return false;
+        CloseHandle(pi.hThread);
+        process = pi.hProcess;
+        std::string blocks;
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (!steps[i].chosenBlock.empty())
+                blocks += "B\t" + std::to_string(i) + "\t" + Hex(steps[i].chosenBlock) + "\n";
+        return blocks.empty() || WriteAll(toWorker, blocks);
+    }
+
+    // Hands over one job and waits for its answer. False when the worker is gone.
+    bool Run(size_t id, const Job& job, int* status, std::vector<std::string>* lines,
+             std::string* error, LineReader* reader) {
+        if (!WriteAll(toWorker, "J\t" + std::to_string(id) + "\t" + Escape(job.input) + "\t" +
+                                    Escape(job.output) + "\n"))
+            return false;
+        std::string line;
+        while (reader->Next(&line)) {
+            const std::vector<std::string> f = SplitFields(line);
+            if (f[0] == "L" && f.size() == 2) {
+                lines->push_back(f[1]);
+            } else if (f[0] == "R" && f.size() == 4 && f[1] == std::to_string(id)) {
+                *status = std::atoi(f[2].c_str());
+                *error = f[3];
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The parent's side: one thread per worker, each taking the next file from the queue.
+int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
+                   const std::vector<std::string>& args, const std::vector<Step>& steps,
+                   BatchProgress* progress) {
+    std::mutex queueLock;
+    size_t next = 0;
+    auto take = [&](size_t* index) {
+        std::lock_guard<std::mutex> lock(queueLock);
+        if (next >= jobs.size()) return false;
+        *index = next++;
+        return true;
+    };
+    const size_t count = std::min(jobs.size(), static_cast<size_t>(o.jobs));
+    auto serve = [&]() {
+        size_t index;
+        while (take(&index)) {
+            Worker worker;
+            if (!worker.Start(args, steps)) {
+                progress->Done(index, kExitFailed, {},
+                               "no worker process could be started: " +
+                                   SystemErrorText(GetLastError()));
+                continue;
+            }
+            LineReader reader(worker.fromWorker);
+            // This worker works through files until the queue is empty or it dies.
+            for (;;) {
+                int status = kExitFailed;
+                std::vector<std::string> lines;
+                std::string error;
+                if (!worker.Run(index, jobs[index], &status, &lines, &error, &reader)) {
+                    DWORD code = 0;
+                    CloseHandle(worker.toWorker);
+                    worker.toWorker = nullptr;
+                    WaitForSingleObject(worker.process, 5000);
+                    GetExitCodeProcess(worker.process, &code);
+                    progress->Done(index, kExitFailed, {},
+                                   "the worker process stopped (exit status " +
+                                       std::to_string(code) +
+                                       ") before it finished; nothing "
+                                       "written");
+                    break;
+                }
+                progress->Done(index, status, lines, error);
+                if (!take(&index)) {
+                    CloseHandle(worker.toWorker); // no more jobs: the worker ends
+                    worker.toWorker = nullptr;
+                    WaitForSingleObject(worker.process, INFINITE);
+                    return;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i)
+        threads.emplace_back(serve);
+    for (std::thread& t : threads)
+        t.join();
+    return progress->Finish();
+}
+
+} // namespace
+
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        if (!HasWildcard(name) || Exists(name)) {
+            out.push_back(name);
+            continue;
+        }
+        const size_t slash = name.find_last_of("\\/");
+        const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+        std::vector<std::string> found;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(Widen(FullPath(name)).c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    found.push_back(folder + Narrow(data.cFileName));
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        if (found.empty()) found.push_back(name);
+        std::sort(found.begin(), found.end());
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    return out;
+}
+
+bool IsBatch(const Options& o) {
+    return o.inputs.size() > 1 || !o.outputDir.empty() || o.inPlace;
+}
+
+int MakeBatchJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+    if (!o.outputDir.empty() && !IsFolder(o.outputDir)) {
+        Fail(error, "the output folder " + o.outputDir + " does not exist");
+        return kExitUsage;
+    }
+    std::map<std::string, size_t> inputs, outputs; // the files' keys (SameFile's), and whose
+    for (size_t i = 0; i < o.inputs.size(); ++i)
+        inputs.emplace(FileKey(o.inputs[i]), i);
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+        Job job;
+        job.input = o.inputs[i];
+        job.inPlace = o.inPlace;
+        job.backupSuffix = o.backupSuffix;
+        job.output = o.inPlace ? job.input : JoinPath(o.outputDir, BaseName(job.input));
+        const std::string key = FileKey(job.output);
+        const auto [earlier, fresh] = outputs.emplace(key, i);
+        if (!fresh) {
+            const std::string& first = o.inputs[earlier->second];
+            Fail(error, o.inPlace ? job.input + " is given twice"
+                                  : "the results of " + first + " and " + job.input +
+                                        " would both be written to " + job.output);
+            return kExitUsage;
+        }
+        const auto input = inputs.find(key);
+        if (!o.inPlace && input != inputs.end()) {
+            Fail(error, "the result of " + job.input + " would overwrite the input " +
+                            o.inputs[input->second] + "; choose another folder for -d");
+            return kExitUsage;
+        }
+        jobs->push_back(std::move(job));
+    }
+    return kExitOk;
+}
+
+int BatchVerb(const Options& o, const std::vector<std::string>& args) {
+    std::vector<Job> jobs;
+    std::string why;
+    if (MakeBatchJobs(o, &jobs, &why) != kExitOk) return UsageError(why);
+    std::vector<Step> steps = o.steps;
+    RunSettings settings = o.run;
+    if (settings.interactive && !steps.empty()) {
+        // Each dialog once, on the first file, before any file is touched.
+        const int status = ChooseSettings(jobs[0].input, &steps, settings, &why);
+        if (status == kExitUsage) return UsageError(why);
+        if (status != kExitOk) {
+            Error("%s", why.c_str());
+            return status;
+        }
+        settings.interactive = false;
+    }
+    for (Job& job : jobs)
+        job.steps = steps;
+    // The batch's own progress line stands in for the commands' progress bars.
+    ZuSetProgressDisplay(0);
+    BatchProgress progress(jobs, settings.quiet);
+    if (o.jobs > 1 && jobs.size() > 1) return RunWithWorkers(jobs, o, args, steps, &progress);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::vector<std::string> lines;
+        std::string error;
+        const int status = RunOne(jobs[i], settings, true, &lines, &error);
+        progress.Done(i, status, lines, error);
+    }
+    return progress.Finish();
+}
+
+int WorkerVerb(const std::vector<std::string>& args) {
+    Options o;
+    std::string why;
+    if (!ParseOptions(args, &o, &why)) {
+        Error("worker: %s", why.c_str());
+        return kExitUsage;
+    }
+    ZuSetProgressDisplay(0);
+    RunSettings settings = o.run;
+    settings.interactive = false;
+    std::vector<Step> steps = o.steps;
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    LineReader reader(in);
+    std::string line;
+    while (reader.Next(&line)) {
+        const std::vector<std::string> f = SplitFields(line);
+        if (f[0] == "B" && f.size() == 3) {
+            const size_t step = static_cast<size_t>(std::atoi(f[1].c_str()));
+            if (step < steps.size()) Unhex(f[2], &steps[step].chosenBlock);
+            continue;
+        }
+        if (f[0] != "J" || f.size() != 4) continue;
+        Job job;
+        job.input = f[2];
+        job.output = f[3];
+        job.inPlace = o.inPlace;
+        job.backupSuffix = o.backupSuffix;
+        job.steps = steps;
+        std::vector<std::string> lines;
+        std::string error;
+        const int status = RunOne(job, settings, true, &lines, &error);
+        std::string answer;
+        for (const std::string& l : lines)
+            answer += "L\t" + Escape(l) + "\n";
+        answer += "R\t" + f[1] + "\t" + std::to_string(status) + "\t" + Escape(error) + "\n";
+        if (!WriteAll(out, answer)) return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace zm
