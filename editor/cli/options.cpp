@@ -116,6 +116,8 @@ const char* UsageText() {
 
 bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
     *o = Options{};
+    // Nothing undoes a command-line run but its own undo check (--undo-check keeps undo).
+    o->run.keepUndo = false;
     if (args.empty()) return Fail(error, "no verb given");
     o->verb = args[0];
     if (o->verb == "--help" || o->verb == "-h" || o->verb == "/?") o->verb = "help";
@@ -265,6 +267,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             o->run.interactive = true;
         } else if (a == "--undo-check") {
             o->run.undoCheck = true;
+            o->run.keepUndo = true;
         } else if (a == "--time-format") {
             if (!value(&v)) return false;
             if (v == "hms")

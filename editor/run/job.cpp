@@ -114,6 +114,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
     ZkSetOption("interactive", settings.interactive ? 1 : 0);
     ZkSetOption("answer", step.answer);
     ZkSetOption("quiet", settings.quiet ? 1 : 0);
+    ZkSetOption("no-undo", settings.keepUndo || settings.undoCheck ? 0 : 1);
     if (settings.quiet) ZuSetProgressDisplay(0);
 
     sf->hwndOwner = settings.owner ? settings.owner : HiddenOwner();

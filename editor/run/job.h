@@ -8,6 +8,12 @@
 // RunJob loads the input once, runs every step in order and saves once; a failed step fails the
 // job and nothing is written. The command line, a batch worker and the window's Effects menu and
 // Repeat Last Command all come through here.
+//
+// Undo: a run that nobody can undo (a command line without --undo-check) answers the commands'
+// undo question with "no undo" (RunSettings::keepUndo false), which spares a copy of the data.
+// A step that fails then cannot be rolled back and may leave the document changed; its job
+// saves nothing, so what is on disk is as it was. Whoever keeps a document after a failed step
+// (the window) must keep undo.
 #pragma once
 
 #include <windows.h>
@@ -56,6 +62,7 @@ struct Step {
 struct RunSettings {
     uint32_t blockSize = 0; // the document's cache window; 0: the kernel's default
     bool undoCheck = false; // undo and redo each step and compare
+    bool keepUndo = true;   // record undo data; false answers "no undo" (see above)
     TimeFormat timeFormat = TimeFormat::Hms;
     bool quiet = false;       // no message texts, no progress, no summary
     bool interactive = false; // the real dialog frame and message boxes
@@ -95,7 +102,8 @@ HWND HiddenOwner();
 const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::string* error);
 
 // Runs one step on `sound`. Returns kExitOk, or kExitUsage / kExitFailed with one line in
-// `error` (without the program's name); on failure the document is as it was before.
+// `error` (without the program's name); on failure the document is as it was before when undo
+// was kept (see above).
 int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
             const RunSettings& settings, StepReport* report, std::string* error);
 

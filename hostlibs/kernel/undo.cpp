@@ -128,7 +128,8 @@ int32_t SaveRange(Document* doc, int64_t first, int64_t count, SavedRange* out,
     const int64_t perBlock = std::max<int64_t>(doc->sf.blockSize / 2, 2);
     const int64_t blocks = (count + perBlock - 1) / perBlock;
     const int64_t perPiece = std::max<int64_t>(kIoSamples / perBlock, 1) * perBlock;
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(perPiece, std::max<int64_t>(count, 1))));
+    std::vector<int16_t> piece(
+        static_cast<size_t>(std::min(perPiece, std::max<int64_t>(count, 1))));
     out->first = first;
     out->count = count;
     out->offset = store->fileEnd;
@@ -309,29 +310,38 @@ void DestroyUndo(Document* doc) {
 
 using namespace zk;
 
+namespace {
+
+// 0 when the undo file's disk has room for a copy of `sampleCount` samples; otherwise the
+// user's answer to going on without undo (1) or giving up (2).
+int AskWithoutRoom(SoundFile* sf, int sampleCount) {
+    std::string dir = sf->dataPath;
+    const size_t slash = dir.find_last_of("\\/");
+    dir = slash == std::string::npos ? std::string(".\\") : dir.substr(0, slash + 1);
+    ULARGE_INTEGER freeBytes{};
+    if (!GetDiskFreeSpaceExA(dir.c_str(), &freeBytes, nullptr, nullptr) ||
+        freeBytes.QuadPart >= uint64_t(std::max(sampleCount, 0)) * 2 + 65536)
+        return 0;
+    return ZmMsgBox(sf->hwndOwner, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2,
+                    "There is not enough disk space for undo data.\n"
+                    "Continue without undo?") == IDYES
+               ? 1
+               : 2;
+}
+
+} // namespace
+
 // Asked before a command records undo data for `sampleCount` samples: 0 to record, 1 to go on
-// without undo data, 2 to give up. Without room for the copy on the undo file's disk the user
-// is asked whether to go on without undo.
+// without undo data, 2 to give up. A host that will never undo (option "no-undo") answers 1 and
+// spares the copy; the fault plan comes first, so tests reach every answer.
 ZK_API int WINAPI CheckUndoOK(SoundFile* sf, int sampleCount) {
     Document* doc = DocOf(sf);
     if (doc == nullptr) return 2;
     // A new command begins: the entry of the previous one takes no more records.
     if (doc->undo != nullptr) doc->undo->open = false;
     int32_t answer = 0;
-    if (!Fault("undo-check", &answer)) {
-        std::string dir = sf->dataPath;
-        const size_t slash = dir.find_last_of("\\/");
-        dir = slash == std::string::npos ? std::string(".\\") : dir.substr(0, slash + 1);
-        ULARGE_INTEGER freeBytes{};
-        if (GetDiskFreeSpaceExA(dir.c_str(), &freeBytes, nullptr, nullptr) &&
-            freeBytes.QuadPart < uint64_t(std::max(sampleCount, 0)) * 2 + 65536) {
-            answer = ZmMsgBox(sf->hwndOwner, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2,
-                              "There is not enough disk space for undo data.\n"
-                              "Continue without undo?") == IDYES
-                         ? 1
-                         : 2;
-        }
-    }
+    if (!Fault("undo-check", &answer))
+        answer = ZkGetOption("no-undo") == 1 ? 1 : AskWithoutRoom(sf, sampleCount);
     if (answer == 1) DropHistory(doc);
     return answer;
 }

@@ -71,6 +71,7 @@ TEST(CommandLine, RunTakesEveryOption) {
     EXPECT_EQ(o.steps[0].preview, "p.wav");
     EXPECT_EQ(o.run.blockSize, 4096u);
     EXPECT_TRUE(o.run.undoCheck);
+    EXPECT_TRUE(o.run.keepUndo); // the check needs the entry
     EXPECT_EQ(o.run.timeFormat, TimeFormat::Seconds);
     EXPECT_TRUE(o.run.quiet);
 }
@@ -82,6 +83,7 @@ TEST(CommandLine, DefaultsAndShortForms) {
     EXPECT_EQ(demo.steps[0].answer, 0);
     EXPECT_FALSE(demo.steps[0].hasSelect);
     EXPECT_EQ(demo.run.timeFormat, TimeFormat::Hms);
+    EXPECT_FALSE(demo.run.keepUndo); // nothing can undo a command-line run
 
     const Options byIndex = Parse({"run", "Volume", "--preset", "2", "-o", "o.wav", "--yes"});
     EXPECT_EQ(byIndex.steps[0].presetIndex, 2);

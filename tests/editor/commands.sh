@@ -40,6 +40,21 @@ grep -q 'nothing written' "$work/err.txt" || fail "cancelled Reverse: not said t
 cmp -s "$work/out.wav" "$work/fx/good/mono8.wav" || fail "cancelled Reverse: existing output changed"
 [ -z "$(ls "$work" | grep -i '\.tmp$')" ] || fail "temporary file left"
 
+# Without --undo-check nothing can undo a run, so no undo data is recorded: a command cancelled
+# half-way cannot be rolled back, and still nothing is written and no changes are claimed undone.
+sox -R -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 2 sine 440 sine 660
+for cmd in "Volume|1" "Delay/Echo|1" "Channel Converter|9" "Convert to 8-Bit|1"; do
+    name="${cmd%|*}"
+    cp "$work/fx/good/mono8.wav" "$work/out.wav"
+    ZELMAR_FAULTS="cancel-at=3" run run "$name" "$(winpath "$work/long.wav")" -o "$out" \
+        --preset "${cmd#*|}" --block-size 64
+    [ "$rc" -eq 2 ] || fail "cancelled $name: exit $rc: $(cat "$work/err.txt")"
+    grep -q 'nothing written' "$work/err.txt" || fail "cancelled $name: $(cat "$work/err.txt")"
+    grep -q 'undone' "$work/err.txt" && fail "cancelled $name claims an undo: $(cat "$work/err.txt")"
+    cmp -s "$work/out.wav" "$work/fx/good/mono8.wav" || fail "cancelled $name: existing output changed"
+    [ -z "$(ls "$work" | grep -i '\.tmp$')" ] || fail "cancelled $name: temporary file left"
+done
+
 # describe: the dialog's controls and presets; the file's loops and cues.
 run describe Volume "$(winpath "$work/fx/good/stereo16_loops.wav")"
 [ "$rc" -eq 0 ] || fail "describe Volume: exit $rc: $(cat "$work/err.txt")"

@@ -312,6 +312,27 @@ TEST(Undo, FaultPlanDrivesTheAnswers) {
     EXPECT_EQ(CheckUndoOK(doc, 20), 0); // no plan: enough disk, record undo
 }
 
+// A host that never undoes says so with the option "no-undo": the question is answered "no
+// undo" without a look at the disk, and the fault plan still wins, so tests reach every answer.
+TEST(Undo, HostWithoutUndoAnswersNoUndo) {
+    struct Case {
+        int32_t noUndo;
+        const char* plan;
+        int check;
+    };
+    const Case cases[] = {
+        {0, "", 0}, {1, "", 1}, {1, "undo-check=2", 2}, {1, "undo-check=0", 0}, {2, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.noUndo) + " " + c.plan);
+        TestDoc doc(1, Ramp(20, 1));
+        ScopedFaults plan(c.plan);
+        ZkSetOption("no-undo", c.noUndo);
+        EXPECT_EQ(CheckUndoOK(doc, 20), c.check);
+        ZkSetOption("no-undo", 0);
+    }
+}
+
 TEST(Undo, GoingOnWithoutUndoDropsTheHistory) {
     struct Case {
         const char* what;
