@@ -66,7 +66,8 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) 
     return true;
 }
 
-bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                  const FrameObserver& observer) {
     ZkDocumentSetup setup{};
     setup.blockSize = blockSize;
     if (sound->fromFile) {
@@ -81,8 +82,10 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error) {
     SoundFile* sf = ZkCreateDocument(&setup, nullptr, 0);
     if (!sf) return Fail(error, "cannot create a document: " + KernelError());
     sound->sf = sf;
-    auto append = [sf](const int16_t* frames, int32_t count) {
-        return ZkAppendFrames(sf, frames, count) == 0;
+    auto append = [sf, &observer](const int16_t* frames, int32_t count) {
+        if (ZkAppendFrames(sf, frames, count) != 0) return false;
+        if (observer) observer(frames, count);
+        return true;
     };
     std::string why;
     if (sound->fromFile) {

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "sound_file.h"
 #include "document/wav_file.h"
+#include "sound_file.h"
 
 namespace zm {
 
@@ -42,9 +43,14 @@ struct DocumentHolder {
 
 // Checks the input file's layout only (nothing is loaded). False with the reason.
 bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
-// Makes the document: from the scanned input, or the demo sound when `sound` has no file.
-bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error);
+// Sees every frame of a sound as it loads, in order from frame 0 (the window builds its peaks
+// on the way instead of reading the file twice).
+using FrameObserver = std::function<void(const int16_t* frames, int32_t count)>;
 
+// Makes the document: from the scanned input, or the demo sound when `sound` has no file.
+// `observer` (may be empty) is handed each piece of frames once the document has taken it.
+bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                  const FrameObserver& observer = {});
 
 // "" when the two documents are the same bit for bit (samples, length, channels, bits, rate,
 // loops, cues), else what differs first.

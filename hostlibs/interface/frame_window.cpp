@@ -155,6 +155,8 @@ void DeletePreset(HWND frame) {
 using PlaySoundFn = BOOL(WINAPI*)(LPCSTR, HMODULE, DWORD);
 std::vector<char> g_playing; // the WAV image being played
 bool g_playbackEnabled = true;
+ZuPreviewPlayer g_player{};        // the host's player; play null: PlaySound
+SoundFile* g_playerCopy = nullptr; // the preview copy the host's player is reading
 
 PlaySoundFn PlaySoundEntry() {
     static PlaySoundFn entry;
@@ -233,12 +235,27 @@ void Preview(HWND frame) {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
     const int done = RunPreview(st->child, info, copy, block.data());
     SetCursor(old);
-    if (!done)
+    const bool looped = PreviewOutcome().play[3] == -1;
+    if (!done) {
         SetStatus(frame, "The preview was not processed.");
-    else
-        SetStatus(frame, Play(copy, PreviewOutcome().play[3] == -1) ? "Playing the preview."
-                                                                    : "Preview processed.");
-    ZkCloseDocument(copy);
+    } else if (g_player.play != nullptr) {
+        // The host's player reads the copy while it plays: it stays open until stopped.
+        StopPreviewPlayback();
+        const int played = g_playbackEnabled ? g_player.play(g_player.context, copy, copy->selStart,
+                                                             copy->selEnd - copy->selStart + 1,
+                                                             copy->channelSelect, looped)
+                                             : 0;
+        if (played == 1) {
+            g_playerCopy = copy;
+            copy = nullptr;
+        }
+        SetStatus(frame, played == 1    ? "Playing the preview."
+                         : played == -1 ? "Preview processed; there is no audio device."
+                                        : "Preview processed.");
+    } else {
+        SetStatus(frame, Play(copy, looped) ? "Playing the preview." : "Preview processed.");
+    }
+    if (copy) ZkCloseDocument(copy);
 }
 
 void Confirm(HWND frame) {
@@ -428,6 +445,11 @@ std::vector<WORD> FrameTemplate() {
 } // namespace
 
 void StopPreviewPlayback() {
+    if (g_playerCopy != nullptr) {
+        if (g_player.stop) g_player.stop(g_player.context);
+        ZkCloseDocument(g_playerCopy);
+        g_playerCopy = nullptr;
+    }
     if (!g_playing.empty()) {
         if (PlaySoundFn play = PlaySoundEntry()) play(nullptr, nullptr, 0);
         g_playing.clear();
@@ -450,4 +472,9 @@ int RunFrameDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& scr
 
 ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on) {
     g_playbackEnabled = on != 0;
+}
+
+ZU_API void WINAPI ZuSetPreviewPlayer(const ZuPreviewPlayer* player) {
+    StopPreviewPlayback();
+    g_player = player ? *player : ZuPreviewPlayer{};
 }

@@ -66,6 +66,23 @@ ZU_API void WINAPI ZuLastPreview(ZuPreviewOutcome* out);
 // Whether the interactive frame's Preview button plays the processed copy (default 1).
 ZU_API void WINAPI ZuSetPreviewPlayback(int32_t on);
 
+// A player of the host's, through which the frame plays the processed preview copy instead of
+// with PlaySound (whose looping cannot follow a play range and which needs the copy as one
+// block in memory).
+struct ZuPreviewPlayer {
+    void* context;
+    // Starts playing frames [first, first + count) of `copy`: one channel of a stereo copy
+    // when channelSelect is 0 or 1, both when 2; looped != 0 repeats the range until stop.
+    // Answers 1 playing, 0 failed, -1 no audio device. The frame keeps `copy` open until it
+    // has called stop.
+    int(WINAPI* play)(void* context, SoundFile* copy, int32_t first, int32_t count,
+                      int32_t channelSelect, int32_t looped);
+    // Stops what play started and returns once nothing reads the copy any more.
+    void(WINAPI* stop)(void* context);
+};
+// Sets the player (copied); null goes back to PlaySound.
+ZU_API void WINAPI ZuSetPreviewPlayer(const ZuPreviewPlayer* player);
+
 // The user preset store (an INI file, one section per "moduleKey title", one key per preset).
 // Default: %APPDATA%\Zelmar\presets.ini. Null or "" goes back to the default.
 ZU_API void WINAPI ZuSetPresetFile(const char* path);

@@ -196,7 +196,7 @@ TEST_F(FrameTest, NewScriptClearsTheLastOutcome) {
     s.presetIndex = 9;
     EXPECT_EQ(Run(&s), -1);
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
-    ZuSetDialogScript(&s);   // a command that then opens no dialog
+    ZuSetDialogScript(&s); // a command that then opens no dialog
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 0);
     EXPECT_EQ(Error(), "");
 }
@@ -528,6 +528,83 @@ TEST_F(ModalFrameTest, PreviewProcessesACopyAndLeavesTheDocument) {
     EXPECT_EQ(out.source[1], 19);
     EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(100, 500), doc.Samples()));
     EXPECT_EQ(info.previewFile, nullptr);
+}
+
+// A host player that records what the frame asks of it, and checks that the copy it was
+// handed stays readable until it is stopped.
+struct RecordingPlayer {
+    int answer = 1;
+    SoundFile* copy = nullptr;
+    int32_t first = -1, count = -1, channelSelect = -1, looped = -1;
+    int plays = 0, stops = 0;
+    int16_t firstSample = 0;
+    bool copyReadableAtStop = false;
+
+    static int WINAPI Play(void* context, SoundFile* copy, int32_t first, int32_t count,
+                           int32_t channelSelect, int32_t looped) {
+        auto* p = static_cast<RecordingPlayer*>(context);
+        *p = RecordingPlayer{p->answer,     copy,   first,        count,
+                             channelSelect, looped, p->plays + 1, p->stops};
+        ZkReadFrames(copy, first, 1, &p->firstSample);
+        return p->answer;
+    }
+    static void WINAPI Stop(void* context) {
+        auto* p = static_cast<RecordingPlayer*>(context);
+        ++p->stops;
+        int16_t frame[2];
+        p->copyReadableAtStop = p->copy && ZkReadFrames(p->copy, p->first, 1, frame) == 1;
+    }
+};
+
+TEST_F(ModalFrameTest, PreviewPlaysThroughTheHostsPlayer) {
+    const struct {
+        bool answerPlay;
+        int answer;
+        int32_t first, count, looped;
+        const char* status;
+    } cases[] = {
+        {false, 1, 10, 10, 0, "Playing the preview."},
+        {true, 1, 10, 20, 1, "Playing the preview."},
+        {true, -1, 10, 20, 1, "Preview processed; there is no audio device."},
+    };
+    for (const auto& c : cases) {
+        TestDoc doc(2, std::vector<int16_t>(200, 500));
+        doc.Select(10, 19);
+        g_testLog = TestDialogLog{};
+        g_testLog.answerPlayRange = c.answerPlay;
+        RecordingPlayer player;
+        player.answer = c.answer;
+        const ZuPreviewPlayer hooks{&player, RecordingPlayer::Play, RecordingPlayer::Stop};
+        ZuSetPreviewPlayer(&hooks);
+        ZuSetPreviewPlayback(1);
+        std::string status;
+        int stopsWhileOpen = -1;
+        RunModal(
+            [&](HWND frame) {
+                ChoosePreset(frame, "Loud");
+                Press(frame, kFramePreview);
+                char text[128];
+                GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
+                status = text;
+                stopsWhileOpen = player.stops;
+                Press(frame, IDOK);
+            },
+            0x8, doc);
+        ZuSetPreviewPlayback(0);
+        ZuSetPreviewPlayer(nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(player.plays, 1);
+        EXPECT_EQ(player.first, c.first);
+        EXPECT_EQ(player.count, c.count);
+        EXPECT_EQ(player.channelSelect, 2);
+        EXPECT_EQ(player.looped, c.looped);
+        EXPECT_EQ(player.firstSample, kTestPresets[2].level); // the processed copy
+        EXPECT_EQ(stopsWhileOpen, 0);
+        // A copy that plays is stopped (and only then closed) when the frame goes.
+        EXPECT_EQ(player.stops, c.answer == 1 ? 1 : 0);
+        if (c.answer == 1) EXPECT_TRUE(player.copyReadableAtStop);
+        EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(200, 500), doc.Samples()));
+    }
 }
 
 TEST_F(ModalFrameTest, StartsFromTheCommandLineChoices) {
