@@ -16,6 +16,7 @@ int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY); // "-" reads a WAV from it
     zm::InstallCrashGuard();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

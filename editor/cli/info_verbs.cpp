@@ -42,12 +42,14 @@ namespace {
 bool InfoFile(const std::string& name) {
     LoadedSound sound;
     std::string why;
-    if (!ScanInput(name, &sound, &why)) {
+    const bool scanned = ScanInput(name, &sound, &why);
+    PrintWarnings(sound.warnings);
+    if (!scanned) {
         Error("%s", why.c_str());
         return false;
     }
     const WavLayout& l = sound.layout;
-    std::printf("file: %s\n", name.c_str());
+    std::printf("file: %s\n", ShownInput(name).c_str());
     std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
                 ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
     std::printf("length: %d frames (%s)\n", l.frames,

@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include "document/bytes.h"
+#include "document/wav_file.h"
 
 #include <windows.h>
 
@@ -81,6 +82,26 @@ int32_t DefaultJobs() {
     return n < 1 ? 1 : n > kDefaultMaxJobs ? kDefaultMaxJobs : n;
 }
 
+// An output is a WAV file whose name says so ("-o x.flac" would write WAV under a name that
+// lies); "-" stands for standard input as an input and for standard output as -o only.
+bool CheckStreamsAndNames(const Options& o, std::string* error) {
+    if (!o.output.empty() && !IsStandardStream(o.output) && !HasWavExtension(o.output))
+        return Fail(error, "the output name " + o.output +
+                               " does not end in .wav or .wave (only WAV files are written)");
+    for (const Step& step : o.steps)
+        if (!step.preview.empty() && !HasWavExtension(step.preview))
+            return Fail(error, "the preview name " + step.preview +
+                                   " does not end in .wav or .wave (only WAV files are written)");
+    int fromStandardInput = 0;
+    for (const std::string& input : o.inputs)
+        fromStandardInput += IsStandardStream(input);
+    if (fromStandardInput > 1) return Fail(error, "standard input (-) can be read only once");
+    if (fromStandardInput && (o.inPlace || !o.outputDir.empty()))
+        return Fail(error, std::string("standard input (-) has no file for ") +
+                               (o.inPlace ? "--in-place" : "-d") + " to name");
+    return true;
+}
+
 } // namespace
 
 const char* UsageText() {
@@ -111,7 +132,8 @@ const char* UsageText() {
            "  --backup SUFFIX        with --in-place: keep each old file as NAME+SUFFIX\n"
            "  -j N                   process N files at once (default: the processors, at most "
            "16)\n"
-           "Without IN.wav the command works on a built-in demo sound.\n";
+           "Without IN.wav the command works on a built-in demo sound. IN.wav may be - (a WAV on\n"
+           "standard input) and -o - writes the WAV to standard output.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
@@ -329,7 +351,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
     }
     if (!o->backupSuffix.empty() && !o->inPlace)
         return Fail(error, "option --backup needs --in-place");
-    return true;
+    return CheckStreamsAndNames(*o, error);
 }
 
 } // namespace zm

@@ -31,6 +31,11 @@ void Error(const char* format, ...) {
     std::fflush(stderr);
 }
 
+void PrintWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        Error("warning: %s", w.c_str());
+}
+
 int UsageError(const std::string& text) {
     Error("%s", text.c_str());
     std::fputs(UsageText(), stderr);
@@ -85,9 +90,13 @@ int FindPluginCommand(const std::string& name, const CommandInfo** command) {
 // Checks the input (when one is given) and makes the document.
 int LoadSound(const Options& o, LoadedSound* sound, bool scanOnly) {
     std::string why;
-    if (!o.input().empty() && !sound->fromFile && !ScanInput(o.input(), sound, &why)) {
-        Error("%s", why.c_str());
-        return kExitFailed;
+    if (!o.input().empty() && !sound->fromFile) {
+        const bool scanned = ScanInput(o.input(), sound, &why);
+        PrintWarnings(sound->warnings);
+        if (!scanned) {
+            Error("%s", why.c_str());
+            return kExitFailed;
+        }
     }
     if (scanOnly) return kExitOk;
     if (!LoadDocument(sound, o.run.blockSize, &why)) {

@@ -11,7 +11,7 @@
 #include "document/bytes.h"
 #include "document/demo.h"
 #include "document/document_io.h"
-#include "document/wav.h"
+#include "document/wav_file.h"
 #include "run/job.h"
 #include "run/plugin_table.h"
 #include "zelkrn32_ext.h"
@@ -123,14 +123,18 @@ int RunVerb(const Options& o) {
     }
     JobReport report;
     const int status = RunJob(job, settings, &report, &why);
+    PrintWarnings(report.warnings);
     if (status == kExitUsage) return UsageError(why);
     if (status != kExitOk) {
         Error("%s", why.c_str());
         return status;
     }
-    if (!settings.quiet)
+    if (!settings.quiet) {
+        // With the sound on standard output, what a person reads goes to standard error.
+        FILE* out = IsStandardStream(o.output) ? stderr : stdout;
         for (const std::string& line : JobSummary(report, ""))
-            std::printf("%s\n", line.c_str());
+            std::fprintf(out, "%s\n", line.c_str());
+    }
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/options.h"
 #include "document/document_io.h"
@@ -18,6 +19,8 @@ int RunVerb(const Options& o);
 
 // One line on standard error, "zelmar: " first.
 void Error(const char* format, ...);
+// Each warning as one line "zelmar: warning: ..." on standard error.
+void PrintWarnings(const std::vector<std::string>& warnings);
 // A bad command line: the reason and the usage; returns kExitUsage.
 int UsageError(const std::string& text);
 

@@ -56,11 +56,23 @@ DocumentHolder::~DocumentHolder() {
     if (sf) ZkCloseDocument(sf);
 }
 
+std::string ShownInput(const std::string& path) {
+    return IsStandardStream(path) ? "standard input" : path;
+}
+
+std::string ShownOutput(const std::string& path) {
+    return IsStandardStream(path) ? "standard output" : path;
+}
+
 bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) {
     auto file = std::make_unique<FileSource>();
     std::string why;
-    if (!file->Open(path, &why)) return Fail(error, "cannot open " + path + ": " + why);
-    if (!ScanWav(*file, &sound->layout, &why)) return Fail(error, path + ": " + why);
+    const std::string shown = ShownInput(path);
+    if (IsStandardStream(path) ? !file->OpenStandardInput(&why) : !file->Open(path, &why))
+        return Fail(error, "cannot open " + shown + ": " + why);
+    if (!ScanWav(*file, &sound->layout, &why)) return Fail(error, shown + ": " + why);
+    for (const std::string& w : sound->layout.warnings)
+        sound->warnings.push_back(shown + ": " + w);
     sound->file = std::move(file);
     sound->fromFile = true;
     return true;
@@ -150,13 +162,13 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
         data.originalFile = original->file.get();
     }
     std::string why;
-    if (!SaveAtomically(
-            path,
-            [&](ByteSink& sink, std::string* e) {
-                return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
-            },
-            &why))
-        return Fail(error, meterError.empty() ? "cannot save " + path + ": " + why : meterError);
+    const auto write = [&](ByteSink& sink, std::string* e) {
+        return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
+    };
+    if (IsStandardStream(path) ? !SaveToStandardOutput(write, &why)
+                               : !SaveAtomically(path, write, &why))
+        return Fail(error, meterError.empty() ? "cannot save " + ShownOutput(path) + ": " + why
+                                              : meterError);
     return true;
 }
 

@@ -20,6 +20,9 @@ struct LoadedSound {
     std::unique_ptr<FileSource> file; // the input, kept open for the chunks copied on save
     WavLayout layout;                 // of the input; empty for the demo sound
     bool fromFile = false;
+    // What the reader mended or took on trust, one line each with the input's name in front.
+    // Nothing here prints: the faces show them (the command line as "zelmar: warning: ...").
+    std::vector<std::string> warnings;
 
     LoadedSound() = default;
     LoadedSound(const LoadedSound&) = delete;
@@ -41,7 +44,8 @@ struct DocumentHolder {
     ~DocumentHolder();
 };
 
-// Checks the input file's layout only (nothing is loaded). False with the reason.
+// Checks the input file's layout only (nothing is loaded). False with the reason. "-" reads
+// standard input (kept in a temporary file that goes with the sound).
 bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
 // Sees every frame of a sound as it loads, in order from frame 0 (the window builds its peaks
 // on the way instead of reading the file twice).
@@ -105,11 +109,15 @@ class ChangeMeter {
 // again for the demo sound): the summary compares with them instead of with a copy.
 FrameSource OriginalFrames(LoadedSound* sound);
 
-// Saves a document to `path` through a temporary file; `original` (may be null) gives the
-// chunk order and the chunks kept as they are. With a meter, the frames written are measured
-// on the way (the meter is finished when the save succeeds).
+// Saves a document to `path` through a temporary file (to standard output for "-"); `original` (may
+// be null) gives the chunk order and the chunks kept as they are. With a meter, the frames written
+// are measured on the way (the meter is finished when the save succeeds).
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
                   std::string* error, ChangeMeter* meter = nullptr);
+
+// How a file name is shown in messages ("standard input" / "standard output" for "-").
+std::string ShownInput(const std::string& path);
+std::string ShownOutput(const std::string& path);
 
 // Peak level in dBFS, "-inf" for silence.
 std::string FormatDbfs(int32_t peak);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -41,12 +42,20 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
     const int bits = Get16(p + 14);
     if (tag == 0xFFFE) {
         if (body.size() < 40) return Fail(error, "the extensible 'fmt ' chunk is too short");
+        // The extension must be there and inside the chunk: a reader that trusted a smaller
+        // or larger size would take the sub-format from the wrong bytes.
+        const uint32_t extension = Get16(p + 16);
+        if (extension < 22 || extension > body.size() - 18)
+            return Fail(error, "invalid extensible format: an extension of " +
+                                   std::to_string(extension) + " bytes in a 'fmt ' chunk of " +
+                                   std::to_string(body.size()) + " (22 to " +
+                                   std::to_string(body.size() - 18) + " wanted)");
         if (std::memcmp(p + 24, kPcmSubFormat, 16) != 0)
             return Fail(error, "unsupported format: extensible, not PCM (only 8- and 16-bit PCM "
                                "are taken)");
         const int validBits = Get16(p + 18);
-        if (validBits != 0 && validBits != bits)
-            return Fail(error, "unsupported format: " + std::to_string(validBits) +
+        if (validBits < 1 || validBits > bits)
+            return Fail(error, "invalid extensible format: " + std::to_string(validBits) +
                                    " valid bits in " + std::to_string(bits) + "-bit samples");
         tag = 1;
     }
@@ -66,54 +75,94 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
     if (channels < 1 || channels > 2)
         return Fail(error, "unsupported format: " + std::to_string(channels) +
                                " channels (only mono and stereo are taken)");
-    if (rate == 0 || rate > 0x7FFFFFFF)
-        return Fail(error, "invalid sample rate " + std::to_string(rate));
     if (blockAlign != channels * bits / 8)
         return Fail(error, "invalid block alignment " + std::to_string(blockAlign) + " for " +
                                std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
                                " bits");
+    // The byte rate is a 32-bit field of the format, and the record keeps the rate itself in a
+    // signed 32-bit field.
+    if (rate == 0 || rate > static_cast<uint32_t>(kMaxSampleRate) ||
+        static_cast<uint64_t>(rate) * blockAlign > 0xFFFFFFFFull)
+        return Fail(error, "invalid sample rate " + std::to_string(rate) + " Hz (1 to " +
+                               std::to_string(MaxSampleRate(channels, bits)) + " for " +
+                               std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
+                               " bits)");
     format->samplesPerSec = static_cast<int32_t>(rate);
     format->channels = channels;
     format->bitsPerSample = bits;
     return true;
 }
 
-bool CheckSampler(const std::vector<uint8_t>& body, int32_t frames, std::string* error) {
-    if (body.size() < 36) return Fail(error, "the 'smpl' chunk is too short");
-    const uint32_t loops = Get32(body.data() + 28);
-    if (loops > (body.size() - 36) / 24)
+std::string Range(uint32_t first, uint32_t last) {
+    return "frames " + std::to_string(first) + " to " + std::to_string(last);
+}
+
+// Checks the sampler chunk and mends its loops against the length: a loop that ends at the
+// frame count (the exclusive end some writers use) is made to end at the last frame; a loop
+// that runs backwards or lies outside the data is taken out of the chunk. Each change is one
+// warning.
+bool MendSampler(std::vector<uint8_t>* body, int32_t frames, std::vector<std::string>* warnings,
+                 std::string* error) {
+    if (body->size() < 36) return Fail(error, "the 'smpl' chunk is too short");
+    const uint32_t loops = Get32(body->data() + 28);
+    if (loops > (body->size() - 36) / 24)
         return Fail(error,
                     "the 'smpl' chunk claims " + std::to_string(loops) + " loops but holds fewer");
+    const uint32_t length = static_cast<uint32_t>(frames);
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < loops; ++i) {
-        const uint8_t* loop = body.data() + 36 + 24 * i;
+        uint8_t* loop = body->data() + 36 + 24 * kept;
         const uint32_t start = Get32(loop + 8);
         const uint32_t end = Get32(loop + 12);
-        if (start > end || end >= static_cast<uint32_t>(frames))
-            return Fail(error, "loop " + std::to_string(i) + " (frames " + std::to_string(start) +
-                                   " to " + std::to_string(end) + ") lies outside the data (" +
-                                   std::to_string(frames) + " frames)");
+        const std::string what = "loop " + std::to_string(i) + " (" + Range(start, end) + ")";
+        const std::string data = " (" + std::to_string(frames) + " frames)";
+        std::string dropped;
+        if (start > end) {
+            dropped = what + " starts after its end";
+        } else if (end == length && start < length) {
+            Put32(loop + 12, length - 1);
+            warnings->push_back(what + " ends at the frame count" + data +
+                                "; taken as ending at the last frame, " +
+                                std::to_string(length - 1));
+        } else if (end >= length) {
+            dropped = what + " lies outside the data" + data;
+        }
+        if (dropped.empty()) {
+            ++kept;
+            continue;
+        }
+        warnings->push_back(dropped + "; left out");
+        body->erase(body->begin() + 36 + 24 * kept, body->begin() + 36 + 24 * (kept + 1));
     }
+    Put32(body->data() + 28, kept);
     return true;
 }
 
-bool ParseCues(const std::vector<uint8_t>& body, int32_t frames, std::vector<WavCue>* cues,
-               std::string* error) {
-    if (body.size() < 4) return Fail(error, "the 'cue ' chunk is too short");
-    const uint32_t count = Get32(body.data());
-    if (count > (body.size() - 4) / 24)
+// Reads the cue points; one that lies past the end of the data is taken out of the chunk, with
+// a warning.
+bool ParseCues(std::vector<uint8_t>* body, int32_t frames, std::vector<WavCue>* cues,
+               std::vector<std::string>* warnings, std::string* error) {
+    if (body->size() < 4) return Fail(error, "the 'cue ' chunk is too short");
+    const uint32_t count = Get32(body->data());
+    if (count > (body->size() - 4) / 24)
         return Fail(error, "the 'cue ' chunk claims " + std::to_string(count) +
                                " cue points but holds fewer");
     cues->clear();
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* rec = body.data() + 4 + 24 * i;
+        const size_t at = 4 + 24 * cues->size();
+        const uint8_t* rec = body->data() + at;
         const uint32_t id = Get32(rec);
         const uint32_t offset = Get32(rec + 20);
-        if (offset > static_cast<uint32_t>(frames))
-            return Fail(error, "cue point " + std::to_string(id) + " at frame " +
-                                   std::to_string(offset) + " lies outside the data (" +
-                                   std::to_string(frames) + " frames)");
+        if (offset > static_cast<uint32_t>(frames)) {
+            warnings->push_back("cue point " + std::to_string(id) + " at frame " +
+                                std::to_string(offset) + " lies outside the data (" +
+                                std::to_string(frames) + " frames); left out");
+            body->erase(body->begin() + at, body->begin() + at + 24);
+            continue;
+        }
         cues->push_back({id, static_cast<int32_t>(offset)});
     }
+    Put32(body->data(), static_cast<uint32_t>(cues->size()));
     return true;
 }
 
@@ -204,8 +253,11 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
         return Fail(error, "not a RIFF WAVE file");
     // A RIFF size that claims less than the file ends the chunk list early; one that claims
     // more is common in files written without fixing up the header, and the chunks themselves
-    // are checked against the real end.
-    const uint64_t riffEnd = std::min<uint64_t>(fileSize, 8ull + Get32(header + 4));
+    // are checked against the real end. A size too small for "WAVE" itself is the placeholder
+    // of a writer that could not go back (a pipe): the chunks run to the end of the file.
+    const uint32_t riffSize = Get32(header + 4);
+    const bool riffUnknown = riffSize < 4 || riffSize == 0xFFFFFFFF;
+    const uint64_t riffEnd = riffUnknown ? fileSize : std::min<uint64_t>(fileSize, 8ull + riffSize);
 
     bool haveFormat = false, haveData = false;
     uint64_t pos = 12;
@@ -216,7 +268,8 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
         std::memcpy(chunk.id, ch, 4);
         chunk.size = Get32(ch + 4);
         chunk.offset = pos + 8;
-        if (chunk.offset + chunk.size > fileSize)
+        const bool isData = IdIs(chunk.id, "data");
+        if (chunk.offset + chunk.size > fileSize && !isData)
             return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
                                    std::to_string(chunk.size) +
                                    " bytes) runs past the end of the file");
@@ -227,26 +280,61 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
             if (!ReadBody(source, chunk, &layout->formatBody, error)) return false;
             if (!ParseFormat(layout->formatBody, &layout->format, error)) return false;
             haveFormat = true;
-        } else if (IdIs(chunk.id, "data")) {
+        } else if (isData) {
             if (haveData) return Fail(error, "more than one 'data' chunk");
             if (!haveFormat) return Fail(error, "the 'data' chunk comes before the 'fmt ' chunk");
             chunk.kind = ChunkKind::Data;
             const uint32_t frameBytes =
                 static_cast<uint32_t>(layout->format.channels * layout->format.bitsPerSample / 8);
-            if (chunk.size % frameBytes != 0)
+            const uint64_t there = fileSize - chunk.offset;
+            // What a writer to a pipe leaves: no size (all ones), or none yet (0) with the
+            // samples after it and a RIFF size that does not count them either. A size that
+            // runs past the end is a recording cut short. Both are read to the last whole frame
+            // in the file, and the data chunk is the last one.
+            const bool unsized =
+                chunk.size == 0xFFFFFFFF ||
+                (chunk.size == 0 && there > 0 && (riffUnknown || 8ull + riffSize <= chunk.offset));
+            const bool cutShort = !unsized && chunk.size > there;
+            uint64_t bytes = chunk.size;
+            if (unsized || cutShort) bytes = there - there % frameBytes;
+            if (!unsized && !cutShort && chunk.size % frameBytes != 0)
                 return Fail(error, "the 'data' chunk (" + std::to_string(chunk.size) +
                                        " bytes) does not hold a whole number of frames");
-            const uint64_t frames = chunk.size / frameBytes;
+            const uint64_t frames = bytes / frameBytes;
             const uint64_t working = frames * static_cast<uint64_t>(layout->format.channels) * 2;
             if (working > static_cast<uint64_t>(kMaxWorkingBytes))
                 return Fail(error, "the sound is too long: its 16-bit data would take " +
                                        std::to_string(working) + " bytes, more than the " +
                                        std::to_string(kMaxWorkingBytes) +
                                        " that the sound file record's 32-bit offsets can address");
+            if (unsized) {
+                char size[16];
+                std::snprintf(size, sizeof size, "0x%08X", chunk.size);
+                layout->warnings.push_back(
+                    "the 'data' chunk gives no size (" + std::string(size) +
+                    ", as written to a pipe); read to the end of the file: " +
+                    std::to_string(frames) + " frames" +
+                    (there % frameBytes ? ", the last " + std::to_string(there % frameBytes) +
+                                              " bytes (less than a frame) left out"
+                                        : ""));
+            } else if (cutShort) {
+                const uint64_t missing = chunk.size - bytes;
+                layout->warnings.push_back(
+                    "the 'data' chunk (" + std::to_string(chunk.size) +
+                    " bytes) runs past the end of the file; read up to the last whole frame: " +
+                    std::to_string(frames) + " frames, " + std::to_string(missing) +
+                    " bytes missing (" + std::to_string((missing + frameBytes - 1) / frameBytes) +
+                    " frames)");
+            }
+            chunk.size = static_cast<uint32_t>(bytes);
             layout->frames = static_cast<int32_t>(frames);
             layout->dataOffset = chunk.offset;
             layout->dataSize = chunk.size;
             haveData = true;
+            if (unsized || cutShort) {
+                layout->chunks.push_back(chunk);
+                break;
+            }
         } else if (IdIs(chunk.id, "smpl") && layout->sampler.empty()) {
             chunk.kind = ChunkKind::Sampler;
             if (!ReadBody(source, chunk, &layout->sampler, error)) return false;
@@ -264,12 +352,25 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     if (!haveFormat) return Fail(error, "no 'fmt ' chunk");
     if (!haveData) return Fail(error, "no 'data' chunk");
     // Loops and cues can be checked only once the length is known (they may come first).
-    if (!layout->sampler.empty() && !CheckSampler(layout->sampler, layout->frames, error))
+    if (!layout->sampler.empty() &&
+        !MendSampler(&layout->sampler, layout->frames, &layout->warnings, error))
         return false;
     if (!layout->cueBody.empty() &&
-        !ParseCues(layout->cueBody, layout->frames, &layout->cues, error))
+        !ParseCues(&layout->cueBody, layout->frames, &layout->cues, &layout->warnings, error))
         return false;
     return true;
+}
+
+bool HasWavExtension(const std::string& name) {
+    auto endsWith = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    return endsWith(".wav") || endsWith(".wave");
 }
 
 bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink& sink,

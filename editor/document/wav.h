@@ -1,10 +1,17 @@
 // WAV files for the editor: reading the chunk layout, streaming the samples in pieces, writing a
 // file back with every chunk the editor did not understand kept in its place.
 //
-// What is taken: PCM (format tag 1, or the extensible tag with the PCM sub-format), 8-bit
-// unsigned or 16-bit signed, mono or stereo. 8-bit samples are widened to 16-bit on load (u8 - 128)
-// << 8 and narrowed on save by rounding to the nearest 8-bit step: (s + 128) >> 8, clamped to 127,
-// plus 128. Data whose low byte is zero (after Convert to 8-Bit) therefore comes back exactly.
+// What is taken: PCM (format tag 1, or the extensible tag with an extension of at least 22 bytes,
+// 1 to all bits valid and the PCM sub-format), 8-bit unsigned or 16-bit signed, mono or stereo,
+// at a rate from 1 Hz up to where the byte rate still fits 32 bits. 8-bit samples are widened to
+// 16-bit on load (u8 - 128) << 8 and narrowed on save by rounding to the nearest 8-bit step:
+// (s + 128) >> 8, clamped to 127, plus 128. Data whose low byte is zero (after Convert to 8-Bit)
+// therefore comes back exactly.
+//
+// Mended with a warning rather than refused, so that the user can open the sound: a data chunk
+// without a size (written to a pipe) or running past the end of the file is read to the last
+// whole frame there is; a loop ending at the frame count ends at the last frame; a loop or cue
+// point outside the data, or a loop that runs backwards, is left out.
 //
 // Chunks: 'fmt ' and 'data' are rewritten from the document; 'smpl' (sampler loops) and 'cue '
 // (cue points) are read into the document and written from it; every other chunk is copied from
@@ -30,6 +37,14 @@ constexpr int32_t kPieceFrames = 1 << 18; // 1 MB of 16-bit stereo: few file cal
 // The host's record keeps byte offsets of the 16-bit data in signed 32-bit fields; the working
 // data file adds a small header in front. Sounds whose 16-bit data would need more are refused.
 constexpr int64_t kMaxWorkingBytes = 0x7FFF0000;
+// The record keeps the sample rate in a signed 32-bit field, and the format's byte rate (the
+// rate times the bytes of a frame) is a 32-bit field: a rate is taken from 1 Hz up to the
+// lower of the two limits.
+constexpr int64_t kMaxSampleRate = 0x7FFFFFFF;
+constexpr int64_t MaxSampleRate(int channels, int bitsPerSample) {
+    const int64_t byteLimit = 0xFFFFFFFFll / (channels * bitsPerSample / 8);
+    return byteLimit < kMaxSampleRate ? byteLimit : kMaxSampleRate;
+}
 
 // Random access to the bytes of a file (or of memory, in tests).
 class ByteSource {
@@ -78,6 +93,10 @@ struct WavLayout {
     std::vector<uint8_t> sampler;    // the 'smpl' body, empty when there is none
     std::vector<uint8_t> cueBody;    // the 'cue ' body as read, empty when there is none
     std::vector<WavCue> cues;        // cue ids and frames (the sample offsets of the cue records)
+    // What the reader took on trust or mended, one line each: data read to the end of the file,
+    // loops and cue points outside the data changed or left out. The sampler and cue bodies
+    // above are the mended ones, so a save writes a valid file.
+    std::vector<std::string> warnings;
 };
 
 // Reads and checks the layout. On failure returns false with one line in `error` saying what is
@@ -110,6 +129,9 @@ struct WavSaveData {
 };
 
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);
+
+// Whether a file name ends in .wav or .wave, in any case: the only names an output may take.
+bool HasWavExtension(const std::string& name);
 
 // The 8-bit conversions of the file format.
 inline int16_t Widen8(uint8_t u) {

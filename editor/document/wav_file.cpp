@@ -2,6 +2,7 @@
 #include "document/wav_file.h"
 
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 
 #include "document/bytes.h"
@@ -52,6 +53,43 @@ bool FileSource::Open(const std::string& path, std::string* error) {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_, &size)) return Fail(error, SystemErrorText(GetLastError()));
     size_ = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
+bool FileSource::OpenStandardInput(std::string* error) {
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (in == INVALID_HANDLE_VALUE || in == nullptr)
+        return Fail(error, "there is no standard input to read");
+    if (GetFileType(in) == FILE_TYPE_CHAR)
+        return Fail(error, "standard input is a terminal, not a WAV stream");
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(static_cast<DWORD>(std::size(folder)), folder);
+    if (n == 0 || n >= std::size(folder)) return Fail(error, "cannot find the temporary folder");
+    // Named after this process, like the kernel's own files, so that what is left after a
+    // kill can be told from another run's.
+    const std::wstring spool = std::wstring(folder, n) + L"zelmar" +
+                               std::to_wstring(GetCurrentProcessId()) + L"_stdin.tmp";
+    file_ = CreateFileW(spool.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE)
+        return Fail(error, "cannot make a temporary file for standard input in " +
+                               Narrow(std::wstring(folder, n)) + ": " +
+                               SystemErrorText(GetLastError()));
+    std::vector<uint8_t> piece(1 << 20);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF) break; // the writer is done
+            return Fail(error, "cannot read standard input: " + SystemErrorText(code));
+        }
+        if (got == 0) break;
+        DWORD wrote = 0;
+        if (!WriteFile(file_, piece.data(), got, &wrote, nullptr) || wrote != got)
+            return Fail(error, "cannot keep standard input in the temporary folder: " +
+                                   SystemErrorText(GetLastError()));
+        size_ += got;
+    }
     return true;
 }
 
@@ -110,6 +148,22 @@ class FileSink : public ByteSink {
 };
 
 } // namespace
+
+bool IsStandardStream(const std::string& path) {
+    return path == "-";
+}
+
+bool SaveToStandardOutput(const std::function<bool(ByteSink&, std::string*)>& write,
+                          std::string* error) {
+    std::fflush(stdout);
+    FileSink sink(GetStdHandle(STD_OUTPUT_HANDLE));
+    std::string why;
+    bool ok = write(sink, &why);
+    if (ok && !sink.Flush()) ok = false;
+    if (!ok && why.empty()) why = "cannot write the file";
+    if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
+    return ok || Fail(error, why);
+}
 
 std::string FullPath(const std::string& path) {
     const std::wstring w = Widen(path);

@@ -303,8 +303,9 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
     if (int status = CheckJobPaths(job, error)) return status;
     LoadedSound sound;
     std::vector<const CommandInfo*> commands;
-    if (int status = LoadJob(job.input, job.steps, settings.blockSize, &sound, &commands, error))
-        return status;
+    const int loaded = LoadJob(job.input, job.steps, settings.blockSize, &sound, &commands, error);
+    report->warnings = sound.warnings;
+    if (loaded != kExitOk) return loaded;
     SoundFile* sf = sound.sf;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
@@ -392,6 +393,7 @@ std::string ResultMeaning(int result) {
 }
 
 bool CheckOutputPath(const std::string& path, std::string* why) {
+    if (IsStandardStream(path)) return true;
     const std::wstring full = Widen(FullPath(path));
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -413,6 +415,7 @@ std::string FileKey(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+    if (IsStandardStream(a) || IsStandardStream(b)) return false; // two different streams
     return FileKey(a) == FileKey(b);
 }
 

@@ -114,6 +114,7 @@ struct JobReport {
     SoundShape before; // the loaded sound's shape
     SoundShape after;
     bool measured = false;
+    std::vector<std::string> warnings; // what the reader mended in the input (also on failure)
 };
 
 // Loads, runs the steps, saves. Returns an exit status with one line in `error` on failure;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the editor's WAV fixtures into a folder: small good files (8/16-bit, mono/stereo,
-sampler loops, cue points, chunks the editor does not know) and a set of bad ones, one fault
-each. Usage: make_wavs.py OUTDIR. The end-to-end tests call it; nothing binary is committed."""
+sampler loops, cue points, chunks the editor does not know), a set of bad ones, one fault
+each, the mended ones (read with a warning) and the lowest and highest sample rates. Usage: make_wavs.py OUTDIR. The end-to-end tests call it; nothing binary is committed."""
 import os
 import struct
 import sys
@@ -19,7 +19,14 @@ def riff(*chunks, size=None):
 
 def fmt(channels, rate, bits, tag=1, block=None, extra=b""):
     block = channels * bits // 8 if block is None else block
-    return chunk(b"fmt ", struct.pack("<HHIIHH", tag, channels, rate, rate * block, block, bits) + extra)
+    return chunk(b"fmt ", struct.pack("<HHIIHH", tag, channels, rate, (rate * block) & 0xFFFFFFFF, block, bits) + extra)
+
+
+def extensible(channels, rate, bits, valid, size=22):
+    """An extensible PCM format chunk with the given valid bits and extension size."""
+    block = channels * bits // 8
+    body = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, (rate * block) & 0xFFFFFFFF, block, bits, size, valid, 3)
+    return chunk(b"fmt ", body + bytes.fromhex("0100000000001000800000aa00389b71"))
 
 
 def smpl(loops, note=60):
@@ -71,13 +78,39 @@ BAD = {
     "three_channels.wav": riff(fmt(3, 44100, 16), chunk(b"data", b"\0" * 60)),
     "no_data.wav": riff(fmt(1, 44100, 16), chunk(b"LIST", b"INFO")),
     "no_fmt.wav": riff(chunk(b"data", b"\0" * 40)),
-    "data_past_end.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)))[:-50],
     "chunk_past_end.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(10, 1)),
                                b"LIST" + struct.pack("<I", 1000) + b"INFO"),
     "partial_frame.wav": riff(fmt(2, 8000, 16), chunk(b"data", b"\0" * 10)),
-    "loop_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(10, 100)])),
+    "extension_short.wav": riff(extensible(2, 44100, 16, 16, size=0), chunk(b"data", b"\0" * 8)),
+    "extension_ffff.wav": riff(extensible(2, 44100, 16, 16, size=0xFFFF), chunk(b"data", b"\0" * 8)),
+    "no_valid_bits.wav": riff(extensible(1, 44100, 16, 0), chunk(b"data", b"\0" * 8)),
+    "rate_zero.wav": riff(fmt(1, 0, 16), chunk(b"data", b"\0" * 8)),
+    "byte_rate_too_big.wav": riff(fmt(2, 0x7FFFFFFF, 16), chunk(b"data", b"\0" * 8)),
+}
+
+
+def streamed(riff_size, data_size, samples):
+    """What a writer to a pipe leaves: sizes it could not go back to fix."""
+    head = riff(fmt(2, 8000, 16), size=riff_size)
+    return head + b"data" + struct.pack("<I", data_size) + samples
+
+
+# Read with one warning each, and saved as valid files.
+MENDED = {
+    "pipe_ffff.wav": streamed(0xFFFFFFFF, 0xFFFFFFFF, pcm16(300, 2)),
+    "pipe_zero.wav": streamed(0, 0, pcm16(300, 2)),
+    "data_past_end.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)))[:-50],
+    "loop_end_exclusive.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(10, 100)])),
+    "loop_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(10, 200)])),
     "loop_backwards.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(50, 40)])),
-    "cue_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), cue([(1, 500)])),
+    "cue_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), cue([(1, 500), (2, 50)])),
+}
+
+# The lowest and the highest rates taken, where every time shown must still be right.
+RATES = {
+    "rate_1hz.wav": riff(fmt(1, 1, 16), chunk(b"data", pcm16(90, 1))),
+    "rate_max_mono8.wav": riff(fmt(1, 0x7FFFFFFF, 8), chunk(b"data", pcm8(90, 1))),
+    "rate_max_stereo16.wav": riff(fmt(2, 0x3FFFFFFF, 16), chunk(b"data", pcm16(90, 2))),
 }
 
 
@@ -93,14 +126,11 @@ def huge(path):
 
 def main():
     out = sys.argv[1]
-    os.makedirs(os.path.join(out, "good"), exist_ok=True)
-    os.makedirs(os.path.join(out, "bad"), exist_ok=True)
-    for name, data in GOOD.items():
-        with open(os.path.join(out, "good", name), "wb") as f:
-            f.write(data)
-    for name, data in BAD.items():
-        with open(os.path.join(out, "bad", name), "wb") as f:
-            f.write(data)
+    for folder, files in (("good", GOOD), ("bad", BAD), ("mended", MENDED), ("rates", RATES)):
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(out, folder, name), "wb") as f:
+                f.write(data)
     huge(os.path.join(out, "bad", "too_long.wav"))
 
 

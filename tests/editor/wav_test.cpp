@@ -42,7 +42,7 @@ Bytes Riff(const std::vector<Bytes>& chunks) {
     return b;
 }
 
-Bytes Fmt(int channels, int rate, int bits, int tag = 1, int block = -1) {
+Bytes Fmt(int channels, uint32_t rate, int bits, int tag = 1, int block = -1) {
     if (block < 0) block = channels * bits / 8;
     Bytes b;
     Append16(&b, tag);
@@ -51,6 +51,24 @@ Bytes Fmt(int channels, int rate, int bits, int tag = 1, int block = -1) {
     Append32(&b, rate * block);
     Append16(&b, block);
     Append16(&b, bits);
+    return Chunk("fmt ", b);
+}
+
+// An extensible PCM format chunk with the given valid bits and extension size (the chunk is
+// always the 40 bytes of the standard extension).
+Bytes Extensible(int channels, uint32_t rate, int bits, int validBits, int extension = 22) {
+    Bytes b;
+    Append16(&b, 0xFFFE);
+    Append16(&b, channels);
+    Append32(&b, rate);
+    Append32(&b, rate * channels * bits / 8);
+    Append16(&b, channels * bits / 8);
+    Append16(&b, bits);
+    Append16(&b, extension);
+    Append16(&b, validBits);
+    Append32(&b, channels == 2 ? 3 : 4);
+    for (uint8_t v : Bytes{1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71})
+        b.push_back(v);
     return Chunk("fmt ", b);
 }
 
@@ -303,8 +321,6 @@ struct BadCase {
 };
 
 TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
-    Bytes truncatedData = Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16)});
-    truncatedData.resize(truncatedData.size() - 50);
     const Bytes chunkPastEnd =
         Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16),
               Bytes{'L', 'I', 'S', 'T', 0xE8, 0x03, 0, 0, 'I', 'N', 'F', 'O'}});
@@ -341,18 +357,11 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
          "block alignment"},
         {"no data", Riff({Fmt(1, 8000, 16)}), "no 'data'"},
         {"no format", Riff({Pcm(4, 1, 16)}), "before the 'fmt '"},
-        {"data past the end", truncatedData, "'data' chunk (200 bytes) runs past the end"},
         {"chunk past the end", chunkPastEnd, "'LIST' chunk (1000 bytes) runs past the end"},
         {"partial frame", Riff({Fmt(2, 8000, 16), Chunk("data", {0, 0, 0, 0, 0, 0})}),
          "whole number of frames"},
         {"two data chunks", Riff({Fmt(1, 8000, 16), Pcm(2, 1, 16), Pcm(2, 1, 16)}),
          "more than one 'data'"},
-        {"loop end at the length", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{10, 100}})}),
-         "loop 0 (frames 10 to 100) lies outside"},
-        {"loop backwards", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{0, 5}, {50, 40}})}),
-         "loop 1"},
-        {"loop in an empty sound", Riff({Smpl({{0, 0}}), Fmt(1, 8000, 16), Pcm(0, 1, 16)}),
-         "outside"},
         {"more loops claimed than held",
          [] {
              Bytes s = Smpl({{1, 2}});
@@ -360,10 +369,23 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
              return Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), s});
          }(),
          "claims 2 loops"},
-        {"cue past the end", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}})}),
-         "cue point 4 at frame 101"},
         {"empty sampler chunk", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Chunk("smpl", {})}),
          "too short"},
+        {"extension of 0 bytes", Riff({Extensible(2, 8000, 16, 16, 0), Pcm(4, 2, 16)}),
+         "an extension of 0 bytes"},
+        {"extension of 21 bytes", Riff({Extensible(2, 8000, 16, 16, 21), Pcm(4, 2, 16)}),
+         "an extension of 21 bytes"},
+        {"extension past the chunk", Riff({Extensible(2, 8000, 16, 16, 0xFFFF), Pcm(4, 2, 16)}),
+         "an extension of 65535 bytes in a 'fmt ' chunk of 40"},
+        {"no valid bits", Riff({Extensible(1, 8000, 16, 0), Pcm(4, 1, 16)}),
+         "0 valid bits in 16-bit samples"},
+        {"more valid bits than the container", Riff({Extensible(1, 8000, 8, 9), Pcm(4, 1, 8)}),
+         "9 valid bits in 8-bit samples"},
+        {"rate 0", Riff({Fmt(1, 0, 16), Pcm(4, 1, 16)}), "invalid sample rate 0 Hz"},
+        {"byte rate past 32 bits, 16-bit stereo", Riff({Fmt(2, 0x40000000, 16), Pcm(4, 2, 16)}),
+         "invalid sample rate 1073741824 Hz (1 to 1073741823 for 2 channel(s) of 16 bits)"},
+        {"rate past the record's field, 8-bit mono", Riff({Fmt(1, 0x80000000u, 8), Pcm(4, 1, 8)}),
+         "invalid sample rate 2147483648 Hz (1 to 2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,6 +396,173 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(WavFormats, RatesAreTakenUpToWhereTheByteRateFits) {
+    const struct {
+        const char* name;
+        Bytes format;
+        int32_t rate;
+    } cases[] = {
+        {"1 Hz", Fmt(2, 1, 16), 1},
+        {"highest for 16-bit stereo", Fmt(2, 0x3FFFFFFF, 16), 0x3FFFFFFF},
+        {"highest for 16-bit mono", Fmt(1, 0x7FFFFFFF, 16), 0x7FFFFFFF},
+        {"highest for 8-bit mono (the record's field)", Fmt(1, 0x7FFFFFFF, 8), 0x7FFFFFFF},
+        {"extensible, 12 of 16 bits valid", Extensible(2, 48000, 16, 12), 48000},
+        {"extensible, extension longer than the standard",
+         [] {
+             Bytes f = Extensible(1, 8000, 16, 16, 24);
+             f[4] = 42; // chunk size 42: two more bytes
+             f.insert(f.end(), {0, 0});
+             return f;
+         }(),
+         8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = Riff({c.format, Pcm(6, c.format[10], c.format[22])});
+        const Loaded l = Load(file);
+        EXPECT_EQ(l.layout.format.samplesPerSec, c.rate);
+        EXPECT_TRUE(l.layout.warnings.empty());
+        // Saved as plain PCM with a byte rate that is still right.
+        MemorySource original(file);
+        const Bytes saved = Save(l, &original, {}, {});
+        const Loaded back = Load(saved);
+        EXPECT_EQ(back.layout.format.samplesPerSec, c.rate);
+        EXPECT_EQ(back.frames, l.frames);
+        const uint8_t* f = saved.data() + 20;
+        const uint32_t byteRate = f[8] | (f[9] << 8) | (f[10] << 16) | (uint32_t(f[11]) << 24);
+        EXPECT_EQ(byteRate, static_cast<uint64_t>(c.rate) * l.layout.format.channels *
+                                l.layout.format.bitsPerSample / 8);
+    }
+    EXPECT_EQ(MaxSampleRate(2, 16), 0x3FFFFFFF);
+    EXPECT_EQ(MaxSampleRate(1, 16), 0x7FFFFFFF);
+    EXPECT_EQ(MaxSampleRate(1, 8), 0x7FFFFFFF);
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> LoopsOf(const WavLayout& layout) {
+    std::vector<std::pair<uint32_t, uint32_t>> loops;
+    const Bytes& s = layout.sampler;
+    auto get = [&](size_t at) {
+        return s[at] | (s[at + 1] << 8) | (s[at + 2] << 16) | (uint32_t(s[at + 3]) << 24);
+    };
+    for (uint32_t i = 0; s.size() >= 36 && i < get(28); ++i)
+        loops.emplace_back(get(36 + 24 * i + 8), get(36 + 24 * i + 12));
+    return loops;
+}
+
+// A sound written to a pipe: the sizes the writer could not go back to fix.
+Bytes Streamed(uint32_t riffSize, uint32_t dataSize, const Bytes& samples) {
+    Bytes b = Riff({Fmt(2, 8000, 16)});
+    for (int i = 0; i < 4; ++i)
+        b[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    Append32(&b, dataSize);
+    b.insert(b.end(), samples.begin(), samples.end());
+    return b;
+}
+
+TEST(WavMended, ReadWithOneWarningAndSavedValid) {
+    const Bytes pcm = Pcm(50, 2, 16);
+    const Bytes samples(pcm.begin() + 8, pcm.end()); // 200 bytes
+    Bytes oddTail = samples;
+    oddTail.insert(oddTail.end(), {1, 2, 3});
+    Bytes cutShort = Riff({Fmt(1, 8000, 16), Chunk("LIST", {'I', 'N', 'F', 'O'}), Pcm(100, 1, 16)});
+    cutShort.resize(cutShort.size() - 51);
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* warning; // a part of the one warning
+        int32_t frames;
+        std::vector<std::pair<uint32_t, uint32_t>> loops;
+        std::vector<uint32_t> cueIds;
+    } cases[] = {
+        {"data size all ones", Streamed(0xFFFFFFFF, 0xFFFFFFFF, samples),
+         "gives no size (0xFFFFFFFF, as written to a pipe); read to the end of the file: 50 "
+         "frames",
+         50},
+        {"data size 0, RIFF size 0", Streamed(0, 0, samples), "gives no size (0x00000000", 50},
+        {"data size 0, RIFF size of the header alone", Streamed(36, 0, samples),
+         "read to the end of the file: 50 frames", 50},
+        {"no size and a partial last frame", Streamed(0xFFFFFFFF, 0xFFFFFFFF, oddTail),
+         "50 frames, the last 3 bytes (less than a frame) left out", 50},
+        {"data cut short", cutShort,
+         "'data' chunk (200 bytes) runs past the end of the file; read up to the last whole "
+         "frame: 74 frames, 52 bytes missing (26 frames)",
+         74},
+        {"loop ending at the frame count",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{10, 100}, {0, 99}})}),
+         "loop 0 (frames 10 to 100) ends at the frame count (100 frames); taken as ending at the "
+         "last frame, 99",
+         100,
+         {{10, 99}, {0, 99}}},
+        {"loop outside",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{0, 5}, {100, 100}})}),
+         "loop 1 (frames 100 to 100) lies outside the data (100 frames); left out",
+         100,
+         {{0, 5}}},
+        {"loop backwards",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Smpl({{50, 40}, {0, 5}, {7, 8}})}),
+         "loop 0 (frames 50 to 40) starts after its end; left out",
+         100,
+         {{0, 5}, {7, 8}}},
+        {"loop in an empty sound", Riff({Smpl({{0, 0}}), Fmt(1, 8000, 16), Pcm(0, 1, 16)}),
+         "loop 0 (frames 0 to 0) lies outside the data (0 frames)", 0},
+        {"cue past the end",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}, {5, 100}, {6, 0}})}),
+         "cue point 4 at frame 101 lies outside the data (100 frames); left out",
+         100,
+         {},
+         {5, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = Load(c.file);
+        ASSERT_EQ(l.layout.warnings.size(), 1u);
+        EXPECT_NE(l.layout.warnings[0].find(c.warning), std::string::npos) << l.layout.warnings[0];
+        EXPECT_EQ(l.layout.warnings[0].find('\n'), std::string::npos);
+        EXPECT_EQ(l.layout.frames, c.frames);
+        EXPECT_EQ(LoopsOf(l.layout), c.loops);
+        std::vector<uint32_t> ids;
+        for (const WavCue& cue : l.layout.cues)
+            ids.push_back(cue.id);
+        EXPECT_EQ(ids, c.cueIds);
+
+        // The saved file is valid: read again without a warning, the same sound, sizes that
+        // add up.
+        MemorySource original(c.file);
+        const Bytes saved = Save(l, &original, l.layout.cues, l.layout.sampler);
+        const Loaded back = Load(saved);
+        EXPECT_TRUE(back.layout.warnings.empty());
+        EXPECT_EQ(back.frames, l.frames);
+        EXPECT_EQ(LoopsOf(back.layout), c.loops);
+        EXPECT_EQ(back.layout.cues.size(), c.cueIds.size());
+        const uint32_t riffSize =
+            saved[4] | (saved[5] << 8) | (saved[6] << 16) | (uint32_t(saved[7]) << 24);
+        EXPECT_EQ(riffSize, saved.size() - 8);
+        EXPECT_EQ(back.layout.dataSize, static_cast<uint32_t>(c.frames) * l.layout.format.channels *
+                                            l.layout.format.bitsPerSample / 8);
+    }
+}
+
+TEST(WavMended, AnEmptyDataChunkWithChunksAfterItIsNotAStream) {
+    // A RIFF size that counts what follows: the bytes after an empty data chunk are chunks.
+    const Bytes file = Riff({Fmt(1, 8000, 16), Pcm(0, 1, 16), Chunk("LIST", {'I', 'N', 'F', 'O'})});
+    const Loaded l = Load(file);
+    EXPECT_EQ(l.layout.frames, 0);
+    EXPECT_TRUE(l.layout.warnings.empty());
+    EXPECT_EQ(l.layout.chunks.size(), 3u);
+}
+
+TEST(WavNames, OnlyWavNamesAreOutputs) {
+    const struct {
+        const char* name;
+        bool wav;
+    } cases[] = {{"out.wav", true},   {"OUT.WAV", true},      {"x.Wave", true}, {"a\\b.wav", true},
+                 {"out.flac", false}, {"out.wav.txt", false}, {"wav", false},   {".wav", false},
+                 {"out", false},      {"out.wavx", false},    {"-", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HasWavExtension(c.name), c.wav) << c.name;
 }
 
 // A file of any size: the header bytes it was given, zeros after them.

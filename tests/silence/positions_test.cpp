@@ -48,6 +48,13 @@ TEST(PositionText, FormatsInTheDocumentsTimeFormat) {
         {8000, kTime, 29800004, "01:02:05.001"}, // 3725.0005 s: the half rounds up
         {44100, kTime, -44100, "-00:00:01.000"},
         {1, kTime, INT_MAX, "596523:14:07.000"},
+        // The lowest and highest rates a file may have.
+        {1, kSeconds, INT_MAX, "2147483647.000"},
+        {1, kTime, 1, "00:00:01.000"},
+        {INT_MAX, kTime, INT_MAX, "00:00:01.000"},
+        {INT_MAX, kSeconds, 1073741824, "0.500"},
+        {INT_MAX, kTime, 1073742, "00:00:00.001"}, // 0.50000002 ms rounds up
+        {INT_MAX, kTime, 1073741, "00:00:00.000"}, // 0.49999955 ms rounds down
         {44100, kSamples, 44100, "44100"},
         {44100, kSeconds, 66150, "1.500"},
         {48000, kSeconds, 28800000, "600.000"},
@@ -98,6 +105,13 @@ TEST(PositionText, ParsesTypedLengths) {
         {44100, kSeconds, "1.5", true, 66150},
         {48000, kSeconds, "600", true, 28800000},
         {44100, kSeconds, "1:00", false, 0},
+        {1, kTime, "596523:14:07", true, INT_MAX},
+        {1, kTime, "1.5", true, 2}, // halves up
+        {1, kSeconds, "2147483647", true, INT_MAX},
+        {INT_MAX, kTime, "1", true, INT_MAX},
+        {INT_MAX, kTime, "1.000000001", true, INT_MAX},
+        {INT_MAX, kSeconds, "0.5", true, 1073741824},
+        {INT_MAX, kTime, "00:00:00.001", true, 2147484},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
