@@ -20,11 +20,16 @@ int64_t BucketsFor(int64_t frames, int32_t bucketFrames) {
 
 } // namespace
 
-void PeakPyramid::Begin(int channels) {
+void PeakPyramid::Begin(int channels, int64_t expectedFrames) {
     channels_ = std::clamp(channels, 1, 2);
     frames_ = 0;
-    for (auto& level : levels_)
+    for (auto& level : levels_) {
         level.clear();
+        level.shrink_to_fit();
+    }
+    if (expectedFrames > 0)
+        levels_[0].reserve(static_cast<size_t>(BucketsFor(expectedFrames, kBucketFrames[0])) *
+                           channels_ * 2);
     partial_[0] = partial_[1] = PeakRange{};
     partialFrames_ = 0;
 }
@@ -68,6 +73,7 @@ void PeakPyramid::Finish() {
         }
         partialFrames_ = 0;
     }
+    levels_[0].shrink_to_fit(); // nothing when Begin knew the length
     for (int l = 1; l < kLevels; ++l)
         levels_[l].assign(static_cast<size_t>(buckets(l)) * channels_ * 2, 0);
     BuildUpperLevels(0, buckets(0));
@@ -98,7 +104,7 @@ void PeakPyramid::BuildUpperLevels(int64_t firstBucket0, int64_t endBucket0) {
 }
 
 bool PeakPyramid::Build(SoundFile* sf, std::string* error) {
-    Begin(sf->channels);
+    Begin(sf->channels, sf->lengthSamples);
     std::vector<int16_t> piece(static_cast<size_t>(kPieceFrames) * channels_);
     for (int32_t done = 0; done < sf->lengthSamples;) {
         const int32_t count = std::min(kPieceFrames, sf->lengthSamples - done);

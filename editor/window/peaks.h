@@ -1,7 +1,7 @@
 // The waveform view's peak pyramid: for each channel the smallest and the largest sample of
 // every bucket of 256, 4096 and 65536 frames, so that a view of any zoom is drawn from a few
-// thousand numbers instead of the samples. A 60-minute stereo file at 44.1 kHz needs about 6.6 MB
-// (the finest level is 16/15 of the whole).
+// thousand numbers instead of the samples. A 60-minute stereo file at 44.1 kHz needs 5.3 MB
+// (8 bytes per 256 frames of stereo, and a sixteenth more for the coarser levels).
 //
 // The pyramid is built from frames handed over in order (while the file loads: give Append to
 // LoadDocument as its frame observer), or from the document itself, read through ZkReadFrames
@@ -41,8 +41,9 @@ class PeakPyramid {
     // Frames per bucket of each level, finest first; each level is 16 buckets of the one below.
     static constexpr int32_t kBucketFrames[kLevels] = {256, 4096, 65536};
 
-    // Starts an empty pyramid for `channels` (1 or 2) to be filled by Append.
-    void Begin(int channels);
+    // Starts an empty pyramid for `channels` (1 or 2) to be filled by Append; `expectedFrames`
+    // (when known) sizes it once instead of growing it on the way.
+    void Begin(int channels, int64_t expectedFrames = 0);
     // Takes the next `count` interleaved frames (in order, from frame 0 on). The last bucket may
     // stay partial until Finish.
     void Append(const int16_t* frames, int32_t count);
