@@ -5,12 +5,15 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "document/wav_file.h"
+#include "run/interrupt.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.
@@ -18,8 +21,17 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     _setmode(_fileno(stdin), _O_BINARY); // "-" reads a WAV from it
     zm::InstallCrashGuard();
+    zm::InstallInterruptHandler();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(zm::Narrow(argv[i]));
-    return zm::ZelmarMain(args);
+    int status = zm::ZelmarMain(args);
+    // Output that could not be written is a failure like any other (a full disk, a closed pipe):
+    // said on standard error while that still works.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zelmar: cannot write to standard output: %s\n", std::strerror(errno));
+        if (status == 0) status = 2;
+    }
+    if ((std::fflush(stderr) != 0 || std::ferror(stderr)) && status == 0) status = 2;
+    return status;
 }

@@ -81,18 +81,21 @@ int InfoVerb(const Options& o) {
     return kExitFailed;
 }
 
+// A job without steps: the load and the save of every run, with its clean-up and interrupts.
 int CopyVerb(const Options& o) {
-    if (!o.input().empty() && SameFile(o.input(), o.output))
-        return UsageError("the output " + o.output + " is the input file, which is never written");
+    Job job;
+    job.input = o.input();
+    job.output = o.output;
+    RunSettings settings = o.run;
+    settings.quiet = true; // nothing to summarise
+    JobReport report;
     std::string why;
-    if (!CheckOutputPath(o.output, &why)) return UsageError(why);
-    LoadedSound sound;
-    if (int status = LoadSound(o, &sound)) return status;
-    if (!SaveDocument(sound.sf, &sound, o.output, &why)) {
-        Error("%s", why.c_str());
-        return kExitFailed;
-    }
-    return kExitOk;
+    const int status = RunJob(job, settings, &report, &why);
+    PrintWarnings(report.warnings);
+    ReportStaleFiles(o, report);
+    if (status == kExitUsage) return UsageError(why);
+    if (status != kExitOk) Error("%s", why.c_str());
+    return status;
 }
 
 int DescribeVerb(const Options& o) {

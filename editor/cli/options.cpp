@@ -39,7 +39,7 @@ bool Allowed(const std::string& verb, const std::string& option) {
     if (verb == "copy")
         return option == "-o" || option == "--output" || option == "--block-size" ||
                option == "-d" || option == "--output-dir" || option == "--in-place" ||
-               option == "--backup" || option == "-j" || option == "--jobs";
+               option == "--backup" || option == "-j" || option == "--jobs" || option == "--temp";
     if (verb == "describe") return option == "--block-size";
     return false;
 }
@@ -56,6 +56,7 @@ const char* SingleKey(const std::string& option) {
         {"--jobs", "-j"},
         {"--backup", "--backup"},
         {"--block-size", "--block-size"},
+        {"--temp", "--temp"},
         {"--time-format", "--time-format"},
         {"--preset", "--preset"},
         {"--params", "--params"},
@@ -126,6 +127,7 @@ const char* UsageText() {
            "  --then COMMAND         run another command on the result (its options follow it)\n"
            "  --time-format hms|samples|seconds\n"
            "  --interactive          show the dialog and message boxes to the user\n"
+           "  --temp FOLDER          the folder for the working files (default: the temp folder)\n"
            "  -q                     no summary line, no message texts, no progress\n"
            "  -d OUTDIR              write each result under its input's name into OUTDIR\n"
            "  --in-place             replace each input with its result\n"
@@ -179,7 +181,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
              a == "--yes" || a == "--no" || a == "--preview" || a == "--block-size" ||
              a == "--undo-check" || a == "--time-format" || a == "--interactive" || a == "-d" ||
              a == "--output-dir" || a == "--in-place" || a == "--backup" || a == "-j" ||
-             a == "--jobs"))
+             a == "--jobs" || a == "--temp"))
             return Fail(error, "option " + a + " does not apply to '" + verb + "'");
         if (const char* key = SingleKey(a)) {
             std::vector<std::string>& seen = StepOption(key) ? stepSeen : runSeen;
@@ -285,6 +287,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                                    "that is a multiple of 4, not \"" +
                                        v + "\"");
             o->run.blockSize = static_cast<uint32_t>(n);
+        } else if (a == "--temp") {
+            if (!value(&o->run.tempFolder)) return false;
+            if (o->run.tempFolder.empty()) return Fail(error, "option --temp needs a folder");
         } else if (a == "--interactive") {
             o->run.interactive = true;
         } else if (a == "--undo-check") {

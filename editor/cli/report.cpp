@@ -36,6 +36,12 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
         Error("warning: %s", w.c_str());
 }
 
+void ReportStaleFiles(const Options& o, const JobReport& report) {
+    if (o.run.quiet || report.staleBytes <= (1u << 20)) return;
+    Error("removed %.1f MB of temporary files left by runs that were stopped",
+          static_cast<double>(report.staleBytes) / (1 << 20));
+}
+
 int UsageError(const std::string& text) {
     Error("%s", text.c_str());
     std::fputs(UsageText(), stderr);

@@ -124,6 +124,7 @@ int RunVerb(const Options& o) {
     JobReport report;
     const int status = RunJob(job, settings, &report, &why);
     PrintWarnings(report.warnings);
+    ReportStaleFiles(o, report);
     if (status == kExitUsage) return UsageError(why);
     if (status != kExitOk) {
         Error("%s", why.c_str());

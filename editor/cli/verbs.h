@@ -17,6 +17,10 @@ int CopyVerb(const Options& o);
 int DescribeVerb(const Options& o);
 int RunVerb(const Options& o);
 
+// The line about the temporary files of killed runs that a run removed, when they held more
+// than 1 MB (not with -q).
+void ReportStaleFiles(const Options& o, const JobReport& report);
+
 // One line on standard error, "zelmar: " first.
 void Error(const char* format, ...);
 // Each warning as one line "zelmar: warning: ..." on standard error.

@@ -9,6 +9,7 @@
 
 #include "document/bytes.h"
 #include "document/demo.h"
+#include "document/stop.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {
@@ -95,7 +96,8 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
     if (!sf) return Fail(error, "cannot create a document: " + KernelError());
     sound->sf = sf;
     auto append = [sf, &observer](const int16_t* frames, int32_t count) {
-        if (ZkAppendFrames(sf, frames, count) != 0) return false;
+        HoldPoint("hold-load");
+        if (StopRequested() || ZkAppendFrames(sf, frames, count) != 0) return false;
         if (observer) observer(frames, count);
         return true;
     };
@@ -144,7 +146,7 @@ FrameSource OriginalFrames(LoadedSound* sound) {
 }
 
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                  std::string* error, ChangeMeter* meter) {
+                  std::string* error, ChangeMeter* meter, PendingSaves* together) {
     WavSaveData data;
     data.format.samplesPerSec = sf->samplesPerSec;
     data.format.channels = sf->channels;
@@ -152,7 +154,8 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     data.frames = sf->lengthSamples;
     std::string meterError;
     data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
-        return ZkReadFrames(sf, first, count, out) == count &&
+        HoldPoint("hold-save");
+        return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
                (!meter || meter->Add(first, count, out, &meterError));
     };
     data.sampler = SamplerOf(sf);
@@ -165,8 +168,13 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     const auto write = [&](ByteSink& sink, std::string* e) {
         return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
     };
-    if (IsStandardStream(path) ? !SaveToStandardOutput(write, &why)
-                               : !SaveAtomically(path, write, &why))
+    // Standard output is written as it goes; a file waits in its set until it is committed.
+    PendingSaves alone;
+    PendingSaves* saves = together ? together : &alone;
+    const bool saved = IsStandardStream(path)
+                           ? SaveToStandardOutput(write, &why)
+                           : saves->Write(path, write, &why) && (together || alone.Commit(&why));
+    if (!saved)
         return Fail(error, meterError.empty() ? "cannot save " + ShownOutput(path) + ": " + why
                                               : meterError);
     return true;

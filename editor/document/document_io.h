@@ -112,8 +112,11 @@ FrameSource OriginalFrames(LoadedSound* sound);
 // Saves a document to `path` through a temporary file (to standard output for "-"); `original` (may
 // be null) gives the chunk order and the chunks kept as they are. With a meter, the frames written
 // are measured on the way (the meter is finished when the save succeeds).
+// With `together`, the file is only written, and goes in place with the others of that set when
+// the caller commits it (an output and its previews, all or none).
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                  std::string* error, ChangeMeter* meter = nullptr);
+                  std::string* error, ChangeMeter* meter = nullptr,
+                  PendingSaves* together = nullptr);
 
 // How a file name is shown in messages ("standard input" / "standard output" for "-").
 std::string ShownInput(const std::string& path);

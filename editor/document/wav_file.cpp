@@ -3,9 +3,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cwchar>
 #include <iterator>
 
 #include "document/bytes.h"
+#include "document/stop.h"
+#include "zelkrn32_ext.h"
 
 namespace zm {
 
@@ -47,8 +50,11 @@ FileSource::~FileSource() {
 }
 
 bool FileSource::Open(const std::string& path, std::string* error) {
-    file_ = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Shared for deleting as well: a save in place keeps the old file under a second name (a hard
+    // link) while the input is still read, and that name must go again when the save fails.
+    file_ =
+        CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return Fail(error, SystemErrorText(GetLastError()));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_, &size)) return Fail(error, SystemErrorText(GetLastError()));
@@ -67,8 +73,9 @@ bool FileSource::OpenStandardInput(std::string* error) {
     if (n == 0 || n >= std::size(folder)) return Fail(error, "cannot find the temporary folder");
     // Named after this process, like the kernel's own files, so that what is left after a
     // kill can be told from another run's.
-    const std::wstring spool = std::wstring(folder, n) + L"zelmar" +
-                               std::to_wstring(GetCurrentProcessId()) + L"_stdin.tmp";
+    // Named with its owner like every temporary file, so that a killed run's spool goes too.
+    const std::wstring spool =
+        std::wstring(folder, n) + L"zelmar" + Widen(ZkOwnerTag()) + L"_stdin.tmp";
     file_ = CreateFileW(spool.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
@@ -175,33 +182,94 @@ std::string FullPath(const std::string& path) {
 }
 
 namespace {
-// The temporary file of the save in progress ("" when none), for DeletePendingTemporaryFile.
-wchar_t g_pendingTemp[MAX_PATH + 16];
+
+// The temporary files of the saves in progress, for DeletePendingTemporaryFile, which may run on
+// another thread at the end of the process: fixed slots, no allocation, a slot taken and freed
+// with one interlocked word.
+constexpr int kPendingSlots = 16;
+struct PendingSlot {
+    volatile LONG used;
+    wchar_t path[MAX_PATH + 64];
+};
+PendingSlot g_pending[kPendingSlots];
+
+PendingSlot* TakeSlot(const std::wstring& path) {
+    if (path.size() >= MAX_PATH + 64) return nullptr;
+    for (PendingSlot& slot : g_pending)
+        if (InterlockedCompareExchange(&slot.used, 2, 0) == 0) {
+            lstrcpynW(slot.path, path.c_str(), MAX_PATH + 64);
+            InterlockedExchange(&slot.used, 1);
+            return &slot;
+        }
+    return nullptr;
+}
+
+void FreeSlot(const std::wstring& path) {
+    for (PendingSlot& slot : g_pending)
+        if (slot.used == 1 && path == slot.path) {
+            slot.path[0] = 0;
+            InterlockedExchange(&slot.used, 0);
+        }
+}
+
+std::wstring FolderOf(const std::wstring& full) {
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L".\\" : full.substr(0, slash + 1);
+}
+
+// A fresh file "zmr<owner>_<n>.tmp" in `folder`, created for writing. Shared for deleting only,
+// so that the end of the process can remove it while it is still open.
+HANDLE CreateTemporary(const std::wstring& folder, std::wstring* path, DWORD* code) {
+    static LONG counter = 0;
+    const std::wstring owner = Widen(ZkOwnerTag());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[80];
+        swprintf(name, 80, L"zmr%ls_%lx.tmp", owner.c_str(),
+                 static_cast<unsigned long>(InterlockedIncrement(&counter)));
+        *path = folder + name;
+        HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        *code = GetLastError();
+        if (file != INVALID_HANDLE_VALUE || *code != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Makes `path` (a fresh temporary name) hold what `from` holds: a second name of the same file
+// where the file system allows it, a copy otherwise.
+bool LinkOrCopy(const std::wstring& from, const std::wstring& path) {
+    DeleteFileW(path.c_str());
+    return CreateHardLinkW(path.c_str(), from.c_str(), nullptr) ||
+           CopyFileW(from.c_str(), path.c_str(), FALSE);
+}
+
 } // namespace
 
 void DeletePendingTemporaryFile() {
-    if (g_pendingTemp[0]) DeleteFileW(g_pendingTemp);
-    g_pendingTemp[0] = 0;
+    for (PendingSlot& slot : g_pending)
+        if (slot.used == 1 && slot.path[0]) DeleteFileW(slot.path);
 }
 
-bool SaveAtomically(const std::string& path,
-                    const std::function<bool(ByteSink&, std::string*)>& write, std::string* error) {
-    const std::wstring full = Widen(FullPath(path));
-    const size_t slash = full.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
-    wchar_t temp[MAX_PATH + 16];
-    if (folder.size() > MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"zmr", 0, temp))
-        return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
-                               SystemErrorText(GetLastError()));
-    lstrcpynW(g_pendingTemp, temp, static_cast<int>(std::size(g_pendingTemp)));
-    HANDLE file =
-        CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        DeleteFileW(temp);
-        return Fail(error, "cannot write a temporary file in " + Narrow(folder) + ": " +
-                               SystemErrorText(code));
+PendingSaves::~PendingSaves() {
+    for (const File& f : files_) {
+        DeleteFileW(f.temp.c_str());
+        FreeSlot(f.temp);
     }
+}
+
+bool PendingSaves::Write(const std::string& path,
+                         const std::function<bool(ByteSink&, std::string*)>& write,
+                         std::string* error) {
+    const std::wstring full = Widen(FullPath(path));
+    const std::wstring folder = FolderOf(full);
+    std::wstring temp;
+    DWORD code = 0;
+    HANDLE file = folder.size() > MAX_PATH - 14 ? INVALID_HANDLE_VALUE
+                                                : CreateTemporary(folder, &temp, &code);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
+                               SystemErrorText(code ? code : ERROR_FILENAME_EXCED_RANGE));
+    TakeSlot(temp);
     FileSink sink(file);
     std::string why;
     bool ok = write(sink, &why);
@@ -209,13 +277,97 @@ bool SaveAtomically(const std::string& path,
     if (!ok && why.empty()) why = "cannot write the file";
     if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
     CloseHandle(file);
-    if (ok && !MoveFileExW(temp, full.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        why = "cannot replace the file: " + SystemErrorText(GetLastError());
-        ok = false;
+    if (!ok) {
+        DeleteFileW(temp.c_str());
+        FreeSlot(temp);
+        return Fail(error, why);
     }
-    if (!ok) DeleteFileW(temp);
-    g_pendingTemp[0] = 0;
+    files_.push_back({temp, full});
+    return true;
+}
+
+bool PendingSaves::WriteCopy(const std::string& from, const std::string& path, std::string* error) {
+    const std::wstring full = Widen(FullPath(path));
+    std::wstring temp;
+    DWORD code = 0;
+    HANDLE file = CreateTemporary(FolderOf(full), &temp, &code);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(error, "cannot keep the old file as " + path + ": " + SystemErrorText(code));
+    CloseHandle(file);
+    TakeSlot(temp);
+    if (!LinkOrCopy(Widen(FullPath(from)), temp)) {
+        code = GetLastError();
+        DeleteFileW(temp.c_str());
+        FreeSlot(temp);
+        return Fail(error, "cannot keep the old file as " + path + ": " + SystemErrorText(code));
+    }
+    files_.push_back({temp, full});
+    return true;
+}
+
+bool PendingSaves::Commit(std::string* error) {
+    if (!BeginCommit()) return Fail(error, kStoppedText);
+    // Each target that exists keeps its old contents under a second name (a hard link, else a
+    // copy) until all are in place, so a failure halfway can put the earlier ones back. A
+    // target is never missing: a rename replaces it in one step.
+    struct Old {
+        std::wstring target, keep; // keep empty: the target did not exist
+    };
+    std::vector<Old> olds;
+    std::string why;
+    bool ok = true;
+    for (const File& f : files_) {
+        Old old{f.target, L""};
+        if (GetFileAttributesW(f.target.c_str()) != INVALID_FILE_ATTRIBUTES && files_.size() > 1) {
+            DWORD code = 0;
+            HANDLE h = CreateTemporary(FolderOf(f.target), &old.keep, &code);
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            TakeSlot(old.keep);
+            if (h == INVALID_HANDLE_VALUE || !LinkOrCopy(f.target, old.keep)) {
+                why = "cannot keep the old " + Narrow(f.target) +
+                      " until the save is complete: " + SystemErrorText(GetLastError());
+                DeleteFileW(old.keep.c_str());
+                FreeSlot(old.keep);
+                ok = false;
+                break;
+            }
+        }
+        if (!MoveFileExW(f.temp.c_str(), f.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            why = "cannot replace " + Narrow(f.target) + ": " + SystemErrorText(GetLastError());
+            if (!old.keep.empty()) {
+                DeleteFileW(old.keep.c_str());
+                FreeSlot(old.keep);
+            }
+            ok = false;
+            break;
+        }
+        olds.push_back(old);
+    }
+    for (auto it = olds.rbegin(); it != olds.rend(); ++it) {
+        if (!ok) {
+            if (it->keep.empty())
+                DeleteFileW(it->target.c_str());
+            else
+                MoveFileExW(it->keep.c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+        if (!it->keep.empty()) {
+            DeleteFileW(it->keep.c_str());
+            FreeSlot(it->keep);
+        }
+    }
+    for (const File& f : files_) {
+        if (!ok) DeleteFileW(f.temp.c_str());
+        FreeSlot(f.temp);
+    }
+    files_.clear();
+    EndCommit(ok);
     return ok || Fail(error, why);
+}
+
+bool SaveAtomically(const std::string& path,
+                    const std::function<bool(ByteSink&, std::string*)>& write, std::string* error) {
+    PendingSaves saves;
+    return saves.Write(path, write, error) && saves.Commit(error);
 }
 
 } // namespace zm

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/wav.h"
 
@@ -38,12 +39,41 @@ bool IsStandardStream(const std::string& path);
 bool SaveToStandardOutput(const std::function<bool(ByteSink&, std::string*)>& write,
                           std::string* error);
 
-// Writes `path` through a temporary file in the same folder that replaces `path` only when
-// `write` succeeded; on any failure the temporary file is removed and `path` is untouched.
+// Files saved together, all or none: Write makes each file complete under a temporary name in
+// its target's folder ("zmr<owner>_<n>.tmp", the owner being this process, see ZkOwnerTag), and
+// Commit then puts every one in place, or, when any cannot be put in place, none: the targets
+// replaced so far get their old contents back. Whatever was not committed is deleted when the
+// set goes. An interrupt that arrives during Commit waits for it (document/stop.h).
+class PendingSaves {
+  public:
+    PendingSaves() = default;
+    PendingSaves(const PendingSaves&) = delete;
+    PendingSaves& operator=(const PendingSaves&) = delete;
+    ~PendingSaves();
+    // False with the reason when `write` failed or the temporary file could not be written;
+    // nothing of this file is left then.
+    bool Write(const std::string& path, const std::function<bool(ByteSink&, std::string*)>& write,
+               std::string* error);
+    // Keeps the present contents of the existing file `from` as `path`, with the others (a
+    // backup of a file that the set replaces). False with the reason.
+    bool WriteCopy(const std::string& from, const std::string& path, std::string* error);
+    // False with the reason when a stop was asked for or a target could not be replaced.
+    bool Commit(std::string* error);
+
+  private:
+    struct File {
+        std::wstring temp, target;
+    };
+    std::vector<File> files_;
+};
+
+// One file through PendingSaves: `path` is replaced only when `write` succeeded; on any failure
+// the temporary file is removed and `path` is untouched.
 bool SaveAtomically(const std::string& path,
                     const std::function<bool(ByteSink&, std::string*)>& write, std::string* error);
 
-// Deletes the temporary file of a save in progress, if there is one (the crash guard calls it).
+// Deletes the temporary files of saves in progress (the crash guard and the interrupt call it,
+// from any thread, when the process ends before the saves could finish).
 void DeletePendingTemporaryFile();
 
 // The full path of a file, for comparing two names of the same file.

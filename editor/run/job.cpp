@@ -13,7 +13,9 @@
 #include <cstdio>
 
 #include "document/bytes.h"
+#include "document/stop.h"
 #include "document/wav_file.h"
+#include "run/interrupt.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
@@ -242,8 +244,9 @@ int CheckJobPaths(const Job& job, std::string* error) {
 int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t blockSize,
             LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error) {
     if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
-    const Plugin* plugin = ThePlugin(error);
-    if (!plugin) return kExitFailed;
+    // A job without steps (a copy) needs no plug-in.
+    const Plugin* plugin = steps.empty() ? nullptr : ThePlugin(error);
+    if (!plugin && !steps.empty()) return kExitFailed;
     for (const Step& step : steps) {
         const CommandInfo* command = StepCommand(*plugin, step, error);
         if (!command) return kExitUsage;
@@ -262,44 +265,45 @@ int RunChainStep(LoadedSound* sound, const CommandInfo& command, const Step& ste
     return status;
 }
 
-std::wstring WidePath(const std::string& path) {
-    return Widen(FullPath(path));
-}
-
-// Saves over the input, keeping the old file under the backup name when one is asked for. The
-// result is saved completely beside the input first; only then does it take the input's name
-// (the input is closed for that: it is read during the save for the chunks it keeps and for the
-// summary). A failed save leaves the input, and any earlier backup, as they were.
+// Saves over the input, keeping the old file under the backup name when one is asked for: the
+// result and the backup join `saves`, which the caller commits once the input is closed (it is
+// read during the save for the chunks it keeps and for the summary). The input is replaced in
+// one step, never missing; a failed save leaves it, and any earlier backup, as they were.
 bool SaveInPlace(SoundFile* sf, LoadedSound* sound, const Job& job, ChangeMeter* meter,
-                 std::string* error) {
-    const std::string pendingName = job.input + ".zmr~";
-    if (!SaveDocument(sf, sound, pendingName, error, meter)) return false;
-    sound->file.reset();
-    const std::wstring input = WidePath(job.input);
-    const std::wstring pending = WidePath(pendingName);
-    if (!job.backupSuffix.empty()) {
-        const std::string backupName = job.input + job.backupSuffix;
-        if (!MoveFileExW(input.c_str(), WidePath(backupName).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            const DWORD code = GetLastError();
-            DeleteFileW(pending.c_str());
-            return Fail(error, "cannot keep the old file as " + backupName + ": " +
-                                   SystemErrorText(code) + "; nothing written");
-        }
-    }
-    if (!MoveFileExW(pending.c_str(), input.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD code = GetLastError();
-        if (!job.backupSuffix.empty())
-            MoveFileExW(WidePath(job.input + job.backupSuffix).c_str(), input.c_str(), 0);
-        DeleteFileW(pending.c_str());
-        return Fail(error, "cannot replace " + job.input + ": " + SystemErrorText(code) +
-                               "; nothing written");
-    }
-    return true;
+                 PendingSaves* saves, std::string* error) {
+    if (!job.backupSuffix.empty() &&
+        !saves->WriteCopy(job.input, job.input + job.backupSuffix, error))
+        return false;
+    return SaveDocument(sf, sound, job.input, error, meter, saves);
 }
 
-} // namespace
+// The folder part of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+    const std::string full = FullPath(path);
+    const size_t slash = full.find_last_of("\\/");
+    return slash == std::string::npos ? "." : full.substr(0, slash + 1);
+}
 
-int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
+// The temporary files that killed runs left: in the temp folder once per process, in the folders
+// of this job's outputs every time (they are where the saves happen).
+uint64_t RemoveStaleFiles(const Job& job) {
+    static bool tempSwept = false;
+    uint64_t total = 0, bytes = 0;
+    if (!tempSwept) {
+        tempSwept = true;
+        char temp[MAX_PATH + 1];
+        const DWORD n = GetTempPathA(sizeof temp, temp);
+        if (n > 0 && n <= MAX_PATH && ZkRemoveStaleFiles(temp, &bytes) > 0) total += bytes;
+    }
+    std::vector<std::string> folders{FolderOf(job.output)};
+    for (const Step& step : job.steps)
+        if (!step.preview.empty()) folders.push_back(FolderOf(step.preview));
+    for (const std::string& folder : folders)
+        if (ZkRemoveStaleFiles(folder.c_str(), &bytes) > 0) total += bytes;
+    return total;
+}
+
+int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
     if (int status = CheckJobPaths(job, error)) return status;
     LoadedSound sound;
     std::vector<const CommandInfo*> commands;
@@ -311,6 +315,7 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
 
     for (size_t i = 0; i < job.steps.size(); ++i) {
+        if (StopRequested()) return kExitFailed;
         StepReport step;
         const int status = RunChainStep(&sound, *commands[i], job.steps[i], i, job.steps.size(),
                                         settings, &step, error);
@@ -321,23 +326,55 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         report->steps.push_back(std::move(step));
     }
 
+    if (StopRequested()) return kExitFailed;
     // The summary is measured on the frames the save reads anyway, against the sound where it
     // was loaded from.
     report->measured = !settings.quiet;
     ChangeMeter meter(report->before, OriginalFrames(&sound), sf);
     ChangeMeter* measure = report->measured ? &meter : nullptr;
-    if (!(job.inPlace ? SaveInPlace(sf, &sound, job, measure, error)
-                      : SaveDocument(sf, &sound, job.output, error, measure)))
+    // The output and the previews go in place together, or none of them.
+    PendingSaves saves;
+    if (!(job.inPlace ? SaveInPlace(sf, &sound, job, measure, &saves, error)
+                      : SaveDocument(sf, &sound, job.output, error, measure, &saves)))
         return kExitFailed;
+    for (size_t i = 0; i < job.steps.size(); ++i) {
+        DocumentHolder& preview = report->steps[i].preview;
+        if (preview.sf &&
+            !SaveDocument(preview.sf, &sound, job.steps[i].preview, error, nullptr, &saves))
+            return kExitFailed;
+    }
+    sound.file.reset(); // an input being replaced must be closed
+    if (!saves.Commit(error)) {
+        *error += "; nothing written";
+        return kExitFailed;
+    }
     report->stats = meter.stats();
     report->after =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
-    for (size_t i = 0; i < job.steps.size(); ++i) {
-        DocumentHolder& preview = report->steps[i].preview;
-        if (preview.sf && !SaveDocument(preview.sf, &sound, job.steps[i].preview, error))
-            return kExitFailed;
-    }
     return kExitOk;
+}
+
+} // namespace
+
+int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error) {
+    if (!settings.tempFolder.empty()) {
+        const DWORD attributes = GetFileAttributesW(Widen(settings.tempFolder).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            Fail(error, "the temporary folder " + settings.tempFolder + " does not exist");
+            return kExitUsage;
+        }
+        // The kernel makes its working files in the temp folder of the process.
+        const std::wstring folder = Widen(FullPath(settings.tempFolder));
+        SetEnvironmentVariableW(L"TMP", folder.c_str());
+        SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    }
+    report->staleBytes = RemoveStaleFiles(job);
+    const int status = RunJobWork(job, settings, report, error);
+    if (status != kExitOk && StopRequested()) {
+        *error = kStoppedText;
+        return kExitInterrupted;
+    }
+    return status;
 }
 
 int ChooseSettings(const std::string& input, std::vector<Step>* steps, const RunSettings& settings,

@@ -28,6 +28,7 @@
 
 namespace zm {
 
+// 130 (kExitInterrupted, run/interrupt.h): stopped by an interrupt, nothing written.
 enum ExitStatus { kExitOk = 0, kExitUsage = 1, kExitFailed = 2 };
 
 enum class TimeFormat { Hms = 0, Samples = 1, Seconds = 2 };
@@ -68,6 +69,7 @@ struct RunSettings {
     bool interactive = false; // the real dialog frame and message boxes
     HWND owner = nullptr;     // owner of dialogs and message boxes; null: a hidden window
     uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
+    std::string tempFolder;   // where the working files go; empty: the temp folder
 };
 
 // fileFlags: the settings are being chosen for a batch of files. Commands without a dialog
@@ -115,10 +117,13 @@ struct JobReport {
     SoundShape after;
     bool measured = false;
     std::vector<std::string> warnings; // what the reader mended in the input (also on failure)
+    uint64_t staleBytes = 0; // removed before the run: temporary files of runs that were killed
 };
 
 // Loads, runs the steps, saves. Returns an exit status with one line in `error` on failure;
-// nothing is written then.
+// nothing is written then. An interrupt stops it wherever it is: kExitInterrupted and
+// kStoppedText. Before the work, the temporary files of runs that no longer run are removed
+// from the temp folder (once per process) and from the output's folder.
 int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::string* error);
 
 // Chooses a batch's settings once, before any file is touched: runs the chain on a document of

@@ -15,7 +15,9 @@
 // Cancel button of a progress window does: the record is marked cancelled and every later update
 // call answers 0 until the record is prepared again. The console handler runs on its own thread
 // and only raises that mark. The fault plan's "cancel-at=N" makes the Nth update call after
-// ProgressPrepare answer as if the user had cancelled just then.
+// ProgressPrepare answer as if the user had cancelled just then; "hold-progress=N" makes the Nth
+// one wait (at most a minute) until the record is cancelled, so a test can interrupt a command at
+// work at a known point.
 #include <windows.h>
 
 #include <cstddef>
@@ -41,6 +43,7 @@ struct ProgressState {
     int32_t open;     // 1 between ProgressInitEx and ProgressEnd
     int32_t updates;  // update calls since ProgressPrepare (for cancel-at)
     int32_t cancelAt; // 0: no planned cancel
+    int32_t holdAt;   // 0: no planned hold
     DWORD startTick;  // when the current total started
     int32_t startPosition;
     DWORD drawTick;
@@ -157,6 +160,11 @@ int Tick(ProgressRecord* rec) {
     ProgressState* st = Ensure(rec);
     ++st->updates;
     if (st->cancelAt > 0 && st->updates == st->cancelAt) InterlockedExchange(&st->cancelled, 1);
+    if (st->holdAt > 0 && st->updates == st->holdAt) {
+        WriteErr("zelmar: holding at hold-progress\n");
+        for (int waited = 0; waited < 60000 && !st->cancelled; waited += 10)
+            Sleep(10);
+    }
     // Escape in the frame of a preview is its Cancel button.
     if (st->window && (GetAsyncKeyState(VK_ESCAPE) & 0x8000) &&
         GetForegroundWindow() == GetAncestor(st->window, GA_ROOT))
@@ -180,6 +188,7 @@ ZU_API int WINAPI ProgressPrepare(HWND window, ProgressRecord* progress, int res
     st->mode = mode;
     int32_t at = 0;
     if (ZkFault("cancel-at", &at) && at > 0) st->cancelAt = at;
+    if (ZkFault("hold-progress", &at) && at > 0) st->holdAt = at;
     progress->total = 0;
     progress->position = 0;
     g_ctrlTarget = progress;

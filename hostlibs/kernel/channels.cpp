@@ -127,13 +127,15 @@ void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* conte
     }
 }
 
-// A scratch file that deletes itself when closed.
+// A scratch file that deletes itself when closed. It goes beside the data file, in the
+// document's own folder when it has one, so a killed run's scratch goes with that folder.
 class ScratchFile {
   public:
     explicit ScratchFile(const Document* doc) {
         char dir[MAX_PATH];
-        if (!doc->workDir.empty() && doc->workDir.size() < MAX_PATH - 14) {
-            std::strcpy(dir, doc->workDir.c_str());
+        const std::string& beside = doc->ownFolder.empty() ? doc->workDir : doc->ownFolder;
+        if (!beside.empty() && beside.size() < MAX_PATH - 14) {
+            std::strcpy(dir, beside.c_str());
         } else if (GetTempPathA(MAX_PATH, dir) == 0) {
             return;
         }

@@ -87,13 +87,13 @@ bool CreateDataFile(Document* doc, const std::string& dirIn) {
         }
         for (int attempt = 0;; ++attempt) {
             char name[64];
-            std::snprintf(name, sizeof name, "zelmar%lx_%lx", GetCurrentProcessId(),
+            std::snprintf(name, sizeof name, "zelmar%s_%lx", OwnerTag(),
                           static_cast<unsigned long>(InterlockedIncrement(&g_fileCounter)));
             dir = std::string(temp) + name;
             if (CreateDirectoryA(dir.c_str(), nullptr)) break;
             if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100) {
-                SetLastErrorText("cannot create a folder for the data file in %s (error %lu)",
-                                 temp, GetLastError());
+                SetLastErrorText("cannot create a folder for the data file in %s (error %lu)", temp,
+                                 GetLastError());
                 return false;
             }
         }
@@ -102,7 +102,7 @@ bool CreateDataFile(Document* doc, const std::string& dirIn) {
     if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
-        std::snprintf(name, sizeof name, "zk%lx_%lx.dat", GetCurrentProcessId(),
+        std::snprintf(name, sizeof name, "zk%s_%lx.dat", OwnerTag(),
                       static_cast<unsigned long>(InterlockedIncrement(&g_fileCounter)));
         const std::string path = dir + name;
         if (path.size() >= sizeof doc->sf.dataPath) {
@@ -146,6 +146,11 @@ void DestroyDocument(Document* doc) {
 }
 
 } // namespace
+
+void CloseAllDocuments() {
+    while (!g_documents.empty())
+        DestroyDocument(const_cast<Document*>(*g_documents.begin()));
+}
 
 Document* DocOf(SoundFile* sf) {
     if (sf == nullptr) return nullptr;
@@ -484,7 +489,7 @@ int32_t FrameTransfer(SoundFile* sf, int32_t firstFrame, int32_t frameCount, con
     return FlushCache(*doc) ? n : -1;
 }
 
-}  // namespace
+} // namespace
 
 ZK_API int32_t WINAPI ZkReadFrames(SoundFile* sf, int32_t firstFrame, int32_t frameCount,
                                    int16_t* out) {

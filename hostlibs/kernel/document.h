@@ -31,7 +31,7 @@ struct Document {
     UndoStore* undo = nullptr;
     std::vector<int16_t> cacheBuffer; // sf.cacheData points at it
     std::string workDir;
-    std::string ownFolder;           // the data file's own folder in the temp folder, if any
+    std::string ownFolder; // the data file's own folder in the temp folder, if any
     // The window in force, in samples of the data (windowCount 0: none). The record's
     // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
     int64_t windowFirst = 0;
@@ -66,6 +66,12 @@ bool Fault(const char* name, int32_t* value = nullptr);
 
 // Deletes the undo and redo entries of a document and their files (undo.cpp).
 void DestroyUndo(Document* doc);
+
+// The owner tag in the names of this process's temporary files ("1a4-01dd9319bc93dd82": the
+// process id and its start time; owner.cpp).
+const char* OwnerTag();
+// Closes every document still open (the end of the process), deleting their files.
+void CloseAllDocuments();
 
 // Records the reason of a failure for ZkLastError (printf-style).
 void SetLastErrorText(const char* format, ...);

@@ -11,10 +11,10 @@
 
 struct ZkDocumentSetup {
     int32_t samplesPerSec;
-    int32_t channels;        // 1 or 2
-    int32_t bitsPerSample;   // 8 or 16 (the working data is 16-bit either way)
-    uint32_t blockSize;      // cache window in bytes; 0 takes the default
-    const char* workDir;     // folder of the working data file; null takes the temp folder
+    int32_t channels;      // 1 or 2
+    int32_t bitsPerSample; // 8 or 16 (the working data is 16-bit either way)
+    uint32_t blockSize;    // cache window in bytes; 0 takes the default
+    const char* workDir;   // folder of the working data file; null takes the temp folder
 };
 
 // One cue point of a document: its id and its frame.
@@ -77,6 +77,14 @@ ZK_API int32_t WINAPI ZkGetOption(const char* name);
 // change it between cases).
 ZK_API int WINAPI ZkFault(const char* name, int32_t* value);
 ZK_API void WINAPI ZkFaultReload(void);
+
+// Temporary files and folders carry their owner in their name: the process id and its start
+// time, the tag ZkOwnerTag gives ("1a4-01dd9319bc93dd82"; the editor names its own temporary
+// files with it too). ZkRemoveStaleFiles removes from `folder` the kernel's data folders and
+// files and the editor's save files whose owner no longer runs (a killed run's), never those of
+// a process that runs; it answers how many it removed and the bytes they held.
+ZK_API const char* WINAPI ZkOwnerTag(void);
+ZK_API int32_t WINAPI ZkRemoveStaleFiles(const char* folder, uint64_t* bytesFreed);
 
 // The last failure of a Zk call, in words.
 ZK_API const char* WINAPI ZkLastError(void);
