@@ -25,6 +25,8 @@ have_pkg imagemagick || need+=(imagemagick)     # ... turned into PNG files
 have_cmd clang++-14 || need+=(clang-14)         # the native fuzz target of the WAV code
 have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 have_cmd llvm-profdata-14 || need+=(llvm-14)    # the fuzz campaign's coverage figures
+# The benchmarks' plots only (bench/batch runs this with ZFX_BENCH=1); the tests need none.
+if [ "${ZFX_BENCH:-0}" = 1 ]; then have_cmd gnuplot || need+=(gnuplot-nox); fi
 
 if [ "${#need[@]}" -gt 0 ]; then
     echo "bootstrap: installing ${need[*]}" >&2

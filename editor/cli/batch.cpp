@@ -236,17 +236,6 @@ class BatchProgress {
     std::mutex mutex_;
 };
 
-// One job run here; the summary lines and the error line come back.
-int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<std::string>* lines,
-           std::string* error) {
-    JobReport report;
-    const int status = RunJob(job, settings, &report, error);
-    PrintWarnings(report.warnings); // each names its file; a worker shares the parent's stderr
-    if (status == kExitOk && !settings.quiet && !job.steps.empty())
-        *lines = JobSummary(report, batch ? job.input + ": " : "");
-    return status;
-}
-
 // ---- Worker processes ----
 
 std::wstring QuoteArgument(const std::wstring& arg) {
@@ -430,7 +419,15 @@ bool IsBatch(const Options& o) {
     return o.inputs.size() > 1 || !o.outputDir.empty() || o.inPlace;
 }
 
-int MakeBatchJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+    if (!IsBatch(o)) {
+        Job job;
+        job.input = o.input();
+        job.output = o.output;
+        job.steps = o.steps;
+        jobs->push_back(std::move(job));
+        return kExitOk;
+    }
     if (!o.outputDir.empty() && !IsFolder(o.outputDir)) {
         Fail(error, "the output folder " + o.outputDir + " does not exist");
         return kExitUsage;
@@ -444,6 +441,7 @@ int MakeBatchJobs(const Options& o, std::vector<Job>* jobs, std::string* error) 
         job.inPlace = o.inPlace;
         job.backupSuffix = o.backupSuffix;
         job.output = o.inPlace ? job.input : JoinPath(o.outputDir, BaseName(job.input));
+        job.steps = o.steps;
         const std::string key = FileKey(job.output);
         const auto [earlier, fresh] = outputs.emplace(key, i);
         if (!fresh) {
@@ -464,24 +462,42 @@ int MakeBatchJobs(const Options& o, std::vector<Job>* jobs, std::string* error) 
     return kExitOk;
 }
 
+int ChooseOnce(std::vector<Job>* jobs, RunSettings* settings) {
+    if (!settings->interactive || jobs->empty() || jobs->front().steps.empty() ||
+        (jobs->size() == 1 && jobs->front().steps.size() == 1))
+        return kExitOk;
+    std::vector<Step> steps = jobs->front().steps;
+    std::string why;
+    const int status = ChooseSettings(jobs->front().input, &steps, *settings, &why);
+    if (status == kExitUsage) return UsageError(why);
+    if (status != kExitOk) {
+        Error("%s", why.c_str());
+        return status;
+    }
+    settings->interactive = false;
+    for (Job& job : *jobs)
+        job.steps = steps;
+    return kExitOk;
+}
+
+int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<std::string>* lines,
+           std::string* error) {
+    JobReport report;
+    const int status = RunJob(job, settings, &report, error);
+    PrintWarnings(report.warnings); // each names its file; a worker shares the parent's stderr
+    ReportStaleFiles(settings.quiet, report);
+    if (status == kExitOk && !settings.quiet && !job.steps.empty())
+        *lines = JobSummary(report, batch ? job.input + ": " : "");
+    return status;
+}
+
 int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     std::vector<Job> jobs;
     std::string why;
-    if (MakeBatchJobs(o, &jobs, &why) != kExitOk) return UsageError(why);
-    std::vector<Step> steps = o.steps;
+    if (MakeJobs(o, &jobs, &why) != kExitOk) return UsageError(why);
     RunSettings settings = o.run;
-    if (settings.interactive && !steps.empty()) {
-        // Each dialog once, on the first file, before any file is touched.
-        const int status = ChooseSettings(jobs[0].input, &steps, settings, &why);
-        if (status == kExitUsage) return UsageError(why);
-        if (status != kExitOk) {
-            Error("%s", why.c_str());
-            return status;
-        }
-        settings.interactive = false;
-    }
-    for (Job& job : jobs)
-        job.steps = steps;
+    if (int status = ChooseOnce(&jobs, &settings)) return status;
+    const std::vector<Step>& steps = jobs[0].steps;
     // The batch's own progress line stands in for the commands' progress bars.
     ZuSetProgressDisplay(0);
     BatchProgress progress(jobs, settings.quiet);

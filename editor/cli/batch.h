@@ -18,9 +18,20 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& names);
 // Whether the command line asks for a batch (several inputs, -d or --in-place).
 bool IsBatch(const Options& o);
 
-// The jobs of a batch (the steps left empty), or kExitUsage with one line in `error` when an
-// output would overwrite an input, two results would land on one name, or -d is no folder.
-int MakeBatchJobs(const Options& o, std::vector<Job>* jobs, std::string* error);
+// The command line turned into jobs: one for -o, one per input for a batch. kExitUsage with one
+// line in `error` when a batch's result would overwrite an input, two results would land on one
+// name, or -d names no folder.
+int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error);
+
+// With --interactive and a chain or several inputs: each step's dialog once, on the first
+// input in preset-making mode, and every job given the chosen settings (the run goes on
+// without dialogs). Prints its own error and returns the exit status.
+int ChooseOnce(std::vector<Job>* jobs, RunSettings* settings);
+
+// Runs one job; the summary lines (each starting with the input's name in a batch) and the
+// error line come back.
+int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<std::string>* lines,
+           std::string* error);
 
 // The lines a finished job shows on standard output: one per step of a chain, then the
 // file's line. `prefix` starts every line (the input's name in a batch).

@@ -37,7 +37,11 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 }
 
 void ReportStaleFiles(const Options& o, const JobReport& report) {
-    if (o.run.quiet || report.staleBytes <= (1u << 20)) return;
+    ReportStaleFiles(o.run.quiet, report);
+}
+
+void ReportStaleFiles(bool quiet, const JobReport& report) {
+    if (quiet || report.staleBytes <= (1u << 20)) return;
     Error("removed %.1f MB of temporary files left by runs that were stopped",
           static_cast<double>(report.staleBytes) / (1 << 20));
 }

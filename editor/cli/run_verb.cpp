@@ -106,36 +106,22 @@ std::vector<std::string> JobSummary(const JobReport& report, const std::string& 
 }
 
 int RunVerb(const Options& o) {
-    Job job;
-    job.input = o.input();
-    job.output = o.output;
-    job.steps = o.steps;
-    RunSettings settings = o.run;
+    std::vector<Job> jobs;
     std::string why;
-    if (settings.interactive && job.steps.size() > 1) {
-        // Each dialog once, before the chain runs, as for a batch.
-        if (int status = ChooseSettings(job.input, &job.steps, settings, &why)) {
-            if (status == kExitUsage) return UsageError(why);
-            Error("%s", why.c_str());
-            return status;
-        }
-        settings.interactive = false;
-    }
-    JobReport report;
-    const int status = RunJob(job, settings, &report, &why);
-    PrintWarnings(report.warnings);
-    ReportStaleFiles(o, report);
+    if (MakeJobs(o, &jobs, &why) != kExitOk) return UsageError(why);
+    RunSettings settings = o.run;
+    if (int status = ChooseOnce(&jobs, &settings)) return status;
+    std::vector<std::string> lines;
+    const int status = RunOne(jobs[0], settings, false, &lines, &why);
     if (status == kExitUsage) return UsageError(why);
     if (status != kExitOk) {
         Error("%s", why.c_str());
         return status;
     }
-    if (!settings.quiet) {
-        // With the sound on standard output, what a person reads goes to standard error.
-        FILE* out = IsStandardStream(o.output) ? stderr : stdout;
-        for (const std::string& line : JobSummary(report, ""))
-            std::fprintf(out, "%s\n", line.c_str());
-    }
+    // With the sound on standard output, what a person reads goes to standard error.
+    FILE* out = IsStandardStream(o.output) ? stderr : stdout;
+    for (const std::string& line : lines)
+        std::fprintf(out, "%s\n", line.c_str());
     return kExitOk;
 }
 

@@ -20,6 +20,7 @@ int RunVerb(const Options& o);
 // The line about the temporary files of killed runs that a run removed, when they held more
 // than 1 MB (not with -q).
 void ReportStaleFiles(const Options& o, const JobReport& report);
+void ReportStaleFiles(bool quiet, const JobReport& report);
 
 // One line on standard error, "zelmar: " first.
 void Error(const char* format, ...);

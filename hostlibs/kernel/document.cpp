@@ -406,6 +406,10 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     }
     if (frameCount == 0) return 0;
     const int32_t oldFrames = sf->lengthSamples;
+    // A process that dies while it loads a sound of this length: how a batch copes with a lost
+    // worker is tested through it.
+    int32_t dieAt = 0;
+    if (Fault("exit-at-length", &dieAt) && dieAt == oldFrames + frameCount) ExitProcess(3);
     if (int64_t(oldFrames) + frameCount > 0x7FFFFFFF) {
         SetLastErrorText("the document would be too long");
         return -1;

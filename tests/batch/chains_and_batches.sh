@@ -71,6 +71,27 @@ for i in 1 2 3 4 5; do
     same "j1/in$i.wav" "j4/in$i.wav" || fail "-j 4: in$i.wav differs from -j 1"
 done
 
+# A worker that dies fails the file it held; a new worker takes the rest. The fault plan ends
+# any process that loads a sound of this file's length (no other input has it).
+sox -n -r 22050 -c 2 -b 16 dies.wav synth 0.1 sine 500
+mkdir -p lost
+ZELMAR_FAULTS="exit-at-length=$(soxi -s dies.wav)" run run Invert/Flip in1.wav dies.wav in2.wav in3.wav in4.wav -d lost -j 2
+[ "$rc" -eq 2 ] || fail "lost worker: exit $rc"
+grep -q '^zelmar: dies.wav: the worker process stopped (exit status 3)' err.txt || fail "lost worker: its file's line: $(cat err.txt)"
+grep -q '^zelmar: 1 of 5 files failed: dies.wav$' err.txt || fail "lost worker: the failed names: $(cat err.txt)"
+[ "$(ls lost | tr '\n' ' ')" = "in1.wav in2.wav in3.wav in4.wav " ] || fail "lost worker: written: $(ls lost)"
+
+# On a terminal one line of progress stands for the whole batch (Wine's console draws a blank
+# as "erase, move right").
+if command -v script >/dev/null; then
+    mkdir -p tty
+    script -qec "wine '$ZFX_BUILD/bin/zelmar.exe' run Mute in1.wav bad.wav in2.wav -d tty -j 1 >/dev/null" /dev/null >tty.txt || true
+    sed 's/\x1b\[K\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | tr '\r' '\n' >tty-lines.txt
+    for want in "0/3 files, 0 failed" "2/3 files, 1 failed" "3/3 files, 1 failed"; do
+        grep -qx "$want" tty-lines.txt || fail "batch progress on a terminal, no '$want': $(cat -v tty.txt)"
+    done
+fi
+
 # Names with * and ? are expanded by the editor itself when they arrive unexpanded.
 mkdir -p glob
 zelmar run Invert/Flip 'in?.wav' -d glob -j 2
