@@ -219,13 +219,23 @@ bool DrawWaveform(HDC dc, const PeakPyramid& peaks, SoundFile* sf, const WaveVie
             const RECT r = view.LaneRect(lane);
             points.clear();
             counts.clear();
+            int prevTop = -1, prevBottom = -1; // rows of the column before; -1: none
             for (int x = 0; x < width; ++x) {
                 const PeakRange& c = columns.columns[static_cast<size_t>(lane) * width + x];
-                if (c.empty()) continue;
+                if (c.empty()) {
+                    prevTop = -1;
+                    continue;
+                }
+                const int top = WaveView::RowOf(r, c.max), bottom = WaveView::RowOf(r, c.min);
                 const int px = view.area.left + x;
-                points.push_back(POINT{px, WaveView::RowOf(r, c.max)});
-                points.push_back(POINT{px, WaveView::RowOf(r, c.min) + 1});
+                int from = top, to = bottom;
+                if (prevTop >= 0 && prevTop > bottom) to = prevTop - 1;      // rose from below
+                if (prevTop >= 0 && prevBottom < top) from = prevBottom + 1; // fell from above
+                points.push_back(POINT{px, from});
+                points.push_back(POINT{px, to + 1});
                 counts.push_back(2);
+                prevTop = top;
+                prevBottom = bottom;
             }
             if (!counts.empty())
                 PolyPolyline(dc, points.data(), counts.data(), static_cast<DWORD>(counts.size()));
@@ -284,14 +294,17 @@ void DrawMarkers(HDC dc, const WaveView& view, const std::vector<LoopMark>& loop
     SetBkMode(dc, oldMode);
 }
 
-void DrawSelection(HDC dc, const WaveView& view, int64_t first, int64_t last, int channelSelect) {
+void DrawSelection(HDC dc, const WaveView& view, int64_t first, int64_t last, int channelSelect,
+                   const WaveColors& colors) {
     if (last < first) return;
     int left = 0, right = 0;
     if (!ClipColumns(view, view.FirstXOfFrame(first), view.XOfFrame(last), &left, &right)) return;
     const int lanes = std::max(view.lanes, 1);
     RECT r = view.area;
     if (lanes == 2 && channelSelect != 2) r = view.LaneRect(channelSelect == 1 ? 1 : 0);
-    PatBlt(dc, left, r.top, right - left, r.bottom - r.top, DSTINVERT);
+    constexpr DWORD kPatternAndDestination = 0x00A000C9;
+    Selected brush(dc, CreateSolidBrush(colors.selection));
+    PatBlt(dc, left, r.top, right - left, r.bottom - r.top, kPatternAndDestination);
 }
 
 void DrawCursor(HDC dc, const WaveView& view, int64_t frame) {
@@ -309,7 +322,7 @@ bool RenderView(HDC dc, const PeakPyramid& peaks, SoundFile* sf, const WaveView&
     DrawBackground(dc, view, overlays.loops, colors);
     const bool drawn = DrawWaveform(dc, peaks, sf, view, colors, error);
     DrawMarkers(dc, view, overlays.loops, overlays.cues, colors);
-    DrawSelection(dc, view, overlays.selFirst, overlays.selLast, overlays.channelSelect);
+    DrawSelection(dc, view, overlays.selFirst, overlays.selLast, overlays.channelSelect, colors);
     if (overlays.cursor >= 0) DrawCursor(dc, view, overlays.cursor);
     if (overlays.playFrame >= 0) DrawPlayLine(dc, view, overlays.playFrame, colors);
     return drawn;

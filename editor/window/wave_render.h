@@ -15,11 +15,13 @@
 //   column);
 // - less than one frame per column: the single samples joined by lines, each at the column of
 //   its frame.
+// Where a column's range and the one before it do not meet (a steep edge), the column is drawn
+// on to the row next to the other's, so the stroke stays unbroken.
 //
 // Layers, each a function of its own, drawn in this order by RenderView: the background with
-// the loop bands, the waveform, loop and cue lines with their labels, the selection and the
-// cursor (inverted), the play line. A caller may draw any of them alone (the play line over a
-// cached picture).
+// the loop bands, the waveform, loop and cue lines with their labels, the selection (a tint
+// over what is there), the cursor (inverted), the play line. A caller may draw any of them alone
+// (the play line over a cached picture).
 #pragma once
 
 #include <windows.h>
@@ -67,6 +69,7 @@ struct WaveColors {
     COLORREF loopLine = RGB(200, 120, 0);
     COLORREF cueLine = RGB(0, 150, 0);
     COLORREF playLine = RGB(220, 0, 0);
+    COLORREF selection = RGB(180, 205, 255); // multiplied into the selected columns
 };
 
 struct LoopMark {
@@ -104,10 +107,12 @@ bool DrawWaveform(HDC dc, const PeakPyramid& peaks, SoundFile* sf, const WaveVie
 // Start and end lines of each loop, the cue lines with their labels at the top.
 void DrawMarkers(HDC dc, const WaveView& view, const std::vector<LoopMark>& loops,
                  const std::vector<CueMark>& cues, const WaveColors& colors);
-// Inverts the columns of the selection [first, last] in the lanes of `channelSelect` (0 left,
-// 1 right, 2 both; a mono view has one lane). Drawing it twice restores the picture; last <
-// first draws nothing.
-void DrawSelection(HDC dc, const WaveView& view, int64_t first, int64_t last, int channelSelect);
+// Tints the columns of the selection [first, last] in the lanes of `channelSelect` (0 left,
+// 1 right, 2 both; a mono view has one lane): each pixel becomes itself AND colors.selection,
+// so white turns light blue and the wave stays readable. Drawn over a clean picture (drawing
+// it again changes nothing more); last < first draws nothing.
+void DrawSelection(HDC dc, const WaveView& view, int64_t first, int64_t last, int channelSelect,
+                   const WaveColors& colors = WaveColors{});
 // The cursor: an inverted line across every lane at the left edge of `frame` (twice restores).
 void DrawCursor(HDC dc, const WaveView& view, int64_t frame);
 // A vertical line across every lane at the left edge of `frame`; nothing outside the view.

@@ -56,10 +56,12 @@ class Bitmap {
     uint32_t* bits_ = nullptr;
 };
 
-// A slow sweep in the left channel, a square-ish wave with a growing level in the right, and
-// a full-scale spike in each, so columns at every zoom differ.
+// A slow sweep in the left channel, a square-ish wave with a growing level in the right, a
+// full-scale spike in each, so columns at every zoom differ; and a stretch that jumps between
+// two levels every two frames, where neighbouring columns do not meet.
 int16_t Known(int32_t frame, int channel) {
     if (frame == 123457) return channel ? -32768 : 32767;
+    if (frame >= 200000 && frame < 201000) return (frame / 2) % 2 ? -30000 : 30000;
     if (channel == 0) return static_cast<int16_t>((frame * 37) % 50000 - 25000);
     const int level = std::min(30000, frame / 10);
     return static_cast<int16_t>((frame / 700) % 2 ? level : -level);
@@ -114,6 +116,7 @@ TEST_P(RenderZoom, ColumnsShowTheMinAndMaxOfTheirFrames) {
     int checked = 0;
     for (int lane = 0; lane < 2; ++lane) {
         const RECT r = view.LaneRect(lane);
+        PeakRange before; // the column to the left
         for (int x = 0; x < z.width; ++x) {
             const PeakRange want = Expected(samples, view, x, lane);
             int top = -1, bottom = -1;
@@ -122,12 +125,22 @@ TEST_P(RenderZoom, ColumnsShowTheMinAndMaxOfTheirFrames) {
                     if (top < 0) top = y;
                     bottom = y;
                 }
+            const PeakRange left = before;
+            before = want;
             if (want.empty()) {
                 ASSERT_EQ(top, -1) << "lane " << lane << " column " << x << " beyond the sound";
                 continue;
             }
-            ASSERT_EQ(top, WaveView::RowOf(r, want.max)) << "lane " << lane << " column " << x;
-            ASSERT_EQ(bottom, WaveView::RowOf(r, want.min)) << "lane " << lane << " column " << x;
+            // The column's own rows, drawn on to meet the column before where they do not.
+            int wantTop = WaveView::RowOf(r, want.max), wantBottom = WaveView::RowOf(r, want.min);
+            if (!left.empty()) {
+                const int leftTop = WaveView::RowOf(r, left.max);
+                const int leftBottom = WaveView::RowOf(r, left.min);
+                if (leftTop > wantBottom) wantBottom = leftTop - 1;
+                if (leftBottom < wantTop) wantTop = leftBottom + 1;
+            }
+            ASSERT_EQ(top, wantTop) << "lane " << lane << " column " << x;
+            ASSERT_EQ(bottom, wantBottom) << "lane " << lane << " column " << x;
             for (int y = top; y <= bottom; ++y)
                 ASSERT_EQ(bitmap.At(view.area.left + x, y), kColors.wave)
                     << "gap in lane " << lane << " column " << x << " row " << y;
@@ -148,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Zoom{0, 4 * 65536, 2},     // 131072: 65536-frame buckets
                       Zoom{100000, 3000, 300},   // 10: the samples themselves
                       Zoom{123000, 1000, 333},   // 3.003, the spike inside
+                      Zoom{200000, 1000, 500},   // 2: columns that do not meet
                       Zoom{250000, 100000, 250}, // beyond the end: empty columns
                       Zoom{-5000, 40000, 160})); // before the start
 
@@ -215,7 +229,7 @@ TEST(WaveView, LanesSplitTheAreaAndAnswerForRows) {
     EXPECT_EQ(WaveView::RowOf(left, -32768), 119);
 }
 
-TEST(WaveRender, SelectionInvertsItsColumnsInItsLanes) {
+TEST(WaveRender, SelectionTintsItsColumnsInItsLanes) {
     const struct {
         int channelSelect;
         bool lane0, lane1;
@@ -228,21 +242,22 @@ TEST(WaveRender, SelectionInvertsItsColumnsInItsLanes) {
         view.lanes = 2;
         zm::DrawBackground(bitmap.dc(), view, {}, kColors);
         const std::vector<uint32_t> before = bitmap.Pixels();
-        zm::DrawSelection(bitmap.dc(), view, 250, 509, c.channelSelect);
+        zm::DrawSelection(bitmap.dc(), view, 250, 509, c.channelSelect, kColors);
         const std::vector<uint32_t> after = bitmap.Pixels();
+        const COLORREF t = kColors.selection;
+        const uint32_t tint = (GetRValue(t) << 16) | (GetGValue(t) << 8) | GetBValue(t);
         const RECT left = view.LaneRect(0), right = view.LaneRect(1);
         for (int y = 0; y < 61; ++y)
             for (int x = 0; x < 100; ++x) {
                 const bool inLane = c.channelSelect == 2 ||
                                     (c.lane0 && y >= left.top && y < left.bottom) ||
                                     (c.lane1 && y >= right.top && y < right.bottom);
-                const bool changed = before[y * 100 + x] != after[y * 100 + x];
                 // Frames 250..509 are columns 25..50 (column 50 holds 500..509).
-                ASSERT_EQ(changed, inLane && x >= 25 && x <= 50)
+                const bool selected = inLane && x >= 25 && x <= 50;
+                const uint32_t was = before[y * 100 + x] & 0xFFFFFF;
+                ASSERT_EQ(after[y * 100 + x] & 0xFFFFFF, selected ? (was & tint) : was)
                     << "channel " << c.channelSelect << " at " << x << "," << y;
             }
-        zm::DrawSelection(bitmap.dc(), view, 250, 509, c.channelSelect);
-        EXPECT_EQ(bitmap.Pixels(), before);
     }
 }
 
