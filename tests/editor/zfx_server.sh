@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# ./zfx starts Wine's server and services detached from the caller's standard handles and keeps
+# them after the run: on a prefix of its own (a copy of the test prefix's registry sharing its
+# drive), a first run whose output goes into a pipe returns when the editor ends, the server and
+# services left behind hold none of the caller's handles (a service holding the pipe keeps its
+# reader waiting until the server ends), the server is still there afterwards, and ./zfx stop
+# ends it.
+source "$(dirname "$0")/common.bash"
+export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 ZFX_WINE_IDLE=300
+zfx="$ZFX_ROOT/zfx"
+prefix="$work/prefix"
+mkdir -p "$prefix"
+cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/dosdevices" "$prefix/"
+ln -s "$WINEPREFIX/drive_c" "$prefix/drive_c"
+export WINEPREFIX="$prefix"
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+server_running() { # a server working in this prefix's folder
+    local id p
+    id="$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")"
+    for p in $(pgrep -x 'wineserver(32|64)?'); do
+        case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$id") return 0 ;; esac
+    done
+    return 1
+}
+
+server_running && fail "a server for the new prefix runs before the first run"
+# The guard only catches a hang (the server would stay ZFX_WINE_IDLE seconds); it measures nothing.
+set +o pipefail
+timeout 120 "$zfx" run Mute -o "$work/out.wav" 2>&1 | cat >"$work/log.txt"
+status="${PIPESTATUS[0]}"
+set -o pipefail
+[ "$status" -eq 0 ] || fail "run into a pipe: exit $status: $(cat "$work/log.txt")"
+grep -q '^Mute: ok' "$work/log.txt" || fail "run into a pipe: no summary: $(cat "$work/log.txt")"
+[ -s "$work/out.wav" ] || fail "run into a pipe: no output"
+server_running || fail "the server ended with the run"
+# What stays of the prefix after the run (the server, the services) holds no pipe of a caller.
+for p in $(pgrep -f -x '.*(wineserver|\.exe).*'); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+    for fd in 0 1 2; do
+        case "$(readlink "/proc/$p/fd/$fd" 2>/dev/null)" in
+            pipe:*) fail "$(tr '\0' ' ' <"/proc/$p/cmdline") kept a pipe as handle $fd" ;;
+        esac
+    done
+done
+timeout 120 "$zfx" run Mute -o "$work/out2.wav" -q </dev/null | cat || fail "second run"
+"$zfx" stop
+server_running && fail "./zfx stop left the server running"
+finish
