@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # ./zfx starts Wine's server and services detached from the caller's standard handles and keeps
-# them after the run: on a prefix of its own (a copy of the test prefix's registry sharing its
-# drive), a first run whose output goes into a pipe returns when the editor ends, the server and
-# services left behind hold none of the caller's handles (a service holding the pipe keeps its
-# reader waiting until the server ends), the server is still there afterwards, and ./zfx stop
-# ends it.
+# them after the run. On a prefix of its own (the test prefix's registry and user folders
+# copied, its system folders shared): a first run whose output goes into a pipe returns when the
+# editor ends, the server and services left behind hold none of the caller's handles (a service
+# holding the pipe keeps its reader waiting until the server ends), the server is still there
+# afterwards, and ./zfx stop ends it.
 source "$(dirname "$0")/common.bash"
 export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 ZFX_WINE_IDLE=300
 zfx="$ZFX_ROOT/zfx"
 prefix="$work/prefix"
 mkdir -p "$prefix"
 cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/dosdevices" "$prefix/"
-ln -s "$WINEPREFIX/drive_c" "$prefix/drive_c"
+# Its own user folders (temporary files included), the system folders shared.
+mkdir -p "$prefix/drive_c"
+for d in windows "Program Files" ProgramData; do ln -s "$WINEPREFIX/drive_c/$d" "$prefix/drive_c/$d"; done
+tar -C "$WINEPREFIX/drive_c" --exclude='users/*/Temp/*' -cf - users | tar -C "$prefix/drive_c" -xf -
 export WINEPREFIX="$prefix"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
