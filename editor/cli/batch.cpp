@@ -487,7 +487,7 @@ int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<
     PrintWarnings(report.warnings); // each names its file; a worker shares the parent's stderr
     ReportStaleFiles(settings.quiet, report);
     if (status == kExitOk && !settings.quiet && !job.steps.empty())
-        *lines = JobSummary(report, batch ? job.input + ": " : "");
+        *lines = JobSummary(report, batch ? job.input + ": " : "", settings.timeFormat);
     return status;
 }
 

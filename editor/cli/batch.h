@@ -35,7 +35,8 @@ int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<
 
 // The lines a finished job shows on standard output: one per step of a chain, then the
 // file's line. `prefix` starts every line (the input's name in a batch).
-std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix);
+std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix,
+                                    TimeFormat format = TimeFormat::Hms);
 
 // run and copy with several inputs, -d or --in-place; `args` is the whole command line, for the
 // workers.

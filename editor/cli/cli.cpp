@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/batch.h"
+#include "cli/help.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 
@@ -14,12 +15,15 @@ int ZelmarMain(const std::vector<std::string>& args) {
         return WorkerVerb(std::vector<std::string>(args.begin() + 1, args.end()));
     Options o;
     std::string why;
-    if (!ParseOptions(args, &o, &why)) return UsageError(why);
-    if (o.verb == "help") {
-        std::fputs(UsageText(), stdout);
+    const bool parsed = ParseOptions(args, &o, &why);
+    SetHelpTopic(o.verb == "help" || o.verb == "version" ? "" : o.verb);
+    if (!parsed) return UsageError(why);
+    if (o.verb == "help") return HelpVerb(o);
+    if (o.verb == "version") {
+        std::printf("%s\n", VersionLine().c_str());
         return kExitOk;
     }
-    if (o.verb == "list") return ListVerb();
+    if (o.verb == "list") return ListVerb(o);
     if (o.verb == "describe") return DescribeVerb(o);
     // A Windows console hands `*` and `?` over as they are: the editor expands them itself.
     o.inputs = ExpandInputs(o.inputs);

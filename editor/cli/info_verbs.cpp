@@ -18,7 +18,7 @@
 
 namespace zm {
 
-int ListVerb() {
+int ListVerb(const Options& o) {
     std::string why;
     const Plugin* found = ThePlugin(&why);
     if (!found) {

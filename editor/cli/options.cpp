@@ -1,8 +1,10 @@
 // Command-line parsing: every verb's arguments, checked before anything is loaded.
 #include "cli/options.h"
 
+#include "cli/help.h"
 #include "document/bytes.h"
 #include "document/wav_file.h"
+#include "zelkrn32_ext.h"
 
 #include <windows.h>
 
@@ -26,22 +28,52 @@ bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
     return true;
 }
 
-bool ParseFrame(const std::string& text, int32_t* value) {
-    int64_t v;
-    if (!ParseCount(text, 0x7FFFFFFF, &v)) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
-}
+// Every option and the verbs it applies to.
+struct OptionUse {
+    const char* name;
+    const char* verbs; // blank-separated
+};
+constexpr OptionUse kOptions[] = {
+    {"-q", "run copy describe info list"},
+    {"--quiet", "run copy describe info list"},
+    {"-o", "run copy"},
+    {"--output", "run copy"},
+    {"-d", "run copy"},
+    {"--output-dir", "run copy"},
+    {"--in-place", "run copy"},
+    {"--backup", "run copy"},
+    {"-j", "run copy"},
+    {"--jobs", "run copy"},
+    {"--block-size", "run copy describe"},
+    {"--temp", "run copy"},
+    {"--loop", "run copy"},
+    {"--no-loops", "run copy"},
+    {"--cue", "run copy"},
+    {"--no-cues", "run copy"},
+    {"--json", "describe info list"},
+    {"--preset", "run"},
+    {"--params", "run"},
+    {"--control", "run"},
+    {"--select", "run"},
+    {"--channel", "run"},
+    {"--cursor", "run"},
+    {"--yes", "run"},
+    {"--no", "run"},
+    {"--preview", "run"},
+    {"--undo-check", "run"},
+    {"--time-format", "run"},
+    {"--interactive", "run"},
+    {"--then", "run"},
+};
 
-bool Allowed(const std::string& verb, const std::string& option) {
-    if (option == "-q" || option == "--quiet") return true;
-    if (verb == "run") return true;
-    if (verb == "copy")
-        return option == "-o" || option == "--output" || option == "--block-size" ||
-               option == "-d" || option == "--output-dir" || option == "--in-place" ||
-               option == "--backup" || option == "-j" || option == "--jobs" || option == "--temp";
-    if (verb == "describe") return option == "--block-size";
-    return false;
+// 1: the option applies to the verb; 0: it is an option of another verb; -1: unknown.
+int Applies(const std::string& verb, const std::string& option) {
+    for (const OptionUse& use : kOptions) {
+        if (option != use.name) continue;
+        const std::string verbs = std::string(" ") + use.verbs + " ";
+        return verbs.find(" " + verb + " ") != std::string::npos ? 1 : 0;
+    }
+    return -1;
 }
 
 // The options that take one value or say one thing: given twice, the command line is refused
@@ -56,6 +88,7 @@ const char* SingleKey(const std::string& option) {
         {"--jobs", "-j"},
         {"--backup", "--backup"},
         {"--block-size", "--block-size"},
+        {"--temp", "--temp"},
         {"--temp", "--temp"},
         {"--time-format", "--time-format"},
         {"--preset", "--preset"},
@@ -105,39 +138,6 @@ bool CheckStreamsAndNames(const Options& o, std::string* error) {
 
 } // namespace
 
-const char* UsageText() {
-    return "usage: zelmar list\n"
-           "       zelmar describe COMMAND [IN.wav]\n"
-           "       zelmar run COMMAND [IN.wav] -o OUT.wav [options]\n"
-           "       zelmar run COMMAND [options] --then COMMAND [options] ... [IN.wav] -o OUT.wav\n"
-           "       zelmar run COMMAND ... IN.wav... -d OUTDIR | --in-place [--backup SUFFIX]\n"
-           "       zelmar info IN.wav...\n"
-           "       zelmar copy [IN.wav] -o OUT.wav | IN.wav... -d OUTDIR | --in-place\n"
-           "options of run:\n"
-           "  --preset NAME|N        load a built-in preset by name or index\n"
-           "  --params \"v1 v2 ...\"   the parameter block's values\n"
-           "  --control ID=VALUE     set a dialog control (repeatable)\n"
-           "  --select FIRST:LAST    the selection in frames, inclusive (default: everything)\n"
-           "  --channel left|right|both\n"
-           "  --cursor POS           the cursor, a frame (default 0)\n"
-           "  --yes | --no           how message boxes are answered (default: their default)\n"
-           "  --preview PREVIEW.wav  run the dialog's preview on a copy and save that copy\n"
-           "  --block-size BYTES     the cache window of the document\n"
-           "  --undo-check           undo and redo the command and check the document\n"
-           "  --then COMMAND         run another command on the result (its options follow it)\n"
-           "  --time-format hms|samples|seconds\n"
-           "  --interactive          show the dialog and message boxes to the user\n"
-           "  --temp FOLDER          the folder for the working files (default: the temp folder)\n"
-           "  -q                     no summary line, no message texts, no progress\n"
-           "  -d OUTDIR              write each result under its input's name into OUTDIR\n"
-           "  --in-place             replace each input with its result\n"
-           "  --backup SUFFIX        with --in-place: keep each old file as NAME+SUFFIX\n"
-           "  -j N                   process N files at once (default: the processors, at most "
-           "16)\n"
-           "Without IN.wav the command works on a built-in demo sound. IN.wav may be - (a WAV on\n"
-           "standard input) and -o - writes the WAV to standard output.\n";
-}
-
 bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
     *o = Options{};
     // Nothing undoes a command-line run but its own undo check (--undo-check keeps undo).
@@ -145,14 +145,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
     if (args.empty()) return Fail(error, "no verb given");
     o->verb = args[0];
     if (o->verb == "--help" || o->verb == "-h" || o->verb == "/?") o->verb = "help";
+    if (o->verb == "--version") o->verb = "version";
     const std::string& verb = o->verb;
     if (verb != "list" && verb != "describe" && verb != "run" && verb != "info" && verb != "copy" &&
-        verb != "help")
-        return Fail(error, "unknown verb \"" + verb + "\"");
+        verb != "help" && verb != "version") {
+        o->verb.clear();
+        return Fail(error, "unknown verb \"" + args[0] + "\"");
+    }
 
     std::vector<std::string> positional;
     std::vector<std::string> runSeen;  // single options of the run given so far
     std::vector<std::string> stepSeen; // and of the current step
+    bool noLoops = false, noCues = false;
     o->steps.emplace_back();
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -168,21 +172,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             positional.push_back(a);
             continue;
         }
+        const int applies = Applies(verb, a);
+        if (applies < 0) return Fail(error, "unknown option " + a);
+        if (applies == 0) return Fail(error, "option " + a + " does not apply to '" + verb + "'");
         if (a == "--then") {
-            if (verb != "run") return Fail(error, "option --then does not apply to '" + verb + "'");
             if (step.command.empty()) return Fail(error, "--then must follow a command name");
             o->steps.emplace_back();
             stepSeen.clear();
             continue;
         }
-        if (!Allowed(verb, a) &&
-            (a == "-o" || a == "--output" || a == "--preset" || a == "--params" ||
-             a == "--control" || a == "--select" || a == "--channel" || a == "--cursor" ||
-             a == "--yes" || a == "--no" || a == "--preview" || a == "--block-size" ||
-             a == "--undo-check" || a == "--time-format" || a == "--interactive" || a == "-d" ||
-             a == "--output-dir" || a == "--in-place" || a == "--backup" || a == "-j" ||
-             a == "--jobs" || a == "--temp"))
-            return Fail(error, "option " + a + " does not apply to '" + verb + "'");
         if (const char* key = SingleKey(a)) {
             std::vector<std::string>& seen = StepOption(key) ? stepSeen : runSeen;
             for (const std::string& k : seen)
@@ -251,12 +249,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             step.controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
         } else if (a == "--select") {
             if (!value(&v)) return false;
-            const size_t colon = v.find(':');
-            if (colon == std::string::npos || !ParseFrame(v.substr(0, colon), &step.selFirst) ||
-                !ParseFrame(v.substr(colon + 1), &step.selLast))
-                return Fail(error, "option --select wants FIRST:LAST in frames, not \"" + v + "\"");
-            if (step.selFirst > step.selLast)
-                return Fail(error, "option --select: the first frame comes after the last");
+            std::string why;
+            if (!ParseRange(v, &step.selectAt, &why)) return Fail(error, "option --select " + why);
+            const Position& first = step.selectAt.first;
+            const Position& last = step.selectAt.last;
+            if (first.kind == Position::Kind::Frame && last.kind == Position::Kind::Frame &&
+                !step.selectAt.isLength) {
+                if (first.frame > 0x7FFFFFFF || last.frame > 0x7FFFFFFF)
+                    return Fail(error, "option --select wants FIRST:LAST with frames up to "
+                                       "2147483647, not \"" +
+                                           v + "\"");
+                if (first.frame > last.frame)
+                    return Fail(error,
+                                "option --select " + v + ": the first frame comes after the last");
+                step.selFirst = static_cast<int32_t>(first.frame);
+                step.selLast = static_cast<int32_t>(last.frame);
+            }
             step.hasSelect = true;
         } else if (a == "--channel") {
             if (!value(&v)) return false;
@@ -271,8 +279,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             step.hasChannel = true;
         } else if (a == "--cursor") {
             if (!value(&v)) return false;
-            if (!ParseFrame(v, &step.cursor))
-                return Fail(error, "option --cursor wants a frame number, not \"" + v + "\"");
+            std::string why;
+            if (!ParsePosition(v, &step.cursorAt, &why))
+                return Fail(error, "option --cursor " + why);
+            if (step.cursorAt.kind == Position::Kind::Frame) {
+                if (step.cursorAt.frame > 0x7FFFFFFF)
+                    return Fail(error, "option --cursor " + v + ": frames go up to 2147483647");
+                step.cursor = static_cast<int32_t>(step.cursorAt.frame);
+            }
             step.hasCursor = true;
         } else if (a == "--yes" || a == "--no") {
             const int32_t answer = a == "--yes" ? IDYES : IDNO;
@@ -282,14 +296,37 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         } else if (a == "--block-size") {
             if (!value(&v)) return false;
             int64_t n;
-            if (!ParseCount(v, 1 << 26, &n) || n < 4 || n % 4 != 0)
-                return Fail(error, "option --block-size wants a number of bytes from 4 to 67108864 "
-                                   "that is a multiple of 4, not \"" +
-                                       v + "\"");
+            if (!ParseCount(v, kZkMaxBlockSize, &n) || n < kZkMinBlockSize || n % 4 != 0)
+                return Fail(error, "option --block-size wants a number of bytes from " +
+                                       std::to_string(kZkMinBlockSize) + " to " +
+                                       std::to_string(kZkMaxBlockSize) +
+                                       " that is a multiple of 4, not \"" + v + "\"");
             o->run.blockSize = static_cast<uint32_t>(n);
         } else if (a == "--temp") {
             if (!value(&o->run.tempFolder)) return false;
             if (o->run.tempFolder.empty()) return Fail(error, "option --temp needs a folder");
+        } else if (a == "--json") {
+            o->json = true;
+        } else if (a == "--loop") {
+            if (!value(&v)) return false;
+            PositionRange loop;
+            std::string why;
+            if (!ParseRange(v, &loop, &why)) return Fail(error, "option --loop " + why);
+            o->run.markers.setLoops = true;
+            o->run.markers.loops.push_back(loop);
+        } else if (a == "--no-loops") {
+            o->run.markers.setLoops = true;
+            noLoops = true;
+        } else if (a == "--cue") {
+            if (!value(&v)) return false;
+            Position cue;
+            std::string why;
+            if (!ParsePosition(v, &cue, &why)) return Fail(error, "option --cue " + why);
+            o->run.markers.setCues = true;
+            o->run.markers.cues.push_back(cue);
+        } else if (a == "--no-cues") {
+            o->run.markers.setCues = true;
+            noCues = true;
         } else if (a == "--interactive") {
             o->run.interactive = true;
         } else if (a == "--undo-check") {
@@ -324,6 +361,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
             optional = SIZE_MAX;
         } else if (verb == "copy") {
             optional = SIZE_MAX;
+        } else if (verb == "help") {
+            optional = 1;
         }
     }
     if (positional.size() > optional)
@@ -354,6 +393,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                     return Fail(error, "option --preview works on one input, not " +
                                            std::to_string(o->inputs.size()));
     }
+    if (noLoops && !o->run.markers.loops.empty())
+        return Fail(error, "options --loop and --no-loops exclude each other");
+    if (noCues && !o->run.markers.cues.empty())
+        return Fail(error, "options --cue and --no-cues exclude each other");
     if (!o->backupSuffix.empty() && !o->inPlace)
         return Fail(error, "option --backup needs --in-place");
     return CheckStreamsAndNames(*o, error);

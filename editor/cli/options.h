@@ -22,7 +22,7 @@ namespace zm {
 // A parsed command line. `run` is a chain: the steps in order, each with its own options
 // (--then starts the next one); describe has one step naming the command.
 struct Options {
-    std::string verb; // "list", "describe", "run", "info", "copy", "help"
+    std::string verb; // "list", "describe", "run", "info", "copy", "help", "version"
     std::vector<Step> steps;
     std::vector<std::string> inputs; // empty: the built-in demo sound
     std::string output;              // -o: the one output of one input
@@ -31,6 +31,7 @@ struct Options {
     std::string backupSuffix;        // --backup: with --in-place, the old file keeps this suffix
     int32_t jobs = 1;                // -j: files processed at once (default: the processors)
     bool jobsGiven = false;          // -j was on the command line
+    bool json = false;               // --json: list, describe and info write JSON
     RunSettings run;                 // what holds for every step
 
     // The first input, or "" for the demo sound.
@@ -45,10 +46,7 @@ constexpr int32_t kMaxJobs = 64;
 constexpr int32_t kDefaultMaxJobs = 16;
 
 // Parses the arguments after the program name. False with one line in `error` for a bad
-// command line (the caller prints it with the usage and exits with 1).
+// command line (the caller prints it with the hint to the verb's help and exits with 1).
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
-
-// The usage text.
-const char* UsageText();
 
 } // namespace zm

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/help.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "document/bytes.h"
@@ -22,12 +23,19 @@
 namespace zm {
 
 void Error(const char* format, ...) {
-    std::fputs("zelmar: ", stderr);
+    char text[2048];
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    // The layers below name the program 'zelmar' in their hints; the user may know it by
+    // another name.
+    std::string line = text;
+    const std::string name = ProgramName();
+    for (size_t at = line.find("'zelmar "); name != "zelmar" && at != std::string::npos;
+         at = line.find("'zelmar ", at + 1))
+        line.replace(at + 1, 6, name);
+    std::fprintf(stderr, "zelmar: %s\n", line.c_str());
     std::fflush(stderr);
 }
 
@@ -48,7 +56,8 @@ void ReportStaleFiles(bool quiet, const JobReport& report) {
 
 int UsageError(const std::string& text) {
     Error("%s", text.c_str());
-    std::fputs(UsageText(), stderr);
+    std::fprintf(stderr, "%s\n", HelpHint().c_str());
+    std::fflush(stderr);
     return kExitUsage;
 }
 

@@ -27,8 +27,15 @@ std::string ChannelsChanged(const ChangeStats& s, int32_t channels) {
     return s.channelChanged[0] ? "left channel" : "right channel";
 }
 
+// " from 00:00:01.000 to 00:00:02.500" in the run's time format; nothing when that is samples.
+std::string RangeTimes(int32_t first, int32_t last, int32_t rate, TimeFormat format) {
+    const int32_t kind = static_cast<int32_t>(format);
+    if (format == TimeFormat::Samples) return "";
+    return ", from " + FormatFrames(first, rate, kind) + " to " + FormatFrames(last, rate, kind);
+}
+
 std::string Summary(const std::string& name, const SoundShape& beforeShape,
-                    const SoundShape& afterShape, const ChangeStats& s) {
+                    const SoundShape& afterShape, const ChangeStats& s, TimeFormat format) {
     const SoundShape* before = &beforeShape;
     const SoundShape* after = &afterShape;
     std::string text = name + ": " + ResultMeaning(0) + "; ";
@@ -49,13 +56,15 @@ std::string Summary(const std::string& name, const SoundShape& beforeShape,
         if (s.estimated)
             text += "frames " + std::to_string(s.firstFrame) + " to " +
                     std::to_string(s.lastFrame) + " processed (" +
-                    ChannelsChanged(s, after->channels) + ")";
+                    ChannelsChanged(s, after->channels) + ")" +
+                    RangeTimes(s.firstFrame, s.lastFrame, rate, format);
         else if (s.changedFrames == 0)
             text += "no samples changed";
         else
             text += Frames(s.changedFrames) + " changed between " + std::to_string(s.firstFrame) +
                     " and " + std::to_string(s.lastFrame) + " (" +
-                    ChannelsChanged(s, after->channels) + ")";
+                    ChannelsChanged(s, after->channels) + ")" +
+                    RangeTimes(s.firstFrame, s.lastFrame, rate, format);
         text += "; " + Frames(after->frames) + ", " + ChannelWord(after->channels) + ", " +
                 std::to_string(after->bitsPerSample) + "-bit (" + Seconds(after->frames, rate) +
                 ")";
@@ -85,7 +94,8 @@ std::string StepLine(size_t index, const std::string& name, const SoundShape& be
 
 } // namespace
 
-std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix) {
+std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix,
+                                    TimeFormat format) {
     std::vector<std::string> lines;
     const size_t n = report.steps.size();
     for (size_t i = 0; i < n; ++i) {
@@ -101,7 +111,7 @@ std::vector<std::string> JobSummary(const JobReport& report, const std::string& 
     std::string name = n ? report.steps[0].name : "";
     for (size_t i = 1; i < n; ++i)
         name += ", " + report.steps[i].name;
-    lines.push_back(prefix + Summary(name, report.before, report.after, report.stats));
+    lines.push_back(prefix + Summary(name, report.before, report.after, report.stats, format));
     return lines;
 }
 

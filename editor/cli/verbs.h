@@ -11,7 +11,8 @@
 
 namespace zm {
 
-int ListVerb();
+int ListVerb(const Options& o);
+int HelpVerb(const Options& o);
 int InfoVerb(const Options& o);
 int CopyVerb(const Options& o);
 int DescribeVerb(const Options& o);
@@ -26,7 +27,7 @@ void ReportStaleFiles(bool quiet, const JobReport& report);
 void Error(const char* format, ...);
 // Each warning as one line "zelmar: warning: ..." on standard error.
 void PrintWarnings(const std::vector<std::string>& warnings);
-// A bad command line: the reason and the usage; returns kExitUsage.
+// A bad command line: the reason, then the hint to the verb's help; returns kExitUsage.
 int UsageError(const std::string& text);
 
 std::string Seconds(int32_t frames, int32_t rate);

@@ -16,6 +16,7 @@
 #include "document/stop.h"
 #include "document/wav_file.h"
 #include "run/interrupt.h"
+#include "run/param_fields.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
@@ -43,19 +44,34 @@ std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, boo
     return "";
 }
 
-// The step's selection, channel and cursor checked against the sound.
-bool CheckStepRange(const Step& step, SoundFile* sf, std::string* error) {
-    const int32_t length = sf->lengthSamples;
-    if (step.hasSelect && step.selLast >= length)
-        return Fail(error, "--select " + std::to_string(step.selFirst) + ":" +
-                               std::to_string(step.selLast) +
+// The step's selection and cursor placed on the sound (times and "end" become frames) and,
+// with the channel, checked against it.
+bool PlaceStep(Step* step, SoundFile* sf, std::string* error) {
+    const int32_t length = sf->lengthSamples, rate = sf->samplesPerSec;
+    if (step->hasSelect && step->selectAt.Given()) {
+        if (!PlaceRange(step->selectAt, "--select", rate, length, &step->selFirst, &step->selLast,
+                        error))
+            return false;
+    } else if (step->hasSelect && step->selLast >= length) {
+        return Fail(error, "--select " + std::to_string(step->selFirst) + ":" +
+                               std::to_string(step->selLast) +
                                " reaches past the end of the sound (" + std::to_string(length) +
                                " frames)");
-    if (step.hasCursor && step.cursor > length)
-        return Fail(error, "--cursor " + std::to_string(step.cursor) +
+    }
+    if (step->hasCursor && step->cursorAt.Given()) {
+        const int64_t at = PlacePosition(step->cursorAt, rate, length);
+        if (at > length)
+            return Fail(error, "--cursor " + step->cursorAt.text + " is frame " +
+                                   std::to_string(at) + ", past the end of the sound (0 to " +
+                                   std::to_string(length) + ", " + FormatFrames(length, rate, 0) +
+                                   ")");
+        step->cursor = static_cast<int32_t>(at);
+    } else if (step->hasCursor && step->cursor > length) {
+        return Fail(error, "--cursor " + std::to_string(step->cursor) +
                                " lies past the end of the sound (" + std::to_string(length) +
                                " frames)");
-    if (step.channel == 1 && sf->channels == 1)
+    }
+    if (step->channel == 1 && sf->channels == 1)
         return Fail(error, "--channel right needs a stereo sound");
     return true;
 }
@@ -101,17 +117,26 @@ const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::stri
                         " has no dialog: --preset, --params, --control and --preview do not apply");
         return nullptr;
     }
+    // The block's values are checked here, before anything is loaded, against the ranges the
+    // validator would clamp them into without a word.
+    if (step.hasParams) {
+        std::vector<int64_t> values;
+        const CommandFields* table = FieldsOf(command->Name());
+        if (table && !CheckParams(*table, step.params, &values, error)) return nullptr;
+    }
     return command;
 }
 
-int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& step,
+int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
             const RunSettings& settings, StepReport* report, std::string* error) {
     SoundFile* sf = sound->sf;
+    Step placed = given;
+    const Step& step = placed;
     const std::string name = command.Name();
     report->name = name;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
-    if (!CheckStepRange(step, sf, error)) return kExitUsage;
+    if (!PlaceStep(&placed, sf, error)) return kExitUsage;
 
     ZkSetOption("interactive", settings.interactive ? 1 : 0);
     ZkSetOption("answer", step.answer);
@@ -311,6 +336,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     report->warnings = sound.warnings;
     if (loaded != kExitOk) return loaded;
     SoundFile* sf = sound.sf;
+    if (!ApplyMarkerEdit(sf, settings.markers, error)) return kExitUsage;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
 

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "document/document_io.h"
+#include "run/markers.h"
 #include "run/plugin_table.h"
+#include "run/positions.h"
 
 namespace zm {
 
@@ -48,6 +50,10 @@ struct Step {
     int32_t channel = 2; // 0 left, 1 right, 2 both
     bool hasCursor = false;
     int32_t cursor = 0;
+    // The selection and cursor as written, when they need the sound to become frames (a time,
+    // "end", FIRST+LENGTH); RunStep places them on the sound into the frames above.
+    PositionRange selectAt;
+    Position cursorAt;
     int32_t answer = 0;  // message boxes: IDYES, IDNO, or 0 (the box's default)
     std::string preview; // save the dialog's preview copy here (empty: no preview)
     // The whole block a dialog confirmed when a batch's settings were chosen (ChooseSettings);
@@ -70,6 +76,7 @@ struct RunSettings {
     HWND owner = nullptr;     // owner of dialogs and message boxes; null: a hidden window
     uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
     std::string tempFolder;   // where the working files go; empty: the temp folder
+    MarkerEdit markers;       // loops and cues that replace the input's before the first step
 };
 
 // fileFlags: the settings are being chosen for a batch of files. Commands without a dialog

@@ -65,6 +65,121 @@ void ClickButton(HWND dialog, HWND button, int wantedCheck) {
     Notify(dialog, button, BN_CLICKED);
 }
 
+// The items of a combo box or list box, quoted and separated by commas.
+std::string ListItems(HWND control, bool combo) {
+    const LRESULT count = SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    std::string items;
+    for (LRESULT i = 0; i < count; ++i) {
+        char text[256] = "";
+        const LRESULT length = SendMessageA(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        if (length >= 0 && length < static_cast<LRESULT>(sizeof text))
+            SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i,
+                         reinterpret_cast<LPARAM>(text));
+        items += std::string(i ? ", " : "") + "\"" + text + "\"";
+    }
+    return items;
+}
+
+// A number as an edit shows it: decimal, or a time with ':' between fields of 60; `step` is
+// half the unit of its last digit (how far two texts may differ and still say the same).
+bool EditNumber(const std::string& text, double* value, double* step) {
+    double total = 0, field = 0, scale = 1;
+    bool digits = false, dot = false, negative = false;
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (dot) {
+                scale /= 10;
+                field += (c - '0') * scale;
+            } else {
+                field = field * 10 + (c - '0');
+            }
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else if (c == ',' && digits && !dot) {
+            // a thousands separator, as the dialogs write large numbers
+        } else if (c == ':' && digits && !dot) {
+            total = (total + field) * 60;
+            field = 0;
+            digits = false;
+        } else if (c == ' ') {
+            break;
+        } else {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] != ' ') return false;
+    if (!digits) return false;
+    *value = (negative ? -1 : 1) * (total + field);
+    *step = scale / 2;
+    return true;
+}
+
+// The text of the static caption nearest before a control, for messages.
+std::string CaptionBefore(HWND control) {
+    for (HWND w = GetWindow(control, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        char text[256] = "";
+        GetWindowTextA(w, text, sizeof text);
+        const std::string cls = ClassOf(w);
+        if (text[0] &&
+            (lstrcmpiA(cls.c_str(), "Static") == 0 || lstrcmpiA(cls.c_str(), "Button") == 0)) {
+            std::string caption;
+            for (const char* p = text; *p; ++p)
+                if (*p != '&') caption += *p == '\n' ? ' ' : *p;
+            return caption;
+        }
+    }
+    return "";
+}
+
+// What was typed into edits must be what the dialog takes: the block the dialog would confirm
+// is shown, and each edit's text compared with what was typed. A text that is not a number, or
+// one outside the field's range (the dialog shows the end of the range instead), is refused
+// rather than dropped or clamped without a word.
+bool CheckTypedEdits(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
+                     std::string* error) {
+    std::vector<int> edits;
+    for (int i = 0; i < script.controlCount && script.controls != nullptr; ++i) {
+        HWND control = GetDlgItem(dialog, script.controls[i].id);
+        if (control && lstrcmpiA(ClassOf(control).c_str(), "Edit") == 0) edits.push_back(i);
+    }
+    if (edits.empty()) return true;
+    std::vector<int32_t> block(info->paramsSize / 4);
+    memcpy(block.data(), info->params, info->paramsSize);
+    if (SendPdm(dialog, PDM_GETPARAMS, 0xFFFF, block.data()) == 0) return true;
+    SendPdm(dialog, PDM_SETPARAMS, 0, block.data());
+    PumpMessages();
+    for (int i : edits) {
+        const ZuControlSetting& setting = script.controls[i];
+        HWND control = GetDlgItem(dialog, setting.id);
+        const std::string typed = setting.value ? setting.value : "";
+        char shown[256] = "";
+        GetWindowTextA(control, shown, sizeof shown);
+        const std::string caption = CaptionBefore(control);
+        const std::string what = "--control " + std::to_string(setting.id) + "=" + typed +
+                                 ": edit " + std::to_string(setting.id) +
+                                 (caption.empty() ? "" : " (\"" + caption + "\")");
+        double a = 0, b = 0, stepA = 0, stepB = 0;
+        if (!EditNumber(typed, &a, &stepA)) {
+            *error = what + " takes a number";
+            return false;
+        }
+        if (!EditNumber(shown, &b, &stepB)) continue; // the dialog shows words: nothing to compare
+        const double tolerance = (stepA > stepB ? stepA : stepB) * 1.0001;
+        if (a - b > tolerance || b - a > tolerance) {
+            *error = what + " is outside its range; the dialog would take \"" + shown + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error) {
     const std::string id = std::to_string(setting.id);
     HWND control = GetDlgItem(dialog, setting.id);
@@ -92,8 +207,10 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
                            type == BS_AUTO3STATE;
         const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
         if (check) {
-            if (!isNumber || number < 0 || number > 2) {
-                *error = "check box " + id + " takes 0 or 1, not \"" + value + "\"";
+            const bool threeState = type == BS_3STATE || type == BS_AUTO3STATE;
+            if (!isNumber || number < 0 || number > (threeState ? 2 : 1)) {
+                *error = "check box " + id + " takes 0 or 1" + (threeState ? " (2: both)" : "") +
+                         ", not \"" + value + "\"";
                 return false;
             }
             if (SendMessageA(control, BM_GETCHECK, 0, 0) != number)
@@ -119,7 +236,8 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
         if (index < 0 && isNumber && number >= 0 && number < count)
             index = static_cast<LRESULT>(number);
         if (index < 0) {
-            *error = "list " + id + " has no item \"" + value + "\"";
+            *error = "list " + id + " has no item \"" + value +
+                     "\" (its items: " + ListItems(control, combo) + ")";
             return false;
         }
         SendMessageA(control, combo ? CB_SETCURSEL : LB_SETCURSEL, index, 0);
@@ -128,8 +246,12 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
     }
     const ControlKind kind = KindOf(control);
     if (kind == ControlKind::Fader || kind == ControlKind::Trackbar) {
-        if (!isNumber || number < INT32_MIN || number > INT32_MAX) {
-            *error = "slider " + id + " takes a position, not \"" + value + "\"";
+        const ControlState* st = ControlOf(control);
+        const long long low = st ? st->min : INT32_MIN, high = st ? st->max : INT32_MAX;
+        if (!isNumber || number < low || number > high) {
+            *error = "--control " + id + "=" + value + ": slider " + id +
+                     " takes a position from " + std::to_string(low) + " to " +
+                     std::to_string(high);
             return false;
         }
         SliderDragTo(control, static_cast<int32_t>(number));
@@ -287,6 +409,7 @@ bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scri
         if (!SetControl(dialog, script.controls[i], error)) return false;
         PumpMessages();
     }
+    if (!CheckTypedEdits(dialog, info, script, error)) return false;
     if (script.block != nullptr) {
         if (script.blockSize != static_cast<int32_t>(info->paramsSize)) {
             *error = "the chosen settings have " + std::to_string(script.blockSize) +

@@ -358,7 +358,7 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
         return nullptr;
     }
     const uint32_t blockSize = setup->blockSize ? setup->blockSize : kDefaultBlockSize;
-    if (blockSize < 4 || blockSize % 4 != 0 || blockSize > (1u << 24)) {
+    if (blockSize < kZkMinBlockSize || blockSize % 4 != 0 || blockSize > kZkMaxBlockSize) {
         SetLastErrorText("a cache block of %u bytes: it must be a multiple of 4 from 4 to 16 MB",
                          blockSize);
         return nullptr;

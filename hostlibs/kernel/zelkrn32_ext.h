@@ -9,6 +9,11 @@
 
 #include "sound_file.h"
 
+// The cache window a document accepts: from 4 bytes (one stereo frame) to 16 MB, a multiple of
+// 4 (whole frames of either channel count).
+constexpr uint32_t kZkMinBlockSize = 4;
+constexpr uint32_t kZkMaxBlockSize = 1u << 24;
+
 struct ZkDocumentSetup {
     int32_t samplesPerSec;
     int32_t channels;      // 1 or 2

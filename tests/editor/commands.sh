@@ -101,20 +101,29 @@ grep -q '^Convert to 8-Bit: ok; 3000 frames, stereo, 16-bit -> 8-bit' "$work/out
 
 # Scripts that cannot be played are bad command lines, and nothing is written.
 rm -f "$work/out.wav"
-for how in "--preset 99" "--preset Nonsense" "--params abc" "--control 999=1"; do
+for how in "--preset 99" "--preset Nonsense" "--control 999=1"; do
     run run Volume -o "$out" $how
     [ "$rc" -eq 1 ] || fail "Volume $how: exit $rc, wanted 1"
     grep -q 'could not be played' "$work/err.txt" || fail "Volume $how: $(cat "$work/err.txt")"
 done
+run run Volume -o "$out" --params abc
+[ "$rc" -eq 1 ] || fail "Volume --params abc: exit $rc, wanted 1"
+grep -q 'option --params: gain wants a whole number' "$work/err.txt" || fail "Volume --params abc: $(cat "$work/err.txt")"
 run run "DC Offset" -o "$out" --preview "$(winpath "$work/preview2.wav")"
 [ "$rc" -eq 1 ] || fail "DC Offset --preview: exit $rc, wanted 1"
 [ -e "$work/out.wav" ] || [ -e "$work/preview2.wav" ] && fail "files written by refused runs"
 
-# Bad command lines: exit 1 with the usage.
+# Bad command lines: exit 1, the reason on one line and the hint to the verb's help on the
+# next, not the whole usage.
 bad_line() {
     run "$@"
     [ "$rc" -eq 1 ] || fail "$*: exit $rc, wanted 1"
-    grep -q '^usage: zelmar' "$work/err.txt" || fail "$*: no usage on standard error"
+    [ "$(lines "$work/err.txt")" -eq 2 ] || fail "$*: wanted 2 lines on standard error: $(cat "$work/err.txt")"
+    head -1 "$work/err.txt" | grep -q '^zelmar: ' || fail "$*: no reason: $(cat "$work/err.txt")"
+    local topic="$1"
+    [ "$topic" = frobnicate ] && topic=""
+    [ "$(tail -1 "$work/err.txt")" = "try 'zelmar help${topic:+ $topic}'" ] ||
+        fail "$*: hint: $(tail -1 "$work/err.txt")"
 }
 bad_line run Mute
 bad_line run Nothing -o "$out"

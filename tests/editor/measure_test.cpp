@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document_io.h"
@@ -20,8 +20,8 @@ namespace {
 
 SoundFile* Make(const std::vector<int16_t>& samples, int channels) {
     const ZkDocumentSetup setup{8000, channels, 16, 0, nullptr};
-    SoundFile* sf = ZkCreateDocument(&setup, samples.data(),
-                                     static_cast<int32_t>(samples.size() / channels));
+    SoundFile* sf =
+        ZkCreateDocument(&setup, samples.data(), static_cast<int32_t>(samples.size() / channels));
     EXPECT_NE(sf, nullptr) << KernelError();
     return sf;
 }
@@ -140,8 +140,8 @@ TEST(ChangeMeasure, TheInputIsReadAgainAsItWasLoaded) {
             for (const auto& [first, count] : {std::pair{0, 1001}, {1, 7}, {500, 501}, {1000, 1}}) {
                 std::vector<int16_t> range(static_cast<size_t>(count) * channels);
                 ASSERT_TRUE(ReadWavFrameRange(source, layout, first, count, range.data()));
-                EXPECT_TRUE(std::equal(range.begin(), range.end(),
-                                       loaded.begin() + first * channels))
+                EXPECT_TRUE(
+                    std::equal(range.begin(), range.end(), loaded.begin() + first * channels))
                     << first << "+" << count;
             }
             std::vector<int16_t> spare(4);
