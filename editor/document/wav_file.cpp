@@ -53,7 +53,7 @@ bool FileSource::Open(const std::string& path, std::string* error) {
     // Shared for deleting as well: a save in place keeps the old file under a second name (a hard
     // link) while the input is still read, and that name must go again when the save fails.
     file_ =
-        CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        CreateFileW(Widen(FullPath(path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return Fail(error, SystemErrorText(GetLastError()));
     LARGE_INTEGER size;
@@ -172,8 +172,29 @@ bool SaveToStandardOutput(const std::function<bool(ByteSink&, std::string*)>& wr
     return ok || Fail(error, why);
 }
 
+namespace {
+
+// A Linux path ("/home/u/in.wav") in Windows form, from Wine's own mapping (its kernel32 exports
+// wine_get_dos_file_name, looked up at run time so the editor still runs on Windows). Anything
+// else, and a name Wine cannot map, stays as it is: a Windows path keeps working, and a path
+// starting with one '/' is otherwise taken from the root of the current drive.
+std::wstring SystemPath(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path[1] == '/') return Widen(path);
+    typedef WCHAR*(CDECL * DosName)(const char*);
+    static const DosName dosName = reinterpret_cast<DosName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (!dosName) return Widen(path);
+    WCHAR* dos = dosName(path.c_str());
+    if (!dos) return Widen(path);
+    std::wstring out = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    return out;
+}
+
+} // namespace
+
 std::string FullPath(const std::string& path) {
-    const std::wstring w = Widen(path);
+    const std::wstring w = SystemPath(path);
     wchar_t buffer[MAX_PATH * 4];
     const DWORD n =
         GetFullPathNameW(w.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);

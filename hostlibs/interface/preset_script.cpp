@@ -138,16 +138,27 @@ std::string CaptionBefore(HWND control) {
     return "";
 }
 
-// What was typed into edits must be what the dialog takes: the block the dialog would confirm
-// is shown, and each edit's text compared with what was typed. A text that is not a number, or
-// one outside the field's range (the dialog shows the end of the range instead), is refused
-// rather than dropped or clamped without a word.
+// What was typed into edits must be what the dialog takes: once every control is set, the block
+// the dialog would confirm is shown and each edit's text compared with what was typed. A text
+// that is not a number, or one outside the field's range (the dialog shows the end of the range
+// instead), is refused rather than dropped or clamped without a word. An edit changed again
+// later in the script (typed twice, or stepped by its spinner) is not compared: its last value
+// is no longer the typed one.
 bool CheckTypedEdits(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
                      std::string* error) {
     std::vector<int> edits;
     for (int i = 0; i < script.controlCount && script.controls != nullptr; ++i) {
         HWND control = GetDlgItem(dialog, script.controls[i].id);
-        if (control && lstrcmpiA(ClassOf(control).c_str(), "Edit") == 0) edits.push_back(i);
+        if (!control || lstrcmpiA(ClassOf(control).c_str(), "Edit") != 0) continue;
+        bool changedLater = false;
+        for (int j = i + 1; j < script.controlCount; ++j) {
+            HWND later = GetDlgItem(dialog, script.controls[j].id);
+            changedLater |=
+                later == control ||
+                (later && KindOf(later) == ControlKind::Spinner &&
+                 reinterpret_cast<HWND>(SendMessageA(later, FCM_GETBUDDY, 0, 0)) == control);
+        }
+        if (!changedLater) edits.push_back(i);
     }
     if (edits.empty()) return true;
     std::vector<int32_t> block(info->paramsSize / 4);

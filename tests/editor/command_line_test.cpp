@@ -198,6 +198,65 @@ TEST(CommandLine, BatchesTakeSeveralInputsAndOneWayOut) {
     EXPECT_EQ(twoSteps.steps[1].selFirst, 3);
 }
 
+TEST(CommandLine, StepOptionsFollowTheirCommandAndRunOptionsStandAnywhere) {
+    const Options o =
+        Parse({"run",     "-q",           "--select", "1:2",     "Volume",   "--preset", "1",
+               "in.wav",  "--block-size", "64",       "--then",  "Mute",     "--cursor", "end",
+               "--loop",  "0.5:1.0",      "--then",   "Reverse", "--select", "10+5",     "-o",
+               "out.wav", "--cue",        "3",        "--cue",   "1:00"});
+    ASSERT_EQ(o.steps.size(), 3u);
+    EXPECT_TRUE(o.run.quiet);
+    EXPECT_EQ(o.run.blockSize, 64u);
+    EXPECT_EQ(o.steps[0].command, "Volume");
+    EXPECT_TRUE(o.steps[0].hasSelect);
+    EXPECT_EQ(o.steps[0].selLast, 2);
+    EXPECT_EQ(o.steps[0].presetIndex, 1);
+    EXPECT_FALSE(o.steps[1].hasSelect);
+    EXPECT_TRUE(o.steps[1].hasCursor);
+    EXPECT_EQ(o.steps[1].cursorAt.kind, Position::Kind::End);
+    EXPECT_FALSE(o.steps[2].hasCursor);
+    EXPECT_TRUE(o.steps[2].selectAt.isLength);
+    EXPECT_EQ(o.input(), "in.wav");
+    ASSERT_EQ(o.run.markers.loops.size(), 1u);
+    EXPECT_EQ(o.run.markers.loops[0].first.kind, Position::Kind::Time);
+    ASSERT_EQ(o.run.markers.cues.size(), 2u);
+    EXPECT_EQ(o.run.markers.cues[1].seconds, 60);
+    EXPECT_TRUE(o.run.markers.setCues);
+
+    const Options none = Parse({"copy", "in.wav", "--no-loops", "--no-cues", "-o", "x.wav"});
+    EXPECT_TRUE(none.run.markers.setLoops);
+    EXPECT_TRUE(none.run.markers.loops.empty());
+    EXPECT_TRUE(none.run.markers.setCues);
+    EXPECT_FALSE(Parse({"copy", "-o", "x.wav"}).run.markers.Any());
+}
+
+TEST(CommandLine, HelpVersionAndJson) {
+    EXPECT_EQ(Parse({"help", "run"}).inputs, (Args{"run"}));
+    EXPECT_EQ(Parse({"--version"}).verb, "version");
+    EXPECT_TRUE(Parse({"list", "--json"}).json);
+    EXPECT_TRUE(Parse({"info", "a.wav", "--json"}).json);
+    EXPECT_TRUE(Parse({"describe", "--json", "Volume"}).json);
+    const struct {
+        Args args;
+        const char* reason;
+    } cases[] = {
+        {{"run", "Mute", "--json", "-o", "x.wav"}, "option --json does not apply to 'run'"},
+        {{"help", "run", "copy"}, "unexpected argument \"copy\""},
+        {{"--version", "x"}, "unexpected argument"},
+        {{"info", "a.wav", "--loop", "1:2"}, "option --loop does not apply to 'info'"},
+        {{"run", "Mute", "-o", "x.wav", "--loop", "5"}, "option --loop wants FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--cue", "x"}, "option --cue wants a frame"},
+        {{"run", "Mute", "-o", "x.wav", "--cue", "1", "--no-cues"}, "exclude each other"},
+        {{"run", "Mute", "-o", "x.wav", "--block-size", "16777220"}, "from 4 to 16777216"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(ParseOptions(c.args, &o, &error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
 TEST(CommandLine, BadCommandLineExitsWithOne) {
     EXPECT_EQ(ZelmarMain({"run", "Mute", "-o", "x.wav", "--channel", "middle"}), kExitUsage);
     EXPECT_EQ(ZelmarMain({}), kExitUsage);

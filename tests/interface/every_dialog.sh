@@ -41,7 +41,10 @@ for args in "--preset Nope" "--preset 9" "--params 1,2" "--control 999=1" "--con
     # shellcheck disable=SC2086
     run run Volume -o "$out" $args
     [ "$rc" -ne 0 ] || fail "Volume $args: accepted"
-    grep -q 'dialog script could not be played' "$work/err.txt" || fail "Volume $args: $(cat "$work/err.txt")"
+    want='dialog script could not be played'
+    # The block's values are checked before the dialog is made.
+    [ "$args" = "--params 1,2" ] && want='option --params "1,2": Volume takes 1 value (gain), not 2'
+    grep -qF "$want" "$work/err.txt" || fail "Volume $args: $(cat "$work/err.txt")"
     [ ! -e "$work/out.wav" ] || fail "Volume $args: output written"
 done
 
