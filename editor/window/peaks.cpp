@@ -163,6 +163,16 @@ bool PeakPyramid::Update(SoundFile* sf, uint32_t updateFlags, int32_t first, int
     return Rebuild(sf, first, last, error);
 }
 
+bool PeakPyramid::UpdateAfter(SoundFile* sf, Change change, uint32_t updateFlags,
+                              std::string* error) {
+    if (change == Change::Command && updateFlags == 0) return true;
+    if (change == Change::Command && (updateFlags & 4) != 0) return Build(sf, error);
+    int32_t first = 0, last = -1;
+    if (ZkEntrySpan(sf, change == Change::Undo ? 1 : 0, &first, &last) != 1)
+        return Build(sf, error);
+    return Rebuild(sf, first, last, error);
+}
+
 int64_t PeakPyramid::buckets(int level) const {
     return BucketsFor(frames_, kBucketFrames[level]);
 }

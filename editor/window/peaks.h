@@ -61,6 +61,15 @@ class PeakPyramid {
     bool Update(SoundFile* sf, uint32_t updateFlags, int32_t first, int32_t last,
                 std::string* error);
 
+    // What changed the document, for UpdateAfter.
+    enum class Change { Command, Undo, Redo };
+    // After a command (with the updateFlags it returned), an undo or a redo: rebuilds the frames
+    // that the undo entry involved saved (ZkEntrySpan), which is where the samples can have
+    // changed: a command's range is not always its selection (Crossfade Loop works around the
+    // loop). Everything when the entry changed the shape, when there is no entry (no undo
+    // data was kept) or updateFlags has bit 4; nothing for a command whose updateFlags is 0.
+    bool UpdateAfter(SoundFile* sf, Change change, uint32_t updateFlags, std::string* error);
+
     int channels() const { return channels_; }
     int64_t frames() const { return frames_; }
     // Buckets at a level.

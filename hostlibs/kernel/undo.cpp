@@ -21,6 +21,8 @@
 //
 // An entry that could not be completed is dropped (HandleUndoError), and when a command goes
 // on without undo data the older entries no longer describe the document and are dropped too.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -549,4 +551,26 @@ ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf) {
     doc->undo->undo.pop_back();
     doc->undo->open = false;
     return 0;
+}
+
+ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32_t* last) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->undo == nullptr || first == nullptr || last == nullptr) return 0;
+    const auto& entries = redo ? doc->undo->redo : doc->undo->undo;
+    if (entries.empty()) return 0;
+    const Entry& e = *entries.back();
+    const int32_t channels = doc->sf.channels;
+    if (e.formatChange || !e.insertions.empty() || e.before.whole ||
+        e.before.channels != channels || e.before.lengthSamples != doc->sf.lengthSamples ||
+        e.before.bitsPerSample != doc->sf.bitsPerSample || channels <= 0)
+        return 0;
+    int64_t from = INT64_MAX, to = -1;
+    for (const SavedRange& r : e.before.ranges) {
+        if (r.count <= 0) continue;
+        from = std::min(from, r.first / channels);
+        to = std::max(to, (r.first + r.count - 1) / channels);
+    }
+    *first = to < 0 ? 0 : int32_t(from);
+    *last = to < 0 ? -1 : int32_t(to);
+    return 1;
 }

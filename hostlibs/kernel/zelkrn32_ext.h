@@ -67,6 +67,12 @@ ZK_API int WINAPI ZkUndoText(SoundFile* sf, char* buffer, int32_t size);
 ZK_API int WINAPI ZkUndoDescription(SoundFile* sf, char* buffer, int32_t size);
 // Drops the newest entry without applying it (a command that failed after recording).
 ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
+// The frames an entry's saved samples cover: the newest undo entry (redo 0: what the last
+// command or redo changed) or the newest redo entry (redo 1: what the last undo changed back).
+// 1 with the frames [first, last] (first > last: no samples, loops or cues only) when the
+// entry changed samples in place; 0 when it changed the length, channels or format, or there
+// is no such entry: then anything may have changed.
+ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32_t* last);
 
 // Settings of the editor, by name. Known names:
 //   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/document_io.h"
+#include "run/job.h"
 #include "test_doc.h"
 #include "window/peaks.h"
 
@@ -169,6 +170,88 @@ TEST(PeakPyramid, SpanIsTheUnionOfTheBucketsTouched) {
             EXPECT_EQ(got.max, want.max) << s.first << ".." << s.end << " channel " << c;
         }
 }
+
+std::vector<int16_t> AllSamples(SoundFile* sf) {
+    std::vector<int16_t> s(static_cast<size_t>(sf->lengthSamples) * sf->channels);
+    EXPECT_EQ(ZkReadFrames(sf, 0, sf->lengthSamples, s.data()), sf->lengthSamples);
+    return s;
+}
+
+struct CommandCase {
+    const char* name;
+    const char* command;
+    int32_t preset;            // -1: the defaults
+    int32_t selFirst, selLast; // -1: the whole file
+    int channel;
+    bool beyondSelection; // the command changes frames outside its selection
+};
+
+class PeaksAfterCommands : public ::testing::TestWithParam<CommandCase> {};
+
+// On the demo sound (stereo, a loop from 1.0 s to 2.5 s): a command, its undo and its redo, each
+// followed by UpdateAfter, leave the pyramid as a fresh build would be.
+TEST_P(PeaksAfterCommands, FollowTheCommandItsUndoAndRedo) {
+    const CommandCase& c = GetParam();
+    std::string error;
+    const zm::Plugin* plugin = zm::ThePlugin(&error);
+    ASSERT_NE(plugin, nullptr) << error;
+    zm::LoadedSound sound;
+    ASSERT_TRUE(zm::LoadDocument(&sound, 4096, &error)) << error;
+    SoundFile* sf = sound.sf;
+    PeakPyramid peaks;
+    ASSERT_TRUE(peaks.Build(sf, &error)) << error;
+
+    zm::Step step;
+    step.command = c.command;
+    if (c.preset >= 0) {
+        step.hasPreset = true;
+        step.presetIndex = c.preset;
+    }
+    if (c.selFirst >= 0) {
+        step.hasSelect = true;
+        step.selFirst = c.selFirst;
+        step.selLast = c.selLast;
+    }
+    step.hasChannel = true;
+    step.channel = c.channel;
+    zm::RunSettings settings;
+    settings.quiet = true;
+    const zm::CommandInfo* command = zm::StepCommand(*plugin, step, &error);
+    ASSERT_NE(command, nullptr) << error;
+    zm::StepReport report;
+    ASSERT_EQ(zm::RunStep(&sound, *command, step, settings, &report, &error), zm::kExitOk) << error;
+    const std::vector<int16_t> after = AllSamples(sf);
+    if (c.beyondSelection) {
+        // Rebuilding the selection alone would leave stale peaks.
+        PeakPyramid naive;
+        ASSERT_TRUE(naive.Build(sf, &error));
+        ASSERT_EQ(ZkUndo(sf), 0);
+        ASSERT_TRUE(naive.Build(sf, &error));
+        ASSERT_EQ(ZkRedo(sf), 0);
+        ASSERT_TRUE(naive.Update(sf, report.updateFlags, c.selFirst, c.selLast, &error));
+        EXPECT_FALSE(MatchesSamples(naive, after, sf->channels));
+    }
+    ASSERT_TRUE(peaks.UpdateAfter(sf, PeakPyramid::Change::Command,
+                                  static_cast<uint32_t>(report.updateFlags), &error))
+        << error;
+    EXPECT_TRUE(MatchesSamples(peaks, after, sf->channels)) << "after the command";
+    ASSERT_EQ(ZkUndo(sf), 0) << zm::KernelError();
+    ASSERT_TRUE(peaks.UpdateAfter(sf, PeakPyramid::Change::Undo, 0, &error)) << error;
+    EXPECT_TRUE(MatchesSamples(peaks, AllSamples(sf), sf->channels)) << "after the undo";
+    ASSERT_EQ(ZkRedo(sf), 0) << zm::KernelError();
+    ASSERT_TRUE(peaks.UpdateAfter(sf, PeakPyramid::Change::Redo, 0, &error)) << error;
+    EXPECT_TRUE(MatchesSamples(peaks, after, sf->channels)) << "after the redo";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PeaksAfterCommands,
+    ::testing::Values(CommandCase{"Volume", "Volume", 1, 10000, 70000, 2, false},
+                      CommandCase{"InvertRight", "Invert/Flip", -1, 500, 99999, 1, false},
+                      CommandCase{"Reverse", "Reverse", -1, 0, 131, 2, false},
+                      CommandCase{"CrossfadeLoop", "Crossfade Loop", -1, 0, 99, 2, true},
+                      CommandCase{"InsertSilence", "Insert Silence", 1, -1, -1, 2, false},
+                      CommandCase{"Mono", "Channel Converter", 1, -1, -1, 2, false}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 TEST(PeakPyramid, BuiltWhileTheDocumentLoads) {
     zm::LoadedSound sound; // no file: the demo sound
