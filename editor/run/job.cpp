@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "document/bytes.h"
 #include "document/stop.h"
@@ -309,10 +310,12 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : full.substr(0, slash + 1);
 }
 
-// The temporary files that killed runs left: in the temp folder once per process, in the folders
-// of this job's outputs every time (they are where the saves happen).
+// The temporary files that killed runs left: in the temp folder and in the folders of the
+// outputs (where the saves happen), each once per process: a batch writes many files into one
+// folder, and sweeping it again for each of them would cost in proportion to the files there.
 uint64_t RemoveStaleFiles(const Job& job) {
     static bool tempSwept = false;
+    static std::set<std::string> swept;
     uint64_t total = 0, bytes = 0;
     if (!tempSwept) {
         tempSwept = true;
@@ -324,7 +327,8 @@ uint64_t RemoveStaleFiles(const Job& job) {
     for (const Step& step : job.steps)
         if (!step.preview.empty()) folders.push_back(FolderOf(step.preview));
     for (const std::string& folder : folders)
-        if (ZkRemoveStaleFiles(folder.c_str(), &bytes) > 0) total += bytes;
+        if (swept.insert(FileKey(folder)).second && ZkRemoveStaleFiles(folder.c_str(), &bytes) > 0)
+            total += bytes;
     return total;
 }
 
