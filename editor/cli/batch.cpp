@@ -491,6 +491,19 @@ int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<
     return status;
 }
 
+std::vector<std::string> WorkerArguments(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& named) {
+    std::vector<std::string> out = args;
+    // The files stand after the options as a rule: each name is taken from the end.
+    for (size_t i = 1; i < named.size(); ++i)
+        for (size_t k = out.size(); k-- > 1;)
+            if (out[k] == named[i]) {
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(k));
+                break;
+            }
+    return out;
+}
+
 int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     std::vector<Job> jobs;
     std::string why;

@@ -38,9 +38,15 @@ int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<
 std::vector<std::string> JobSummary(const JobReport& report, const std::string& prefix,
                                     TimeFormat format = TimeFormat::Hms);
 
-// run and copy with several inputs, -d or --in-place; `args` is the whole command line, for the
-// workers.
-int BatchVerb(const Options& o, const std::vector<std::string>& args);
+// run and copy with several inputs, -d or --in-place; `workerArgs` is the command line the
+// workers parse (WorkerArguments).
+int BatchVerb(const Options& o, const std::vector<std::string>& workerArgs);
+
+// The command line without the inputs after the first, as the names stood in it (`named`): a
+// worker takes its files from the queue, and a long list of inputs would otherwise stand in
+// every worker's command line, which Windows bounds at 32767 characters.
+std::vector<std::string> WorkerArguments(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& named);
 
 // The hidden verb of a worker process (`zelmar --batch-worker ARGS...`): takes jobs from
 // standard input and answers on standard output, see batch.cpp.

@@ -26,12 +26,13 @@ int ZelmarMain(const std::vector<std::string>& args) {
     if (o.verb == "list") return ListVerb(o);
     if (o.verb == "describe") return DescribeVerb(o);
     // A Windows console hands `*` and `?` over as they are: the editor expands them itself.
-    o.inputs = ExpandInputs(o.inputs);
+    const std::vector<std::string> named = o.inputs;
+    o.inputs = ExpandInputs(named);
     if (!o.output.empty() && o.inputs.size() > 1)
         return UsageError("option -o names one output, but the inputs name " +
                           std::to_string(o.inputs.size()) + " files: use -d OUTDIR or --in-place");
     if (o.verb == "info") return InfoVerb(o);
-    if (IsBatch(o)) return BatchVerb(o, args);
+    if (IsBatch(o)) return BatchVerb(o, WorkerArguments(args, named));
     if (o.verb == "copy") return CopyVerb(o);
     return RunVerb(o);
 }
