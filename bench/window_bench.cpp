@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/document_io.h"
+#include "window/memory_bitmap.h"
 #include "window/peaks.h"
 #include "window/wave_render.h"
 
@@ -69,16 +70,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("pyramid %.2f MB\n", peaks.MemoryBytes() / 1048576.0);
 
     constexpr int kWidth = 1920, kHeight = 600;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    SelectObject(dc, bitmap);
+    zm::MemoryBitmap picture(kWidth, kHeight);
+    HDC dc = picture.dc();
 
     const Zoom zooms[] = {{"whole file", 0},        {"10 minutes", 600}, {"1 minute", 60},
                           {"10 seconds", 10},       {"1 second", 1},     {"100 ms", 0.1},
@@ -115,14 +108,11 @@ int wmain(int argc, wchar_t** argv) {
             GdiFlush();
             times.push_back((Now() - start) * 1000);
             // A redraw that drew no wave is not counted as one.
-            const auto* pixels = static_cast<const uint32_t*>(bits);
             const COLORREF wave = zm::WaveColors{}.wave;
-            const uint32_t wanted =
-                (GetRValue(wave) << 16) | (GetGValue(wave) << 8) | GetBValue(wave);
             bool drawn = false;
             for (int y = 0; y < kHeight && !drawn; ++y)
                 for (int x = 0; x < kWidth && !drawn; x += 7)
-                    drawn = (pixels[y * kWidth + x] & 0xFFFFFF) == wanted;
+                    drawn = picture.At(x, y) == wave;
             if (!drawn) {
                 std::fprintf(stderr, "window_bench: the %s view drew no wave\n", z.name);
                 return 1;
@@ -132,7 +122,5 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%-18s %12.2f %8.2fms %8.2fms %8.2fms\n", z.name, view.framesPerColumn(),
                     times[times.size() / 2], times.front(), times.back());
     }
-    DeleteDC(dc);
-    DeleteObject(bitmap);
     return 0;
 }

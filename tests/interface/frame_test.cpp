@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_user.h"
 #include "test_dialog.h"
 #include "test_doc.h"
 #include "zelusr32_ext.h"
@@ -379,30 +380,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewTest,
 
 // ---- The real modal frame, worked from a timer inside its message loop ----
 
-std::function<void(HWND)> g_user;
-HWND g_frame;
-
-BOOL CALLBACK FindFrame(HWND w, LPARAM) {
-    if (IsWindowVisible(w) && GetDlgItem(w, kFrameChild) != nullptr) {
-        g_frame = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK UserTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    g_frame = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindFrame, 0);
-    if (g_frame == nullptr) return;
-    KillTimer(nullptr, id);
-    g_user(g_frame);
-}
-
-void Press(HWND frame, int id) {
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(frame, id)));
-}
-
 void ChoosePreset(HWND frame, const char* name) {
     HWND combo = GetDlgItem(frame, kFramePresetList);
     const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name));
@@ -415,9 +392,8 @@ class ModalFrameTest : public FrameTest {
   protected:
     int RunModal(std::function<void(HWND)> user, uint32_t flags = 0, SoundFile* sf = nullptr,
                  ZuDialogScript s = Script()) {
-        g_user = std::move(user);
         s.interactive = 1;
-        SetTimer(nullptr, 0, 10, UserTimer);
+        WhenFrameShows(std::move(user));
         return Run(&s, flags, sf);
     }
 };
@@ -435,7 +411,7 @@ TEST_F(ModalFrameTest, ChosenPresetIsConfirmedWithOk) {
         child = GetDlgItem(frame, kFrameChild);
         ChoosePreset(frame, "Quiet");
         EXPECT_EQ(SendDlgItemMessageA(child, 202, FCM_GETPOS, 0, 0), -400);
-        Press(frame, IDOK);
+        PressButton(frame, IDOK);
     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(caption, "Test Effect");
@@ -447,7 +423,7 @@ TEST_F(ModalFrameTest, ChosenPresetIsConfirmedWithOk) {
 }
 
 TEST_F(ModalFrameTest, CancelAnswersNegative) {
-    EXPECT_EQ(RunModal([](HWND frame) { Press(frame, IDCANCEL); }), -1);
+    EXPECT_EQ(RunModal([](HWND frame) { PressButton(frame, IDCANCEL); }), -1);
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 2);
 }
 
@@ -459,10 +435,10 @@ TEST_F(ModalFrameTest, OkWithRefusedValuesKeepsTheDialogOpen) {
         SendMessageA(child, WM_COMMAND, MAKEWPARAM(120, BN_CLICKED),
                      LPARAM(GetDlgItem(child, 120)));
         SetDlgItemTextA(child, 100, "77");
-        Press(frame, IDOK);
+        PressButton(frame, IDOK);
         stillOpen = IsWindow(frame) && IsWindowVisible(frame);
         SetDlgItemTextA(child, 100, "76");
-        Press(frame, IDOK);
+        PressButton(frame, IDOK);
     });
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(r, 0);
@@ -475,7 +451,7 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
         HWND child = GetDlgItem(frame, kFrameChild);
         SendDlgItemMessageA(child, 202, FCM_SETPOS, 1, -222);
         SetDlgItemTextA(frame, kFramePresetList, "Mine");
-        Press(frame, kFrameSave);
+        PressButton(frame, kFrameSave);
         HWND combo = GetDlgItem(frame, kFramePresetList);
         for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
             char text[64];
@@ -485,9 +461,9 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
         // Built-in names are refused.
         for (const char* builtin : {"Loud", "(default)"}) {
             SetDlgItemTextA(frame, kFramePresetList, builtin);
-            Press(frame, kFrameSave);
+            PressButton(frame, kFrameSave);
         }
-        Press(frame, IDCANCEL);
+        PressButton(frame, IDCANCEL);
     });
     EXPECT_EQ(listed, (std::vector<std::string>{"(Default)", "Quiet", "Loud", "Mine"}));
     char stored[64];
@@ -502,7 +478,7 @@ TEST_F(ModalFrameTest, SavedPresetIsListedAndLoads) {
     // The stored preset loads in the next dialog.
     const int r = RunModal([&](HWND frame) {
         ChoosePreset(frame, "Mine");
-        Press(frame, IDOK);
+        PressButton(frame, IDOK);
     });
     EXPECT_EQ(r, 0);
     EXPECT_EQ(block.level, -222);
@@ -516,8 +492,8 @@ TEST_F(ModalFrameTest, PreviewProcessesACopyAndLeavesTheDocument) {
         [&](HWND frame) {
             hasPreview = GetDlgItem(frame, kFramePreview) != nullptr;
             ChoosePreset(frame, "Loud");
-            Press(frame, kFramePreview);
-            Press(frame, IDOK);
+            PressButton(frame, kFramePreview);
+            PressButton(frame, IDOK);
         },
         0x8, doc);
     EXPECT_TRUE(hasPreview);
@@ -583,12 +559,12 @@ TEST_F(ModalFrameTest, PreviewPlaysThroughTheHostsPlayer) {
         RunModal(
             [&](HWND frame) {
                 ChoosePreset(frame, "Loud");
-                Press(frame, kFramePreview);
+                PressButton(frame, kFramePreview);
                 char text[128];
                 GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
                 status = text;
                 stopsWhileOpen = player.stops;
-                Press(frame, IDOK);
+                PressButton(frame, IDOK);
             },
             0x8, doc);
         ZuSetPreviewPlayback(0);
@@ -622,7 +598,7 @@ TEST_F(ModalFrameTest, StartsFromTheCommandLineChoices) {
                       status = text;
                       GetDlgItemTextA(frame, kFramePresetList, text, sizeof text);
                       preset = text;
-                      Press(frame, IDOK);
+                      PressButton(frame, IDOK);
                   },
                   0, nullptr, s),
               0);
@@ -639,7 +615,7 @@ TEST_F(ModalFrameTest, StartsFromTheCommandLineChoices) {
                       char text[128];
                       GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
                       status = text;
-                      Press(frame, IDOK);
+                      PressButton(frame, IDOK);
                   },
                   0, nullptr, s),
               0);
@@ -651,7 +627,7 @@ TEST_F(ModalFrameTest, NoPreviewButtonWithoutThePreviewFlag) {
     bool hasPreview = true;
     RunModal([&](HWND frame) {
         hasPreview = GetDlgItem(frame, kFramePreview) != nullptr;
-        Press(frame, IDOK);
+        PressButton(frame, IDOK);
     });
     EXPECT_FALSE(hasPreview);
 }

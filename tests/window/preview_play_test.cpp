@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "crossfade/crossfade.h"
 #include "document/wav.h"
 #include "document/wav_file.h"
+#include "frame_user.h"
 #include "plugin.h"
 #include "test_doc.h"
 #include "window/player.h"
@@ -33,29 +33,6 @@ void GiveLoop(SoundFile* sf) {
     for (const auto& f : fields)
         std::memcpy(&chunk[f[0]], &f[1], 4);
     ASSERT_EQ(ZkSetSamplerChunk(sf, chunk.data(), static_cast<uint32_t>(chunk.size())), 0);
-}
-
-std::function<void(HWND)> g_user;
-
-BOOL CALLBACK FindFrame(HWND w, LPARAM found) {
-    if (IsWindowVisible(w) && GetDlgItem(w, kFrameChild) != nullptr) {
-        *reinterpret_cast<HWND*>(found) = w;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK UserTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND frame = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindFrame, reinterpret_cast<LPARAM>(&frame));
-    if (frame == nullptr) return;
-    KillTimer(nullptr, id);
-    g_user(frame);
-}
-
-void Press(HWND frame, int id) {
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(frame, id)));
 }
 
 struct ModeCase {
@@ -100,16 +77,15 @@ TEST_P(CrossfadePreview, PlaysThePlayRangeOfTheProcessedCopy) {
     ZuSetDialogScript(&script);
     g_previewMode = c.mode;
     std::string status;
-    g_user = [&](HWND frame) {
-        Press(frame, kFramePreview);
+    WhenFrameShows([&](HWND frame) {
+        PressButton(frame, kFramePreview);
         for (int i = 0; i < 2000 && player.playing(); ++i)
             Sleep(5);
         char text[128];
         GetDlgItemTextA(frame, kFrameStatus, text, sizeof text);
         status = text;
-        Press(frame, IDCANCEL);
-    };
-    SetTimer(nullptr, 0, 10, UserTimer);
+        PressButton(frame, IDCANCEL);
+    });
     doc->hwndOwner = nullptr;
     EXPECT_EQ(CrossfadeLoopProc(doc), -1); // cancelled after the preview
     ZuSetDialogScript(nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_doc.h"
+#include "window/memory_bitmap.h"
 #include "window/peaks.h"
 #include "window/wave_render.h"
 
@@ -16,45 +17,10 @@ using zm::PeakPyramid;
 using zm::PeakRange;
 using zm::WaveView;
 
-// A 32-bit top-down DIB section selected into a memory context.
-class Bitmap {
-  public:
-    Bitmap(int width, int height) : width_(width), height_(height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_),
-                                   nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Bitmap() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const {
-        GdiFlush();
-        const uint32_t v = bits_[static_cast<size_t>(y) * width_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    std::vector<uint32_t> Pixels() const {
-        GdiFlush();
-        return std::vector<uint32_t>(bits_, bits_ + static_cast<size_t>(width_) * height_);
-    }
-
-  private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    uint32_t* bits_ = nullptr;
-};
+// Pixels as the renderer left them, compared whole.
+std::vector<uint32_t> Snapshot(const zm::MemoryBitmap& b) {
+    return std::vector<uint32_t>(b.Pixels(), b.Pixels() + size_t(b.width()) * b.height());
+}
 
 // A slow sweep in the left channel, a square-ish wave with a growing level in the right, a
 // full-scale spike in each, so columns at every zoom differ; and a stretch that jumps between
@@ -105,7 +71,7 @@ TEST_P(RenderZoom, ColumnsShowTheMinAndMaxOfTheirFrames) {
     std::string error;
     ASSERT_TRUE(peaks.Build(doc, &error)) << error;
     constexpr int kHeight = 201;
-    Bitmap bitmap(z.width + 20, kHeight + 10);
+    zm::MemoryBitmap bitmap(z.width + 20, kHeight + 10);
     WaveView view;
     view.firstFrame = z.first;
     view.frameCount = z.count;
@@ -172,7 +138,7 @@ TEST(WaveRender, SingleSamplesAreJoinedByLines) {
     std::string error;
     ASSERT_TRUE(peaks.Build(doc, &error)) << error;
     for (const Zoom& z : {Zoom{123440, 40, 320}, Zoom{0, 75, 300}, Zoom{kFrames - 30, 30, 90}}) {
-        Bitmap bitmap(z.width, 150);
+        zm::MemoryBitmap bitmap(z.width, 150);
         WaveView view;
         view.firstFrame = z.first;
         view.frameCount = z.count;
@@ -235,15 +201,15 @@ TEST(WaveRender, SelectionTintsItsColumnsInItsLanes) {
         bool lane0, lane1;
     } cases[] = {{2, true, true}, {0, true, false}, {1, false, true}};
     for (const auto& c : cases) {
-        Bitmap bitmap(100, 61);
+        zm::MemoryBitmap bitmap(100, 61);
         WaveView view;
         view.frameCount = 1000;
         view.area = RECT{0, 0, 100, 61};
         view.lanes = 2;
         zm::DrawBackground(bitmap.dc(), view, {}, kColors);
-        const std::vector<uint32_t> before = bitmap.Pixels();
+        const std::vector<uint32_t> before = Snapshot(bitmap);
         zm::DrawSelection(bitmap.dc(), view, 250, 509, c.channelSelect, kColors);
-        const std::vector<uint32_t> after = bitmap.Pixels();
+        const std::vector<uint32_t> after = Snapshot(bitmap);
         const COLORREF t = kColors.selection;
         const uint32_t tint = (GetRValue(t) << 16) | (GetGValue(t) << 8) | GetBValue(t);
         const RECT left = view.LaneRect(0), right = view.LaneRect(1);
@@ -266,7 +232,7 @@ TEST(WaveRender, LoopBandCueAndPlayLineAtTheirFrames) {
     PeakPyramid peaks;
     std::string error;
     ASSERT_TRUE(peaks.Build(doc, &error));
-    Bitmap bitmap(200, 50);
+    zm::MemoryBitmap bitmap(200, 50);
     WaveView view;
     view.frameCount = 2000; // 10 frames a column
     view.area = RECT{0, 0, 200, 50};
