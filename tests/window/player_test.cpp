@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,42 @@ TEST(Player, TheDeviceStartsOrSaysThereIsNone) {
     player.Stop();
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(player.Position(), -1);
+}
+
+} // namespace
+
+namespace {
+
+// Run by tests/window/full_disk_playback.sh with ZFX_FULL_DIR naming a folder on a small
+// tmpfs that holds an earlier playback file: a playback that does not fit fails with its
+// reason, and the folder holds the earlier file, unchanged, and nothing else.
+TEST(PlayerFullDisk, APlaybackThatDoesNotFitLeavesTheEarlierFile) {
+    const char* dir = std::getenv("ZFX_FULL_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run by tests/window/full_disk_playback.sh";
+    const std::string out = std::string(dir) + "\\played.wav";
+    WavRead before;
+    std::string error;
+    ASSERT_TRUE(ReadWav(out, &before, &error)) << error;
+    HWND window =
+        CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    constexpr UINT kDone = WM_APP + 9;
+    TestDoc doc(2, 88200, Ramp); // 350 kB of sound
+    zm::Player player;
+    player.SetOutputFile(out);
+    player.SetNotify(window, kDone);
+    ASSERT_EQ(player.Play(doc, zm::PlayRange{0, 88200, 2, false}, &error), zm::PlayStart::Started)
+        << error;
+    WaitUntilDone(player);
+    EXPECT_NE(player.LastError().find("cannot write the playback file"), std::string::npos)
+        << player.LastError();
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, window, kDone, kDone, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"played.wav"});
+    WavRead after;
+    ASSERT_TRUE(ReadWav(out, &after, &error)) << error;
+    EXPECT_TRUE(SamplesEqual(before.frames, after.frames));
+    DestroyWindow(window);
 }
 
 } // namespace
