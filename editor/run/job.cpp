@@ -364,20 +364,21 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     ChangeMeter* measure = report->measured ? &meter : nullptr;
     // The output and the previews go in place together, or none of them.
     PendingSaves saves;
+    const auto unsaved = [error] {
+        *error += "; nothing written";
+        return kExitFailed;
+    };
     if (!(job.inPlace ? SaveInPlace(sf, &sound, job, measure, &saves, error)
                       : SaveDocument(sf, &sound, job.output, error, measure, &saves)))
-        return kExitFailed;
+        return unsaved();
     for (size_t i = 0; i < job.steps.size(); ++i) {
         DocumentHolder& preview = report->steps[i].preview;
         if (preview.sf &&
             !SaveDocument(preview.sf, &sound, job.steps[i].preview, error, nullptr, &saves))
-            return kExitFailed;
+            return unsaved();
     }
     sound.file.reset(); // an input being replaced must be closed
-    if (!saves.Commit(error)) {
-        *error += "; nothing written";
-        return kExitFailed;
-    }
+    if (!saves.Commit(error)) return unsaved();
     report->stats = meter.stats();
     report->after =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# What a run promises about what it writes: standard output and standard error that cannot be
+# written are a failure; an output and its preview go in place together or not at all; a full
+# temporary disk during a command gives the host's message and leaves nothing; runs at the same
+# time give the bytes of a run alone and never a mixture; the clean-up at start removes what
+# killed runs left and never what a running one owns.
+source "$(dirname "$0")/../support/e2e.bash"
+set -m
+W() { winpath "$1"; }
+exe="$ZFX_BUILD/bin/zelmar.exe"
+cd "$work"
+sox -n -r 22050 -c 2 -b 16 in.wav synth 5 sine 300 sine 451 gain -3
+printf 'the old output\n' >old.bytes
+
+# Mounts a small tmpfs on $1 (size $2) and remembers it for the clean-up; false when this
+# machine does not let us (not root, no tmpfs).
+mounts=()
+small_disk() {
+    mkdir -p "$1"
+    mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null || return 1
+    mounts+=("$1")
+}
+trap 'for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done; rm -rf "$work"' EXIT
+
+# ---- Standard output and standard error that cannot be written ----
+for verb in "list" "info $(W in.wav)" "run Mute $(W in.wav) -o $(W m.wav)" "help"; do
+    rc=0
+    # shellcheck disable=SC2086
+    wine "$exe" $verb >/dev/full 2>err.txt || rc=$?
+    [ "$rc" -eq 2 ] || fail "$verb > /dev/full: exit $rc, not 2"
+    grep -q '^zelmar: cannot write to standard output: ' err.txt ||
+        fail "$verb > /dev/full: no reason on standard error: $(cat err.txt)"
+done
+rc=0
+wine "$exe" info "$(W no-such.wav)" >/dev/null 2>/dev/full || rc=$?
+[ "$rc" -eq 2 ] || fail "info of a missing file, standard error on /dev/full: exit $rc"
+
+# ---- Runs at the same time ----
+# Eight runs on eight files at once, each against the same run alone.
+for i in 1 2 3 4 5 6 7 8; do
+    sox -n -r 22050 -c 2 -b 16 "in$i.wav" synth 3 sine $((200 + 50 * i)) gain -$i
+    wine "$exe" run Volume --preset $((i % 3 + 1)) "$(W "in$i.wav")" -o "$(W "alone$i.wav")" -q ||
+        fail "the run alone on in$i.wav failed"
+done
+pids=()
+for i in 1 2 3 4 5 6 7 8; do
+    wine "$exe" run Volume --preset $((i % 3 + 1)) "$(W "in$i.wav")" -o "$(W "together$i.wav")" -q &
+    pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p" || fail "one of eight runs at once failed"; done
+for i in 1 2 3 4 5 6 7 8; do
+    cmp -s "alone$i.wav" "together$i.wav" || fail "run $i of eight at once differs from the run alone"
+done
+# Four runs writing one output: one complete result of one of them, no temporary file.
+commands=(Mute Invert/Flip Reverse "Fade In")
+for i in 0 1 2 3; do
+    wine "$exe" run "${commands[$i]}" "$(W in.wav)" -o "$(W "one$i.wav")" -q || fail "${commands[$i]} alone failed"
+done
+for round in 1 2 3; do
+    pids=()
+    for i in 0 1 2 3; do
+        wine "$exe" run "${commands[$i]}" "$(W in.wav)" -o "$(W shared.wav)" -q &
+        pids+=($!)
+    done
+    for p in "${pids[@]}"; do wait "$p" || fail "round $round: a run writing the shared output failed"; done
+    match=""
+    for i in 0 1 2 3; do cmp -s shared.wav "one$i.wav" && match=$i; done
+    [ -n "$match" ] || fail "round $round: the shared output is none of the four results"
+    left="$(ls | grep '^zmr' || true)"
+    [ -z "$left" ] || fail "round $round: temporary files left beside the shared output: $left"
+done
+
+# ---- An output and its preview: together or not at all ----
+if small_disk "$work/full" 1m; then
+    head -c 900000 /dev/zero >full/filler
+    cp old.bytes out.wav
+    for out in out.wav fresh.wav; do
+        rc=0
+        wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W "$out")" --preview "$(W full/preview.wav)" \
+            >/dev/null 2>err.txt || rc=$?
+        [ "$rc" -eq 2 ] || fail "a preview that cannot be saved ($out): exit $rc"
+        grep -q 'nothing written' err.txt || fail "a preview that cannot be saved: $(cat err.txt)"
+        cmp -s old.bytes out.wav || fail "a preview that cannot be saved: the output was replaced"
+        [ ! -e fresh.wav ] || fail "a preview that cannot be saved: a new output was written"
+        [ "$(ls -A full)" = filler ] || fail "a preview that cannot be saved: left: $(ls -A full)"
+    done
+    # Both written when both can be.
+    rm full/filler
+    wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W out.wav)" --preview "$(W full/preview.wav)" -q ||
+        fail "an output and its preview that fit: the run failed"
+    [ -s full/preview.wav ] && ! cmp -s old.bytes out.wav || fail "an output and its preview that fit: not both written"
+else
+    echo "cannot mount a tmpfs here: the full-disk cases are skipped"
+fi
+
+# ---- The temporary disk filling up during a command ----
+sox -n -r 44100 -c 2 -b 16 in44.wav synth 5 sine 300 sine 451 gain -3
+if small_disk "$work/tmpdisk" 4m; then
+    cp old.bytes out.wav
+    rc=0
+    wine "$exe" run "Insert Silence" --params "1 60000000" "$(W in.wav)" -o "$(W out.wav)" \
+        --temp "$(W tmpdisk)" >/dev/null 2>err.txt || rc=$?
+    [ "$rc" -eq 2 ] || fail "Insert Silence on a full temporary disk: exit $rc"
+    grep -q -x "zelmar: You don't have enough temporary disk space to complete the operation." err.txt ||
+        fail "Insert Silence on a full temporary disk: not the host's message: $(cat err.txt)"
+    cmp -s old.bytes out.wav || fail "Insert Silence on a full temporary disk: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "Insert Silence on a full temporary disk: left: $(ls -A tmpdisk)"
+    # Delay/Echo's work file beside the data file runs out of room: nothing written, nothing left.
+    umount tmpdisk && mount -t tmpfs -o size=2400k tmpfs tmpdisk
+    rc=0
+    wine "$exe" run "Delay/Echo" --params "0 0 500000 200000 -30 -90" "$(W in44.wav)" -o "$(W out.wav)" \
+        --temp "$(W tmpdisk)" --yes >/dev/null 2>err.txt || rc=$?
+    [ "$rc" -eq 2 ] || fail "Delay/Echo on a full temporary disk: exit $rc"
+    cmp -s old.bytes out.wav || fail "Delay/Echo on a full temporary disk: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "Delay/Echo on a full temporary disk: left: $(ls -A tmpdisk)"
+fi
+
+# ---- The clean-up at start: what killed runs left, never what a running one owns ----
+mkdir -p tmp out
+rm -f err.txt
+ZELMAR_FAULTS=hold-save=1 wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W out/held.wav)" \
+    --temp "$(W tmp)" >/dev/null 2>err.txt &
+held=$!
+for i in $(seq 600); do grep -q 'holding at' err.txt 2>/dev/null && break; sleep 0.1; done
+own="$(ls tmp)"
+save="$(ls out)"
+[[ "$own" =~ ^zelmar([0-9a-f]+)-([0-9a-f]{16})_[0-9a-f]+$ ]] || fail "the held run's folder is not named by its owner: $own"
+pid="${BASH_REMATCH[1]}"
+[[ "$save" =~ ^zmr${pid}-[0-9a-f]{16}_[0-9a-f]+\.tmp$ ]] || fail "the held run's save is not named by its owner: $save"
+# Left by processes that do not run: one with the held run's id but another start time (a reused
+# id), one of the older form with an id nobody has. Kept: the running one's, an older-form name
+# with its id, and files of the user that merely look alike.
+mkdir "tmp/zelmar$pid-0000000000000001_1" "tmp/zelmarfff1_1" "tmp/zelmar${pid}_7"
+head -c 2000000 /dev/zero >"tmp/zelmar$pid-0000000000000001_1/zk$pid-0000000000000001_1.dat"
+printf x >"out/zmr$pid-0000000000000001_3.tmp"
+printf x >out/zmr_notes.tmp
+printf x >out/zk12_x.txt
+rc=0
+wine "$exe" copy "$(W in.wav)" -o "$(W out/other.wav)" --temp "$(W tmp)" >/dev/null 2>sweep.txt || rc=$?
+[ "$rc" -eq 0 ] || fail "a run beside a held one failed: $(cat sweep.txt)"
+grep -q '^zelmar: removed 1.9 MB of temporary files left by runs that were stopped$' sweep.txt ||
+    fail "the clean-up did not say what it removed: $(cat sweep.txt)"
+[ "$(ls tmp | sort | tr '\n' ' ')" = "$(printf '%s\n' "$own" "zelmar${pid}_7" | sort | tr '\n' ' ')" ] ||
+    fail "the clean-up removed the wrong folders: left $(ls tmp)"
+[ "$(ls out | sort | tr '\n' ' ')" = "$(printf '%s\n' "$save" other.wav zk12_x.txt zmr_notes.tmp | sort | tr '\n' ' ')" ] ||
+    fail "the clean-up removed the wrong files beside the output: left $(ls out)"
+kill -INT "$held"
+wait "$held" || true
+finish
