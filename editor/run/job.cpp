@@ -77,9 +77,12 @@ bool PlaceStep(Step* step, SoundFile* sf, std::string* error) {
     return true;
 }
 
-// Undoes what a command recorded after `depth`; true when something was undone.
+// Undoes what a command recorded after `depth`; true when something was undone. The entry does
+// not stay to be redone: a redo would bring back a command that failed or was cancelled.
 bool RollBack(SoundFile* sf, int32_t depth) {
-    return ZkUndoDepth(sf) > depth && ZkUndo(sf) == 0;
+    if (ZkUndoDepth(sf) <= depth || ZkUndo(sf) != 0) return false;
+    ZkDiscardRedo(sf);
+    return true;
 }
 
 } // namespace

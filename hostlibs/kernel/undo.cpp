@@ -574,3 +574,10 @@ ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32
     *last = to < 0 ? -1 : int32_t(to);
     return 1;
 }
+
+ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->undo == nullptr || doc->undo->redo.empty()) return -1;
+    doc->undo->redo.pop_back();
+    return 0;
+}

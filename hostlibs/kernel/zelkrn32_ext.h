@@ -73,6 +73,8 @@ ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
 // entry changed samples in place; 0 when it changed the length, channels or format, or there
 // is no such entry: then anything may have changed.
 ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32_t* last);
+// Drops the newest redo entry (a failed command that was undone must not come back by redo).
+ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf);
 
 // Settings of the editor, by name. Known names:
 //   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL
