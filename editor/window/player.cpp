@@ -57,6 +57,7 @@ struct Player::Session {
     HWAVEOUT wave = nullptr;
     HANDLE event = nullptr;
     std::atomic<bool> stop{false};
+    uint32_t id = 0; // Player::playId() of this playback
     std::vector<int16_t> scratch;
 
     ~Session() {
@@ -178,6 +179,7 @@ PlayStart Player::Play(SoundFile* sf, const PlayRange& requested, std::string* e
         std::lock_guard<std::mutex> lock(mutex_);
         lastError_.clear();
     }
+    session->id = ++playId_;
     session_ = session;
     position_ = range.first;
     playing_ = true;
@@ -191,7 +193,7 @@ void Player::Stop() {
     session_.reset();
 }
 
-void Player::Finish(int how, const std::string& error) {
+void Player::Finish(const Session& session, int how, const std::string& error) {
     HWND window;
     UINT message;
     {
@@ -202,7 +204,8 @@ void Player::Finish(int how, const std::string& error) {
     }
     position_ = -1;
     playing_ = false;
-    if (window) PostMessageA(window, message, static_cast<WPARAM>(how), 0);
+    if (window)
+        PostMessageA(window, message, static_cast<WPARAM>(how), static_cast<LPARAM>(session.id));
 }
 
 void Player::Run(std::shared_ptr<Session> session) {
@@ -230,8 +233,8 @@ void Player::Run(std::shared_ptr<Session> session) {
         std::string why;
         const bool saved = SaveAtomically(
             s.file, [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); }, &why);
-        if (stopped) return Finish(2, "");
-        return saved ? Finish(1, "") : Finish(0, "cannot write the playback file: " + why);
+        if (stopped) return Finish(s, 2, "");
+        return saved ? Finish(s, 1, "") : Finish(s, 0, "cannot write the playback file: " + why);
     }
 
     const int32_t bufferFrames = std::max(s.samplesPerSec / kBuffersPerSecond, 64);
@@ -297,7 +300,7 @@ void Player::Run(std::shared_ptr<Session> session) {
         if (queued[i]) waveOutUnprepareHeader(s.wave, &headers[i], sizeof headers[i]);
     waveOutClose(s.wave);
     s.wave = nullptr;
-    Finish(how, failure);
+    Finish(s, how, failure);
 }
 
 bool AudioDeviceAvailable(int32_t samplesPerSec, std::string* why) {

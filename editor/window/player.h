@@ -55,8 +55,12 @@ class Player {
     std::string outputFile() const;
 
     // Whenever playback ends (on its own, failed or stopped) `message` is posted to `window`
-    // with wParam 1 when it played to its end, 0 when it failed, 2 when it was stopped.
+    // with wParam 1 when it played to its end, 0 when it failed, 2 when it was stopped, and
+    // lParam the playId() of that playback: a notice of an earlier playback (stopped by a new
+    // Play) may arrive after the new one started.
     void SetNotify(HWND window, UINT message);
+    // The id of the latest playback that Play started (1, 2, ...; 0 before the first).
+    uint32_t playId() const { return playId_; }
 
     // Starts playing `range` of `sf`, stopping what played before. On the window's thread.
     PlayStart Play(SoundFile* sf, const PlayRange& range, std::string* error);
@@ -72,7 +76,7 @@ class Player {
   private:
     struct Session;
     void Run(std::shared_ptr<Session> session);
-    void Finish(int how, const std::string& error);
+    void Finish(const Session& session, int how, const std::string& error);
 
     mutable std::mutex mutex_; // guards outputFile_, lastError_, notify
     std::string outputFile_;
@@ -83,6 +87,7 @@ class Player {
     std::shared_ptr<Session> session_;
     std::atomic<bool> playing_{false};
     std::atomic<int32_t> position_{-1};
+    uint32_t playId_ = 0;
 };
 
 // Whether a wave output device can be opened for 16-bit stereo at `samplesPerSec`. False with

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_doc.h"
@@ -31,14 +33,15 @@ class PlayerDevice : public ::testing::Test {
         player.Stop();
         if (window) DestroyWindow(window);
     }
-    // The end notices posted so far, in order.
-    std::vector<WPARAM> Notices() {
-        std::vector<WPARAM> got;
+    // The end notices posted so far, in order: how each playback ended, and which it was.
+    std::vector<std::pair<WPARAM, LPARAM>> Notices() {
+        std::vector<std::pair<WPARAM, LPARAM>> got;
         MSG msg;
         while (PeekMessageA(&msg, window, kEnded, kEnded, PM_REMOVE))
-            got.push_back(msg.wParam);
+            got.emplace_back(msg.wParam, msg.lParam);
         return got;
     }
+    using Notice = std::pair<WPARAM, LPARAM>;
     // Samples the position until the player stops or `enough` says so (bounded).
     std::vector<int32_t> Watch(const std::function<bool(const std::vector<int32_t>&)>& enough) {
         std::vector<int32_t> seen;
@@ -74,10 +77,12 @@ TEST_F(PlayerDevice, ARangeOncePlaysToItsEnd) {
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_GE(seen[i], 10000);
         EXPECT_LT(seen[i], 18820);
-        if (i > 0) EXPECT_GE(seen[i], seen[i - 1]) << "the position went back";
+        if (i > 0) {
+            EXPECT_GE(seen[i], seen[i - 1]) << "the position went back";
+        }
     }
     EXPECT_GT(seen.back(), seen.front()) << "the position never moved";
-    EXPECT_EQ(Notices(), std::vector<WPARAM>{1});
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{1, player.playId()}}));
 }
 
 TEST_F(PlayerDevice, ALoopGoesRoundUntilStopped) {
@@ -100,19 +105,23 @@ TEST_F(PlayerDevice, ALoopGoesRoundUntilStopped) {
     player.Stop();
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(player.Position(), -1);
-    EXPECT_EQ(Notices(), std::vector<WPARAM>{2});
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{2, player.playId()}}));
 }
 
 TEST_F(PlayerDevice, PlayingAgainReplacesWhatPlayed) {
     TestDoc doc(2, 44100, Saw);
     std::string error;
     ASSERT_EQ(player.Play(doc, zm::PlayRange{0, 44100, 2, true}, &error), zm::PlayStart::Started);
+    const LPARAM first = player.playId();
     ASSERT_EQ(player.Play(doc, zm::PlayRange{30000, 4410, 0, false}, &error),
               zm::PlayStart::Started);
+    const LPARAM second = player.playId();
+    EXPECT_NE(first, second);
     const std::vector<int32_t> seen = Watch([](const std::vector<int32_t>&) { return false; });
     for (int32_t at : seen)
         EXPECT_GE(at, 30000);
-    EXPECT_EQ(Notices(), (std::vector<WPARAM>{2, 1}));
+    // The first one's notice comes while the second plays: its id tells it apart.
+    EXPECT_EQ(Notices(), (std::vector<Notice>{{2, first}, {1, second}}));
 }
 
 } // namespace

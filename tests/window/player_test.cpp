@@ -177,6 +177,7 @@ TEST(Player, EndsWithANoticeToTheWindow) {
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, window, kDone, kDone, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 1u);
+    EXPECT_EQ(msg.lParam, static_cast<LPARAM>(player.playId()));
     player.Stop();
     DestroyWindow(window);
     DeleteFileA((dir + "\\notice.wav").c_str());
