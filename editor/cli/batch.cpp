@@ -10,21 +10,32 @@
 //                      J <id> <input> <output>    run the job; end of input: no more jobs
 //   worker -> parent   L <text>                   a line of the job's summary
 //                      R <id> <status> <error>    the job's exit status and its error line
+//                      S                          stop (an interrupt reached the parent)
 // A worker's standard error is the parent's, so the messages of the commands reach the user
 // directly. A worker that dies fails the file it held, and a fresh one takes its place.
+//
+// An interrupt stops the batch: the files in progress stop as a single run would (nothing
+// written for them), no further file is begun, the files already done stay written, and the
+// batch ends with exit status 130. A worker stops when it is told to, or when the parent has
+// gone while it works.
 #include "cli/batch.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "cli/verbs.h"
 #include "document/bytes.h"
+#include "document/stop.h"
 #include "document/wav.h"
+#include "run/interrupt.h"
 #include "zelusr32_ext.h"
 
 namespace zm {
@@ -187,7 +198,9 @@ class BatchProgress {
             for (const std::string& line : lines_[printed_])
                 std::printf("%s\n", line.c_str());
         std::fflush(stdout);
-        if (status != kExitOk) {
+        if (status == kExitInterrupted) {
+            ++cancelled_;
+        } else if (status != kExitOk) {
             failed_[index] = true;
             ++failures_;
             // The error names the file already when it is about reading or writing it.
@@ -197,14 +210,21 @@ class BatchProgress {
             else
                 Error("%s: %s", name.c_str(), error.c_str());
         }
-        ++done_;
+        if (status != kExitInterrupted) ++done_;
         Show();
     }
 
-    // The end of the batch: exit 2 with the count and the names when files failed.
+    // The end of the batch: exit 2 with the count and the names when files failed, 130 when
+    // it was stopped.
     int Finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearProgress();
+        if (StopRequested()) {
+            Error("cancelled after %zu of %zu files (%zu failed); the files in progress and the "
+                  "rest were not written",
+                  done_, jobs_.size(), failures_);
+            return kExitInterrupted;
+        }
         if (failures_ == 0) return kExitOk;
         std::string names;
         for (size_t i = 0; i < jobs_.size(); ++i)
@@ -232,7 +252,7 @@ class BatchProgress {
     size_t printed_ = 0;                          // the files whose summaries are out
     bool showProgress_;
     bool shown_ = false;
-    size_t done_ = 0, failures_ = 0;
+    size_t done_ = 0, failures_ = 0, cancelled_ = 0;
     std::mutex mutex_;
 };
 
@@ -333,9 +353,11 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                    BatchProgress* progress) {
     std::mutex queueLock;
     size_t next = 0;
+    // The workers at work, to be told when the batch stops.
+    std::vector<HANDLE> busy;
     auto take = [&](size_t* index) {
         std::lock_guard<std::mutex> lock(queueLock);
-        if (next >= jobs.size()) return false;
+        if (next >= jobs.size() || StopRequested()) return false;
         *index = next++;
         return true;
     };
@@ -351,6 +373,16 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                 continue;
             }
             LineReader reader(worker.fromWorker);
+            {
+                std::lock_guard<std::mutex> lock(queueLock);
+                busy.push_back(worker.toWorker);
+            }
+            auto retire = [&] {
+                std::lock_guard<std::mutex> lock(queueLock);
+                busy.erase(std::find(busy.begin(), busy.end(), worker.toWorker));
+                CloseHandle(worker.toWorker); // no more jobs: the worker ends
+                worker.toWorker = nullptr;
+            };
             // This worker works through files until the queue is empty or it dies.
             for (;;) {
                 int status = kExitFailed;
@@ -358,8 +390,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                 std::string error;
                 if (!worker.Run(index, jobs[index], &status, &lines, &error, &reader)) {
                     DWORD code = 0;
-                    CloseHandle(worker.toWorker);
-                    worker.toWorker = nullptr;
+                    retire();
                     WaitForSingleObject(worker.process, 5000);
                     GetExitCodeProcess(worker.process, &code);
                     progress->Done(index, kExitFailed, {},
@@ -371,17 +402,35 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                 }
                 progress->Done(index, status, lines, error);
                 if (!take(&index)) {
-                    CloseHandle(worker.toWorker); // no more jobs: the worker ends
-                    worker.toWorker = nullptr;
+                    retire();
                     WaitForSingleObject(worker.process, INFINITE);
                     return;
                 }
             }
         }
     };
+    std::mutex doneLock;
+    std::condition_variable allDone;
+    size_t running = count;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < count; ++i)
-        threads.emplace_back(serve);
+        threads.emplace_back([&] {
+            serve();
+            std::lock_guard<std::mutex> lock(doneLock);
+            --running;
+            allDone.notify_all();
+        });
+    // The interrupt arrives on a thread of its own: watch for it while the workers work.
+    bool told = false;
+    std::unique_lock<std::mutex> wait(doneLock);
+    while (!allDone.wait_for(wait, std::chrono::milliseconds(20), [&] { return running == 0; }))
+        if (!told && StopRequested()) {
+            told = true;
+            std::lock_guard<std::mutex> lock(queueLock);
+            for (HANDLE h : busy)
+                WriteAll(h, "S\n");
+        }
+    wait.unlock();
     for (std::thread& t : threads)
         t.join();
     return progress->Finish();
@@ -515,7 +564,7 @@ int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     ZuSetProgressDisplay(0);
     BatchProgress progress(jobs, settings.quiet);
     if (o.jobs > 1 && jobs.size() > 1) return RunWithWorkers(jobs, o, args, steps, &progress);
-    for (size_t i = 0; i < jobs.size(); ++i) {
+    for (size_t i = 0; i < jobs.size() && !StopRequested(); ++i) {
         std::vector<std::string> lines;
         std::string error;
         const int status = RunOne(jobs[i], settings, true, &lines, &error);
@@ -535,12 +584,61 @@ int WorkerVerb(const std::vector<std::string>& args) {
     RunSettings settings = o.run;
     settings.interactive = false;
     std::vector<Step> steps = o.steps;
-    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    LineReader reader(in);
-    std::string line;
-    while (reader.Next(&line)) {
-        const std::vector<std::string> f = SplitFields(line);
+
+    // The parent's messages are read on a thread of their own, so a stop reaches a job at work.
+    // The thread may outlive this function (it sits in a read until the process ends), so what
+    // it shares lives on the heap for as long as the process.
+    struct Inbox {
+        std::mutex lock;
+        std::condition_variable arrived;
+        std::deque<std::vector<std::string>> messages;
+        bool ended = false, working = false;
+    };
+    Inbox* inbox = new Inbox;
+    std::mutex& lock = inbox->lock;
+    std::condition_variable& arrived = inbox->arrived;
+    std::deque<std::vector<std::string>>& messages = inbox->messages;
+    bool& ended = inbox->ended;
+    bool& working = inbox->working;
+    std::thread reader([inbox] {
+        std::mutex& lock = inbox->lock;
+        std::condition_variable& arrived = inbox->arrived;
+        LineReader in(GetStdHandle(STD_INPUT_HANDLE));
+        std::string line;
+        bool more;
+        while ((more = in.Next(&line))) {
+            std::vector<std::string> f = SplitFields(line);
+            if (f[0] == "S") {
+                RequestStop();
+                ZuCancelProgress();
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            inbox->messages.push_back(std::move(f));
+            arrived.notify_one();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        inbox->ended = true;
+        if (inbox->working) { // the parent has gone while a file is at work: stop it
+            RequestStop();
+            ZuCancelProgress();
+        }
+        arrived.notify_one();
+    });
+    reader.detach(); // it may sit in a read of the pipe until the process ends
+
+    for (;;) {
+        std::vector<std::string> f;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            working = false;
+            arrived.wait(guard, [&] { return ended || !messages.empty(); });
+            if (messages.empty()) break;
+            f = std::move(messages.front());
+            messages.pop_front();
+            working = true;
+        }
         if (f[0] == "B" && f.size() == 3) {
             const size_t step = static_cast<size_t>(std::atoi(f[1].c_str()));
             if (step < steps.size()) Unhex(f[2], &steps[step].chosenBlock);
@@ -555,14 +653,16 @@ int WorkerVerb(const std::vector<std::string>& args) {
         job.steps = steps;
         std::vector<std::string> lines;
         std::string error;
-        const int status = RunOne(job, settings, true, &lines, &error);
+        const int status =
+            StopRequested() ? kExitInterrupted : RunOne(job, settings, true, &lines, &error);
+        if (status == kExitInterrupted) error = kStoppedText;
         std::string answer;
         for (const std::string& l : lines)
             answer += "L\t" + Escape(l) + "\n";
         answer += "R\t" + f[1] + "\t" + std::to_string(status) + "\t" + Escape(error) + "\n";
-        if (!WriteAll(out, answer)) return kExitFailed;
+        if (!WriteAll(out, answer) || StopRequested()) break;
     }
-    return kExitOk;
+    return StopRequested() ? kExitInterrupted : kExitOk;
 }
 
 } // namespace zm

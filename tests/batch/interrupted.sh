@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A batch stopped for real by SIGINT while a file loads, in one process (-j 1) and with worker
+# processes (-j 2): exit status 130 and its one line, the files done before stay written (each
+# the same bytes as an uninterrupted run gives), no further file is begun, nothing half written
+# is left in the output folder, and the inputs are untouched. The fault plan's hold makes a load
+# wait, and say so, until the stop comes.
+source "$(dirname "$0")/../support/e2e.bash"
+# Background jobs of a script ignore SIGINT unless the script has job control.
+set -m
+cd "$work"
+for i in 1 2 3 4 5 6 7 8; do
+    sox -n -r 22050 -c 2 -b 16 "in$i.wav" synth 0.2 sine $((150 * i)) vol 0.5
+done
+mkdir want
+zelmar run Volume --params -600 in?.wav -d want -j 1
+sums() { for f in in?.wav; do md5sum <"$f"; done; }
+before="$(sums)"
+
+for j in 1 2; do
+    out="out$j-$$" # a name no other run of this test has, for pgrep below
+    mkdir "$out"
+    # -j 1: the third file holds; -j 2: each worker's second file holds.
+    hold=$((j == 1 ? 3 : 2))
+    ZELMAR_FAULTS="hold-load=$hold" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
+        in?.wav -d "$out" -j "$j" >/dev/null 2>"err$j.txt" &
+    pid=$!
+    for _ in $(seq 600); do
+        grep -q 'holding at' "err$j.txt" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q 'holding at' "err$j.txt" || fail "-j $j: the hold was never reached: $(cat "err$j.txt")"
+    kill -INT "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" -eq 130 ] || fail "-j $j: exit $rc after SIGINT: $(cat "err$j.txt")"
+    grep -q '^zelmar: cancelled after [0-9]* of 8 files' "err$j.txt" || fail "-j $j: the last line: $(cat "err$j.txt")"
+    ! grep -q 'unexpected fault' "err$j.txt" || fail "-j $j: a process crashed on the way out: $(cat "err$j.txt")"
+    written="$(ls "$out" | wc -l)"
+    [ "$written" -ge 1 ] && [ "$written" -lt 8 ] || fail "-j $j: $written files written, not some of 8"
+    for f in "$out"/*; do
+        case "$(basename "$f")" in
+        in?.wav) cmp -s "$f" "want/$(basename "$f")" || fail "-j $j: $f differs from an uninterrupted run" ;;
+        *) fail "-j $j: left in the output folder: $f" ;;
+        esac
+    done
+    [ "$(sums)" = "$before" ] || fail "-j $j: an input changed"
+    # The parent waited for its workers; their Unix processes may take a moment to go.
+    for _ in $(seq 50); do
+        pgrep -f -- '--batch-worker.*'"$out" >/dev/null || break
+        sleep 0.1
+    done
+    ! pgrep -f -- '--batch-worker.*'"$out" >/dev/null || fail "-j $j: a worker is still running: $(pgrep -af -- --batch-worker) $(cat "err$j.txt")"
+done
+
+finish
