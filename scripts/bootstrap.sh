@@ -26,7 +26,10 @@ have_cmd clang++-14 || need+=(clang-14)         # the native fuzz target of the 
 have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
 have_cmd llvm-profdata-14 || need+=(llvm-14)    # the fuzz campaign's coverage figures
 # The benchmarks' plots only (bench/batch runs this with ZFX_BENCH=1); the tests need none.
-if [ "${ZFX_BENCH:-0}" = 1 ]; then have_cmd gnuplot || need+=(gnuplot-nox); fi
+if [ "${ZFX_BENCH:-0}" = 1 ]; then
+    have_cmd gnuplot || need+=(gnuplot-nox)
+    have_cmd strace || need+=(strace) # bench/run: bytes moved per byte of the file
+fi
 
 if [ "${#need[@]}" -gt 0 ]; then
     echo "bootstrap: installing ${need[*]}" >&2

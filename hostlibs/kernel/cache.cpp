@@ -10,6 +10,13 @@
 // fast access misses and the plug-in may use cacheData as scratch. A plug-in that rewrote the
 // data file itself may lower cacheDirty to keep the old window contents from being written back.
 //
+// A dirty window that moves onto an overlapping one writes back only the part that leaves; the
+// overlap stays in memory, still unwritten ("carried"), and goes to the file with the window
+// that holds it, whether the plug-in changes it again or not. A pass that walks through the data
+// sample by sample, the window advancing by half a block, so writes every sample once instead
+// of twice. Lowering cacheDirty drops the plug-in's later changes but not the carried samples,
+// which a write-back at the move would already have put in the file.
+//
 // The kernel keeps its own copy of the window's place (windowFirst, windowCount) and writes
 // back from it, never from the record's fields.
 #include <cstring>
@@ -21,37 +28,62 @@ namespace {
 
 void DropWindow(Document* doc) {
     doc->windowCount = 0;
+    doc->carriedFirst = doc->carriedEnd = 0;
     doc->sf.cacheFirst = 0x7FFFFFFF;
     doc->sf.cacheLast = -1;
     doc->sf.cacheDirty = 0;
 }
 
-// Makes the window hold sample index `sample`; false on a file error. A dirty window is written
-// back first; the part of it that the new window covers again is then the same as the file and
-// is moved in memory instead of being read again (a clean window may be stale: a plug-in that
-// rewrote the file lowers cacheDirty, so the new window is read in full then).
+// The samples of the window in force that the file does not hold yet: [*first, *end).
+void Unwritten(const Document* doc, int64_t* first, int64_t* end) {
+    if (doc->windowCount > 0 && doc->sf.cacheDirty != 0) {
+        *first = doc->windowFirst;
+        *end = doc->windowFirst + doc->windowCount;
+    } else {
+        *first = doc->carriedFirst;
+        *end = std::max(doc->carriedEnd, doc->carriedFirst);
+    }
+}
+
+// Writes the samples [from, to) of the window in force to the file (nothing when empty).
+bool WriteWindowPart(Document* doc, int64_t from, int64_t to) {
+    if (to <= from) return true;
+    return WriteSamples(doc, from, to - from, doc->cacheBuffer.data() + (from - doc->windowFirst));
+}
+
+// Makes the window hold sample index `sample`; false on a file error (the window in force
+// then stays as it was, so nothing is lost). Of what the file does not hold yet, the part
+// outside the new window is written back and the part inside it carried over in memory;
+// everything else of the new window is read (a clean window may be stale: a plug-in that
+// rewrote the file lowers cacheDirty, so no clean sample is reused).
 bool LoadWindow(Document* doc, int64_t sample) {
-    const bool reuse = doc->windowCount > 0 && doc->sf.cacheDirty != 0;
-    const int64_t oldFirst = doc->windowFirst, oldEnd = doc->windowFirst + doc->windowCount;
-    if (!FlushCache(doc)) return false;
     const int64_t perBlock = doc->sf.blockSize / 2;
     const int64_t half = std::max<int64_t>(perBlock / 2, 1);
     const int64_t first = std::max<int64_t>(sample / half * half - (perBlock - half), 0);
     const int32_t count = int32_t(std::min<int64_t>(perBlock, SampleCount(doc) - first));
     if (count <= 0) return false;
-    int16_t* buffer = doc->cacheBuffer.data();
     const int64_t end = first + count;
-    const int64_t lo = std::max(first, oldFirst), hi = std::min(end, oldEnd);
-    if (reuse && lo < hi) {
-        std::memmove(buffer + (lo - first), buffer + (lo - oldFirst), size_t(hi - lo) * 2);
-        if (!ReadSamples(doc, first, lo - first, buffer) ||
-            !ReadSamples(doc, hi, end - hi, buffer + (hi - first)))
-            return false;
-    } else if (!ReadSamples(doc, first, count, buffer)) {
+    int64_t dirtyFirst = 0, dirtyEnd = 0;
+    Unwritten(doc, &dirtyFirst, &dirtyEnd);
+    int64_t lo = std::max(first, dirtyFirst), hi = std::min(end, dirtyEnd);
+    if (hi <= lo) lo = hi = first; // nothing carried
+    if (!WriteWindowPart(doc, dirtyFirst, std::min(dirtyEnd, lo)) ||
+        !WriteWindowPart(doc, std::max(dirtyFirst, hi), dirtyEnd))
+        return false;
+    int16_t* buffer = doc->cacheBuffer.data();
+    if (hi > lo)
+        std::memmove(buffer + (lo - first), buffer + (lo - doc->windowFirst), size_t(hi - lo) * 2);
+    if (!ReadSamples(doc, first, lo - first, buffer) ||
+        !ReadSamples(doc, hi, end - hi, buffer + (hi - first))) {
+        // Keep the carried samples: write them from where they now lie, then drop the window.
+        if (hi > lo) WriteSamples(doc, lo, hi - lo, buffer + (lo - first));
+        DropWindow(doc);
         return false;
     }
     doc->windowFirst = first;
     doc->windowCount = count;
+    doc->carriedFirst = lo;
+    doc->carriedEnd = hi;
     doc->sf.cacheData = buffer;
     doc->sf.cacheFirst = int32_t(first * 2);
     doc->sf.cacheLast = int32_t((first + count - 1) * 2);
@@ -82,9 +114,10 @@ int32_t WindowSlot(Document* doc, int64_t index) {
 } // namespace
 
 bool FlushCache(Document* doc) {
-    if (doc->windowCount > 0 && doc->sf.cacheDirty != 0) {
-        if (!WriteSamples(doc, doc->windowFirst, doc->windowCount, doc->cacheBuffer.data()))
-            return false; // the window stays, dirty, so nothing is lost
+    if (doc->windowCount > 0) {
+        int64_t from = 0, to = 0;
+        Unwritten(doc, &from, &to);
+        if (!WriteWindowPart(doc, from, to)) return false; // the window stays, so nothing is lost
     }
     DropWindow(doc);
     return true;

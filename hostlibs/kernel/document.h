@@ -36,6 +36,10 @@ struct Document {
     // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
     int64_t windowFirst = 0;
     int32_t windowCount = 0;
+    // Samples of the window, in data indexes, that a dirty window it replaced carried over
+    // without writing them back (empty: carriedEnd <= carriedFirst). They are written with the
+    // window, dirty or not, so every changed sample goes to the file once.
+    int64_t carriedFirst = 0, carriedEnd = 0;
     uint32_t magic = 0x4B444F43; // checks that a SoundFile came from this kernel
 };
 

@@ -1,9 +1,11 @@
 // Peak data (the smallest and largest sample per block of frames and channel) and the
 // directory part of file paths.
 //
-// ZmPeak_Rebuild reads the whole working data file after a command changed it and replaces
-// the document's peak data; the editor draws its waveform from it. The data lives here, keyed
-// by document, rather than in the document record, and is replaced on every rebuild.
+// ZmPeak_Rebuild is called after a command changed the data; the editor draws its waveform from
+// the peaks. A rebuild only marks the document's peaks stale: they are built from the working
+// data file when something reads them (ZkGetPeaks), so a run that never shows a waveform (the
+// command line) does not read the whole file again. The data lives here, keyed by document,
+// rather than in the document record.
 #include "peaks.h"
 
 #include <algorithm>
@@ -19,8 +21,13 @@ namespace {
 struct PeakData {
     std::string dataPath; // tells a later document at the same address from this one
     int32_t channels = 0;
+    bool stale = false;          // rebuilt since: build before reading
     std::vector<int16_t> values; // min, max per channel per block
 };
+
+std::string DataPathOf(const SoundFile* sf) {
+    return std::string(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath));
+}
 
 std::map<const zk::Document*, PeakData>& Peaks() {
     static std::map<const zk::Document*, PeakData> peaks;
@@ -30,33 +37,26 @@ std::map<const zk::Document*, PeakData>& Peaks() {
 // Blocks read from the data file per step of the rebuild (and per progress report).
 constexpr int32_t kBlocksPerStep = 64;
 
-} // namespace
-
-// Rebuilds the peak data of the whole file. Progress: phase 0 with the number of steps, phase
-// 1 after each step. 0 on success, -20 when the callback said stop (the old data is kept),
-// -1 on a read error or a record that is not a document.
-ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
-    zk::Document* doc = zk::DocOf(sf);
-    if (doc == nullptr) return -1;
-    if (!zk::FlushCache(doc)) return -1;
+// Builds the peak data of the whole file into `data`; false on a read error.
+bool Build(zk::Document* doc, PeakData* data) {
+    SoundFile* sf = &doc->sf;
+    if (!zk::FlushCache(doc)) return false;
     const int32_t channels = std::max(sf->channels, 1);
     const int32_t frames = std::max(sf->lengthSamples, 0);
     const int32_t blocks = (frames + kPeakBlockFrames - 1) / kPeakBlockFrames;
     const int32_t steps = (blocks + kBlocksPerStep - 1) / kBlocksPerStep;
-
-    PeakData data;
-    data.dataPath.assign(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath));
-    data.channels = channels;
-    data.values.resize(static_cast<size_t>(blocks) * channels * 2);
+    data->dataPath = DataPathOf(sf);
+    data->channels = channels;
+    data->stale = false;
+    data->values.assign(static_cast<size_t>(blocks) * channels * 2, 0);
     std::vector<int16_t> buffer(static_cast<size_t>(kPeakBlockFrames) * kBlocksPerStep * channels);
-    if (!zk::Continue(callback, 0, steps)) return -20;
     for (int32_t step = 0; step < steps; ++step) {
         const int32_t firstBlock = step * kBlocksPerStep;
         const int32_t firstFrame = firstBlock * kPeakBlockFrames;
         const int32_t count = std::min(frames - firstFrame, kPeakBlockFrames * kBlocksPerStep);
         if (!zk::ReadSamples(doc, static_cast<int64_t>(firstFrame) * channels,
                              static_cast<int64_t>(count) * channels, buffer.data())) {
-            return -1;
+            return false;
         }
         // Block by block and channel by channel: the first sample of a block starts its
         // minimum and maximum, the rest of the block narrows them.
@@ -64,7 +64,7 @@ ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
         for (int32_t f = 0; f < count; f += kPeakBlockFrames) {
             const int32_t n = std::min(kPeakBlockFrames, count - f);
             const int32_t block = firstBlock + f / kPeakBlockFrames;
-            int16_t* mm = &data.values[static_cast<size_t>(block) * channels * 2];
+            int16_t* mm = &data->values[static_cast<size_t>(block) * channels * 2];
             for (int32_t c = 0; c < channels; ++c) {
                 const int16_t* s = in + static_cast<size_t>(f) * channels + c;
                 int16_t lo = s[0], hi = s[0];
@@ -77,23 +77,40 @@ ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
                 mm[2 * c + 1] = hi;
             }
         }
-        if (!zk::Continue(callback, 1, step + 1)) return -20;
     }
-    Peaks()[doc] = std::move(data);
+    return true;
+}
+
+} // namespace
+
+// Marks the peak data of the whole file stale; it is built when read, so there is no work to
+// report and nothing to cancel (the callback is not called). 0, or -1 for a record that is not
+// a document.
+ZK_API int WINAPI ZmPeak_Rebuild(SoundFile* sf, ZmProgressCallback callback) {
+    (void)callback;
+    zk::Document* doc = zk::DocOf(sf);
+    if (doc == nullptr) return -1;
+    PeakData& data = Peaks()[doc];
+    data.dataPath = DataPathOf(sf);
+    data.stale = true;
     return 0;
 }
 
 ZK_API int32_t WINAPI ZkGetPeaks(SoundFile* sf, int16_t* out, int32_t maxBlocks) {
-    const zk::Document* doc = zk::DocOf(sf);
+    zk::Document* doc = zk::DocOf(sf);
     if (doc == nullptr) return -1;
     const auto found = Peaks().find(doc);
     if (found == Peaks().end()) return 0;
-    if (found->second.dataPath !=
-        std::string(sf->dataPath, strnlen(sf->dataPath, sizeof sf->dataPath))) {
+    if (found->second.dataPath != DataPathOf(sf)) {
         Peaks().erase(found); // left by a closed document
         return 0;
     }
-    const PeakData& data = found->second;
+    PeakData& data = found->second;
+    if (data.stale && !Build(doc, &data)) {
+        data.values.clear();
+        data.stale = true; // tried again at the next read
+        return -1;
+    }
     const int32_t perBlock = data.channels * 2;
     const int32_t blocks = static_cast<int32_t>(data.values.size()) / perBlock;
     if (out != nullptr && maxBlocks > 0) {

@@ -193,6 +193,28 @@ TEST(PeakRebuild, KeepsMinAndMaxPerBlockAndChannel) {
         EXPECT_EQ(expected[i], peaks[i]) << i;
 }
 
+// A rebuild only marks the peaks stale: they come from the data as it is when read, so a run
+// that reads none never reads the file for them, and a change after the rebuild shows.
+TEST(PeakRebuild, BuildsWhenThePeaksAreRead) {
+    const auto getPeaks = reinterpret_cast<GetPeaksFn>(
+        GetProcAddress(GetModuleHandleA("ZELKRN32.dll"), "ZkGetPeaks"));
+    ASSERT_NE(nullptr, getPeaks);
+    TestDoc doc(1, kPeakBlockFrames * 2,
+                [](int32_t f, int) -> int16_t { return int16_t(f % 100); });
+    ASSERT_EQ(0, ZmPeak_Rebuild(doc, CountingCallback));
+    SetSampleValue16(doc, 3, 0, 1234);                     // after the rebuild, in the window
+    SetSampleValue16(doc, kPeakBlockFrames + 7, 0, -4321); // and in the next block
+    int16_t peaks[4] = {};
+    ASSERT_EQ(2, getPeaks(doc, peaks, 2));
+    const int16_t expected[4] = {0, 1234, -4321, 99};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], peaks[i]) << i;
+    ASSERT_EQ(0, ZmPeak_Rebuild(doc, CountingCallback));
+    SetSampleValue16(doc, 3, 0, 0);
+    ASSERT_EQ(2, getPeaks(doc, peaks, 2));
+    EXPECT_EQ(99, peaks[1]) << "the second rebuild marked them stale again";
+}
+
 TEST(PathName, GivesTheDirectoryWithItsSeparatorWithinTheBuffer) {
     struct Case {
         std::string path;

@@ -87,8 +87,8 @@ TEST(CacheWindow, LoadsTheWindowEndingWithTheSamplesHalfBlock) {
     struct Case {
         int32_t frame, channel, first, last;
     };
-    const Case cases[] = {{0, 0, 0, 14}, {5, 1, 8, 22}, {9, 1, 24, 38}, {8, 0, 24, 38},
-                          {2, 0, 0, 14}};
+    const Case cases[] = {
+        {0, 0, 0, 14}, {5, 1, 8, 22}, {9, 1, 24, 38}, {8, 0, 24, 38}, {2, 0, 0, 14}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame * 10 + c.channel);
         EXPECT_EQ(GetSampleValue16(doc, c.frame, c.channel, 1), c.frame + 1000 * c.channel);
@@ -134,6 +134,40 @@ TEST(CacheWindow, DirtyWindowIsWrittenBackWhenItMovesAndOnFlush) {
     EXPECT_EQ(doc->cacheLast, -1);
     EXPECT_EQ(doc->cacheDirty, 0);
     EXPECT_EQ(DataFileSamples(doc)[39], 77);
+}
+
+// A pass that walks forward: the window moves by half a block, and the half that the new
+// window covers again stays in memory unwritten, so each sample reaches the file once, when the
+// window holding it goes; lowering cacheDirty afterwards drops only later changes.
+TEST(CacheWindow, AWalkForwardWritesEverySampleOnce) {
+    struct Case {
+        const char* what;
+        bool lowerDirty;
+        bool writeAgain;
+    };
+    for (const Case c : {Case{"flush", false, false}, Case{"change again, flush", false, true},
+                         Case{"lowered dirty, flush", true, false}}) {
+        SCOPED_TRACE(c.what);
+        TestDoc doc(1, Ramp(40, 1), 16); // 8 samples per window, moves by 4
+        for (int32_t f = 0; f < 8; ++f)
+            WriteSampleFast(doc, f, 0, int16_t(-100 - f));
+        EXPECT_EQ(GetSampleValue16(doc, 8, 0, 1), 8); // window 4..11
+        EXPECT_EQ(doc->cacheDirty, 0);
+        std::vector<int16_t> file = DataFileSamples(doc);
+        for (int32_t f = 0; f < 4; ++f)
+            EXPECT_EQ(file[size_t(f)], -100 - f) << "left the window, written: " << f;
+        for (int32_t f = 4; f < 8; ++f) {
+            EXPECT_EQ(file[size_t(f)], f) << "carried, not written yet: " << f;
+            EXPECT_EQ(ReadSampleFast(doc, f, 0), -100 - f) << f;
+        }
+        if (c.writeAgain) WriteSampleFast(doc, 5, 0, 555);
+        if (c.lowerDirty) doc->cacheDirty = 0;
+        ASSERT_EQ(FlushBuffer(doc), 0);
+        file = DataFileSamples(doc);
+        for (int32_t f = 0; f < 8; ++f)
+            EXPECT_EQ(file[size_t(f)], c.writeAgain && f == 5 ? 555 : -100 - f) << f;
+        EXPECT_EQ(file[8], 8);
+    }
 }
 
 TEST(CacheWindow, AfterAFlushTheBufferIsScratch) {
