@@ -11,8 +11,9 @@
 //   worker -> parent   L <text>                   a line of the job's summary
 //                      R <id> <status> <error>    the job's exit status and its error line
 //                      S                          stop (an interrupt reached the parent)
-// A worker's standard error is the parent's, so the messages of the commands reach the user
-// directly. A worker that dies fails the file it held, and a fresh one takes its place.
+// A worker's standard error is a third pipe, whose lines the parent prints whole, between the
+// redraws of its progress line. A worker that dies fails the file it held, and a fresh one takes
+// its place.
 //
 // An interrupt stops the batch: the files in progress stop as a single run would (nothing
 // written for them), no further file is begun, the files already done stay written, and the
@@ -214,6 +215,15 @@ class BatchProgress {
         Show();
     }
 
+    // A line a worker wrote on its standard error.
+    void Say(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearProgress();
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        Show();
+    }
+
     // The end of the batch: exit 2 with the count and the names when files failed, 130 when
     // it was stopped.
     int Finish() {
@@ -279,27 +289,38 @@ struct Worker {
     HANDLE process = nullptr;
     HANDLE toWorker = nullptr;   // its standard input
     HANDLE fromWorker = nullptr; // its standard output
+    HANDLE errors = nullptr;     // its standard error
 
     Worker() = default;
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker() { Close(); }
     void Close() {
-        for (HANDLE* h : {&toWorker, &fromWorker, &process})
+        for (HANDLE* h : {&toWorker, &fromWorker, &errors, &process})
             if (*h) CloseHandle(*h), *h = nullptr;
     }
 
     // Starts `zelmar --batch-worker ARGS...` and hands it the chosen blocks.
     bool Start(const std::vector<std::string>& args, const std::vector<Step>& steps) {
+        // One start at a time: a worker inherits every handle that is inheritable while it is
+        // made, and a pipe end of another worker's would keep that pipe open past its end.
+        static std::mutex starting;
+        std::lock_guard<std::mutex> lock(starting);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE childIn = nullptr, childOut = nullptr;
+        HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
         if (!CreatePipe(&childIn, &toWorker, &inherit, 0)) return false;
         if (!CreatePipe(&fromWorker, &childOut, &inherit, 0)) {
             CloseHandle(childIn);
             return false;
         }
+        if (!CreatePipe(&errors, &childErr, &inherit, 0)) {
+            CloseHandle(childIn);
+            CloseHandle(childOut);
+            return false;
+        }
         SetHandleInformation(toWorker, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(fromWorker, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(errors, HANDLE_FLAG_INHERIT, 0);
         wchar_t exe[MAX_PATH * 2];
         const DWORD n = GetModuleFileNameW(nullptr, exe, static_cast<DWORD>(std::size(exe)));
         std::wstring line = QuoteArgument(std::wstring(exe, n)) + L" " + Widen(kWorkerVerb);
@@ -310,12 +331,13 @@ struct Worker {
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = childIn;
         si.hStdOutput = childOut;
-        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        si.hStdError = childErr;
         PROCESS_INFORMATION pi{};
         const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                                             CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
         CloseHandle(childIn);
         CloseHandle(childOut);
+        CloseHandle(childErr);
         if (!started) return false;
         CloseHandle(pi.hThread);
         process = pi.hProcess;
@@ -373,6 +395,13 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                 continue;
             }
             LineReader reader(worker.fromWorker);
+            // Ends when the worker has ended (its end of the pipe closes with it).
+            std::thread relay([&progress, h = worker.errors] {
+                LineReader errors(h);
+                std::string line;
+                while (errors.Next(&line))
+                    progress->Say(line);
+            });
             {
                 std::lock_guard<std::mutex> lock(queueLock);
                 busy.push_back(worker.toWorker);
@@ -392,6 +421,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                     DWORD code = 0;
                     retire();
                     WaitForSingleObject(worker.process, 5000);
+                    relay.join();
                     GetExitCodeProcess(worker.process, &code);
                     progress->Done(index, kExitFailed, {},
                                    "the worker process stopped (exit status " +
@@ -404,6 +434,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                 if (!take(&index)) {
                     retire();
                     WaitForSingleObject(worker.process, INFINITE);
+                    relay.join();
                     return;
                 }
             }

@@ -90,6 +90,12 @@ if command -v script >/dev/null; then
     for want in "0/3 files, 0 failed" "2/3 files, 1 failed" "3/3 files, 1 failed"; do
         grep -qx "$want" tty-lines.txt || fail "batch progress on a terminal, no '$want': $(cat -v tty.txt)"
     done
+    # The workers' messages come through the parent, each on a line of its own, never glued
+    # to the progress line.
+    script -qec "wine '$ZFX_BUILD/bin/zelmar.exe' run 'Crossfade Loop' in1.wav in2.wav in3.wav -d tty -j 2 >/dev/null" /dev/null >tty.txt || true
+    sed 's/\x1b\[K\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | tr '\r' '\n' >tty-lines.txt
+    [ "$(grep -c '^zelmar: The Crossfade Loop function requires one or more loops' tty-lines.txt)" -eq 3 ] &&
+        ! grep -q 'failedzelmar' tty-lines.txt || fail "workers' messages on a terminal: $(cat -v tty.txt)"
 fi
 
 # Names with * and ? are expanded by the editor itself when they arrive unexpanded.
