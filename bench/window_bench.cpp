@@ -81,25 +81,25 @@ int wmain(int argc, wchar_t** argv) {
     const int64_t length = sf->lengthSamples;
     for (const Zoom& z : zooms) {
         zm::WaveView view;
-        view.frameCount =
+        const int64_t count =
             z.seconds > 0
                 ? std::max<int64_t>(1, static_cast<int64_t>(z.seconds * sf->samplesPerSec))
                 : length;
+        view.frameCount = static_cast<double>(count);
         view.area = RECT{0, 0, kWidth, kHeight};
         view.lanes = sf->channels;
         std::vector<double> times;
         for (int i = 0; i < repeats; ++i) {
-            const int64_t room = std::max<int64_t>(length - view.frameCount, 0);
-            view.firstFrame = repeats > 1 ? room * i / (repeats - 1) : 0;
+            const int64_t room = std::max<int64_t>(length - count, 0);
+            const int64_t first = repeats > 1 ? room * i / (repeats - 1) : 0;
+            view.firstFrame = static_cast<double>(first);
             zm::ViewOverlays overlays;
-            overlays.selFirst = view.firstFrame + view.frameCount / 4;
-            overlays.selLast = view.firstFrame + view.frameCount / 2;
-            overlays.loops = {
-                zm::LoopMark{static_cast<int32_t>(view.firstFrame + view.frameCount / 3),
-                             static_cast<int32_t>(view.firstFrame + view.frameCount * 2 / 3)}};
-            overlays.cues = {
-                zm::CueMark{static_cast<int32_t>(view.firstFrame + view.frameCount / 5), "Cue 1"}};
-            overlays.playFrame = view.firstFrame + view.frameCount / 3;
+            overlays.selFirst = first + count / 4;
+            overlays.selLast = first + count / 2;
+            overlays.loops = {zm::LoopMark{static_cast<int32_t>(first + count / 3),
+                                           static_cast<int32_t>(first + count * 2 / 3)}};
+            overlays.cues = {zm::CueMark{static_cast<int32_t>(first + count / 5), "Cue 1"}};
+            overlays.playFrame = first + count / 3;
             const double start = Now();
             if (!zm::RenderView(dc, peaks, sf, view, overlays, zm::WaveColors{}, &error)) {
                 std::fprintf(stderr, "window_bench: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include "window/wave_render.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "document/bytes.h"
@@ -12,11 +13,6 @@
 
 namespace zm {
 namespace {
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
 
 constexpr int kLaneGap = 1;
 
@@ -81,19 +77,26 @@ bool ReadVisible(SoundFile* sf, int64_t first, int64_t end, std::vector<int16_t>
 } // namespace
 
 double WaveView::framesPerColumn() const {
-    return width() > 0 ? static_cast<double>(frameCount) / width() : 0.0;
+    return width() > 0 ? frameCount / width() : 0.0;
 }
 
 int64_t WaveView::FrameAtX(int x) const {
-    return firstFrame + FloorDiv(static_cast<int64_t>(x) * frameCount, std::max(width(), 1));
+    // The product first: whole numbers stay exact, so integer views have integer columns.
+    return static_cast<int64_t>(std::floor(firstFrame + x * frameCount / std::max(width(), 1)));
 }
 
 int WaveView::XOfFrame(int64_t frame) const {
-    // The largest x with FrameAtX(x) <= frame.
-    const int64_t w = std::max(width(), 1);
-    const int64_t n = std::max<int64_t>(frameCount, 1);
-    const int64_t x = FloorDiv((frame - firstFrame + 1) * w + n - 1, n) - 1;
-    return static_cast<int>(std::clamp<int64_t>(x, -1000000, 1000000000));
+    // The largest x with FrameAtX(x) <= frame: estimated, then settled against FrameAtX itself
+    // so that the two never disagree by a rounding.
+    const double perColumn = std::max(frameCount, 1e-9) / std::max(width(), 1);
+    double estimate = std::ceil((static_cast<double>(frame) + 1 - firstFrame) / perColumn) - 1;
+    estimate = std::clamp(estimate, -1e6, 1e9);
+    int x = static_cast<int>(estimate);
+    while (x < 1000000000 && FrameAtX(x + 1) <= frame)
+        ++x;
+    while (x > -1000000 && FrameAtX(x) > frame)
+        --x;
+    return x;
 }
 
 int WaveView::FirstXOfFrame(int64_t frame) const {
@@ -208,7 +211,7 @@ bool DrawWaveform(HDC dc, const PeakPyramid& peaks, SoundFile* sf, const WaveVie
     if (width <= 0 || view.area.bottom <= view.area.top) return true;
     Selected pen(dc, CreatePen(PS_SOLID, 1, colors.wave));
     const int lanes = std::min(std::max(view.lanes, 1), static_cast<int>(sf->channels));
-    if (view.frameCount >= width) {
+    if (view.frameCount >= width) { // a frame or more per column
         ColumnPeaks columns;
         if (!ComputeColumns(peaks, sf, view, &columns, error)) return false;
         std::vector<POINT> points;

@@ -2,8 +2,11 @@
 // pixels on any device context, so the window paints through it into its off-screen bitmap and
 // a test paints through it into a memory bitmap, with no window at all.
 //
-// Geometry: the view shows `frameCount` frames from `firstFrame` across the `area` rectangle.
-// Pixel column x holds frames [FrameAtX(x), FrameAtX(x + 1)). One lane per channel, stacked from
+// Geometry: the view shows `frameCount` frames from `firstFrame` across the `area` rectangle;
+// both may be fractional (zoomed in beyond a frame per column, the left edge falls inside a
+// frame). Pixel column x holds frames [FrameAtX(x), FrameAtX(x + 1)), where FrameAtX(x) is
+// floor(firstFrame + x * frameCount / width), the mapping a window uses for the mouse as
+// well. One lane per channel, stacked from
 // the top with a one-pixel gap; in a lane, sample v is drawn at row
 // top + (32767 - v) * (height - 1) / 65535, so 32767 is the top row and -32768 the bottom one.
 //
@@ -36,10 +39,10 @@
 namespace zm {
 
 struct WaveView {
-    int64_t firstFrame = 0; // the first frame at the left edge
-    int64_t frameCount = 1; // frames across the area's width (at least 1)
-    RECT area{};            // where the lanes are drawn
-    int lanes = 1;          // one per channel (1 or 2)
+    double firstFrame = 0; // the frame position at the left edge
+    double frameCount = 1; // frames across the area's width (more than 0)
+    RECT area{};           // where the lanes are drawn
+    int lanes = 1;         // one per channel (1 or 2)
 
     int width() const { return area.right - area.left; }
     double framesPerColumn() const;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "test_doc.h"
@@ -137,7 +138,11 @@ TEST(WaveRender, SingleSamplesAreJoinedByLines) {
     PeakPyramid peaks;
     std::string error;
     ASSERT_TRUE(peaks.Build(doc, &error)) << error;
-    for (const Zoom& z : {Zoom{123440, 40, 320}, Zoom{0, 75, 300}, Zoom{kFrames - 30, 30, 90}}) {
+    const struct {
+        double first, count;
+        int width;
+    } zooms[] = {{123440, 40, 320}, {0, 75, 300}, {kFrames - 30, 30, 90}, {123440.75, 40.5, 324}};
+    for (const auto& z : zooms) {
         zm::MemoryBitmap bitmap(z.width, 150);
         WaveView view;
         view.firstFrame = z.first;
@@ -148,12 +153,36 @@ TEST(WaveRender, SingleSamplesAreJoinedByLines) {
         ASSERT_TRUE(zm::DrawWaveform(bitmap.dc(), peaks, doc, view, kColors, &error)) << error;
         for (int lane = 0; lane < 2; ++lane) {
             const RECT r = view.LaneRect(lane);
-            for (int64_t f = z.first; f < std::min<int64_t>(z.first + z.count, kFrames); ++f) {
+            const int64_t end = std::min<int64_t>(view.FrameAtX(z.width), kFrames);
+            for (int64_t f = view.FrameAtX(0); f < end; ++f) {
                 const int x = view.FirstXOfFrame(f);
+                if (x < 0) continue; // the frame's point lies left of the view
                 const int16_t v = samples[static_cast<size_t>(f * 2 + lane)];
                 ASSERT_EQ(bitmap.At(x, WaveView::RowOf(r, v)), kColors.wave)
                     << "frame " << f << " lane " << lane;
             }
+        }
+    }
+}
+
+TEST(WaveView, FractionalViewsKeepColumnsAndFramesTogether) {
+    // Zoomed in beyond a frame per column the left edge falls inside a frame.
+    const struct {
+        double first, count;
+        int width;
+    } views[] = {
+        {100.5, 62.5, 1000}, {0.25, 3.75, 60}, {44099.9375, 120.0625, 1921}, {7.3, 10000.7, 333}};
+    for (const auto& v : views) {
+        WaveView view;
+        view.firstFrame = v.first;
+        view.frameCount = v.count;
+        view.area = RECT{0, 0, v.width, 10};
+        for (int x = -2; x <= v.width + 2; ++x) {
+            const int64_t f = view.FrameAtX(x);
+            ASSERT_EQ(f, static_cast<int64_t>(std::floor(v.first + x * v.count / v.width))) << x;
+            ASSERT_GE(view.FrameAtX(x + 1), f);
+            ASSERT_LE(view.FirstXOfFrame(f), x) << v.first << " column " << x;
+            ASSERT_GE(view.XOfFrame(f), x) << v.first << " column " << x;
         }
     }
 }
