@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/json.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "document/bytes.h"
@@ -26,6 +27,23 @@ int ListVerb(const Options& o) {
         return kExitFailed;
     }
     const Plugin& plugin = *found;
+    if (o.json) {
+        JsonWriter commands(true);
+        for (const CommandInfo& c : plugin.commands)
+            commands.Item(JsonWriter()
+                              .Str("name", c.Name())
+                              .Str("path", c.Path())
+                              .Bool("hasDialog", c.HasDialog())
+                              .Str("description", c.description)
+                              .End());
+        JsonWriter out;
+        out.Str("plugin", plugin.name.empty() ? "ZELAFX32.DLL" : plugin.name);
+        out.Str("version", std::to_string(plugin.version >> 24) + "." +
+                               std::to_string((plugin.version >> 16) & 0xFF) + "." +
+                               std::to_string(plugin.version & 0xFFFF));
+        std::printf("%s\n", out.Add("commands", commands.End()).End().c_str());
+        return kExitOk;
+    }
     std::printf("%s, version %u.%u build %u: %u commands\n",
                 plugin.name.empty() ? "ZELAFX32.DLL" : plugin.name.c_str(), plugin.version >> 24,
                 (plugin.version >> 16) & 0xFF, plugin.version & 0xFFFF,
@@ -38,8 +56,27 @@ int ListVerb(const Options& o) {
 
 namespace {
 
+// The facts of one file as JSON.
+std::string InfoJson(const std::string& name, const WavLayout& l) {
+    JsonWriter chunks(true);
+    for (const WavChunk& c : l.chunks)
+        chunks.Item(JsonWriter().Str("id", std::string(c.id, 4)).Num("size", c.size).End());
+    JsonWriter out;
+    out.Str("file", ShownInput(name)).Num("bits", l.format.bitsPerSample);
+    out.Num("channels", l.format.channels).Num("rate", l.format.samplesPerSec);
+    out.Num("frames", l.frames);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f",
+                  l.format.samplesPerSec > 0 ? double(l.frames) / l.format.samplesPerSec : 0.0);
+    out.Add("seconds", seconds);
+    AddLoopsAndCues(&out, l);
+    out.Add("chunks", chunks.End());
+    return out.End();
+}
+
 // The facts of one file; false when it cannot be read (its line already on standard error).
-bool InfoFile(const std::string& name) {
+// With `json`, the file's JSON object goes to `json` instead of its lines to standard output.
+bool InfoFile(const std::string& name, std::string* json) {
     LoadedSound sound;
     std::string why;
     const bool scanned = ScanInput(name, &sound, &why);
@@ -49,6 +86,10 @@ bool InfoFile(const std::string& name) {
         return false;
     }
     const WavLayout& l = sound.layout;
+    if (json) {
+        *json = InfoJson(name, l);
+        return true;
+    }
     std::printf("file: %s\n", ShownInput(name).c_str());
     std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
                 ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
@@ -69,12 +110,18 @@ int InfoVerb(const Options& o) {
     // Several files: a blank line between them, and one that cannot be read stops nothing.
     std::string failed;
     size_t failures = 0;
+    JsonWriter files(true);
     for (size_t i = 0; i < o.inputs.size(); ++i) {
-        if (i > 0) std::printf("\n");
-        if (!InfoFile(o.inputs[i])) {
+        if (i > 0 && !o.json) std::printf("\n");
+        std::string json;
+        if (!InfoFile(o.inputs[i], o.json ? &json : nullptr)) {
             failed += (failures++ ? ", " : "") + o.inputs[i];
+        } else if (o.json) {
+            files.Item(json);
         }
     }
+    // One JSON document for every file, those that could be read.
+    if (o.json) std::printf("%s\n", JsonWriter().Add("files", files.End()).End().c_str());
     if (failures == 0) return kExitOk;
     if (o.inputs.size() > 1)
         Error("%zu of %zu files failed: %s", failures, o.inputs.size(), failed.c_str());
@@ -96,49 +143,6 @@ int CopyVerb(const Options& o) {
     if (status == kExitUsage) return UsageError(why);
     if (status != kExitOk) Error("%s", why.c_str());
     return status;
-}
-
-int DescribeVerb(const Options& o) {
-    LoadedSound sound;
-    if (int status = LoadSound(o, &sound, true)) return status;
-    const CommandInfo* command = nullptr;
-    if (int status = FindPluginCommand(o.steps[0].command, &command)) return status;
-    std::printf("%s: %s\n", command->Path().c_str(), command->description.c_str());
-    if (!command->HasDialog()) {
-        std::printf("no dialog: the command runs without parameters\n");
-    } else {
-        if (int status = LoadSound(o, &sound)) return status;
-        SoundFile* sf = sound.sf;
-        sf->hwndOwner = HiddenOwner();
-        sf->selStart = 0;
-        sf->selEnd = sf->lengthSamples - 1;
-        sf->channelSelect = 2;
-        ZkSetOption("quiet", 1);
-        ZuDialogScript script{};
-        script.presetIndex = -1;
-        script.describe = 1;
-        script.out = stdout;
-        std::fflush(stdout);
-        ZuSetDialogScript(&script);
-        const int32_t depth = ZkUndoDepth(sf);
-        const int result = command->proc(sf);
-        char why[512] = "";
-        const int outcome = ZuLastDialogOutcome(why, sizeof why);
-        ZuSetDialogScript(nullptr);
-        std::fflush(stdout);
-        if (ZkUndoDepth(sf) > depth) ZkUndo(sf);
-        if (outcome == 0) {
-            Error("%s answered %d without opening its dialog (%s)", command->Name().c_str(), result,
-                  ResultMeaning(result).c_str());
-            return kExitFailed;
-        }
-        if (why[0]) {
-            Error("%s: the dialog could not be described: %s", command->Name().c_str(), why);
-            return kExitFailed;
-        }
-    }
-    if (sound.fromFile) PrintLoopsAndCues(sound.layout);
-    return kExitOk;
 }
 
 } // namespace zm

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/help.h"
+#include "cli/json.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "document/bytes.h"
@@ -90,6 +91,25 @@ void PrintLoopsAndCues(const WavLayout& layout) {
     std::printf("cues: %u\n", static_cast<unsigned>(layout.cues.size()));
     for (const WavCue& c : layout.cues)
         std::printf("  cue %u: frame %d\n", c.id, c.position);
+}
+
+void AddLoopsAndCues(JsonWriter* out, const WavLayout& layout) {
+    const auto& s = layout.sampler;
+    const uint32_t count = s.size() >= 36 ? Get32(s.data() + 28) : 0;
+    static const char* kTypes[] = {"forward", "alternating", "backward"};
+    JsonWriter loops(true);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* loop = s.data() + 36 + 24 * i;
+        const uint32_t type = Get32(loop + 4);
+        JsonWriter one;
+        one.Num("first", Get32(loop + 8)).Num("last", Get32(loop + 12));
+        one.Str("type", type < 3 ? kTypes[type] : std::to_string(type));
+        loops.Item(one.Num("playCount", Get32(loop + 20)).End());
+    }
+    JsonWriter cues(true);
+    for (const WavCue& c : layout.cues)
+        cues.Item(JsonWriter().Num("id", c.id).Num("frame", c.position).End());
+    out->Add("loops", loops.End()).Add("cues", cues.End());
 }
 
 // The plug-in and the command the user named. Returns an exit status other than 0 on failure.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/json.h"
 #include "cli/options.h"
 #include "document/document_io.h"
 #include "run/plugin_table.h"
@@ -34,6 +35,8 @@ std::string Seconds(int32_t frames, int32_t rate);
 std::string Frames(int32_t n);
 std::string ChannelWord(int32_t channels);
 void PrintLoopsAndCues(const WavLayout& layout);
+// The same as the members "loops" and "cues" of a JSON object.
+void AddLoopsAndCues(JsonWriter* out, const WavLayout& layout);
 
 // The plug-in's command the user named, or an exit status other than 0.
 int FindPluginCommand(const std::string& name, const CommandInfo** command);

@@ -355,6 +355,117 @@ std::string Describe(HWND dialog, PresetDialogInfo* info) {
     return out;
 }
 
+// A text for a tab-separated record.
+std::string Field(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            continue;
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string KindWord(HWND c) {
+    const std::string cls = ClassOf(c);
+    switch (KindOf(c)) {
+    case ControlKind::Fader:
+        return "fader";
+    case ControlKind::Trackbar:
+        return "trackbar";
+    case ControlKind::Spinner:
+        return "spinner";
+    case ControlKind::Static:
+        return "static";
+    case ControlKind::None:
+        break;
+    }
+    if (lstrcmpiA(cls.c_str(), "Edit") == 0) return "edit";
+    if (lstrcmpiA(cls.c_str(), "ComboBox") == 0 || lstrcmpiA(cls.c_str(), "ListBox") == 0)
+        return "list";
+    if (lstrcmpiA(cls.c_str(), "Button") == 0) {
+        switch (GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK) {
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+            return "check box";
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return "radio button";
+        case BS_GROUPBOX:
+            return "group box";
+        default:
+            return "push button";
+        }
+    }
+    return "static";
+}
+
+// Describe mode 2: the dialog as records (see zelusr32_ext.h).
+std::string DescribeRecords(HWND dialog, PresetDialogInfo* info) {
+    char caption[256] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    std::string out = "dialog\t" + std::to_string(info->dialogId) + "\t" + Field(caption) + "\t" +
+                      Field(info->title ? info->title : "") + "\t" +
+                      Field(info->format ? info->format : "") + "\t" +
+                      std::to_string(info->helpContext) + "\t" + std::to_string(info->flags) +
+                      "\t" + std::to_string(info->paramsSize) + "\n";
+    std::vector<HWND> children;
+    EnumChildWindows(dialog, CollectChild, reinterpret_cast<LPARAM>(&children));
+    int group = 0;
+    for (HWND c : children) {
+        if (GetParent(c) != dialog) continue;
+        if (group == 0 || (GetWindowLongA(c, GWL_STYLE) & WS_GROUP)) ++group;
+        const int id = static_cast<short>(GetDlgCtrlID(c));
+        char text[256] = "";
+        GetWindowTextA(c, text, sizeof text);
+        const std::string kind = KindWord(c);
+        // An edit's or a list's text is its value: its caption is the label before it.
+        const bool valued = kind == "edit" || kind == "list";
+        const std::string label = (text[0] && !valued) || kind == "static" || kind == "group box"
+                                      ? text
+                                      : CaptionBefore(c);
+        std::string range = "\t\t";
+        if (kind == "fader" || kind == "trackbar" || kind == "spinner") {
+            const ControlState* st = ControlOf(c);
+            range = std::to_string(st->min) + "\t" + std::to_string(st->max) + "\t" +
+                    std::to_string(st->pos);
+        }
+        out += "control\t" + std::to_string(id) + "\t" + Field(ClassOf(c)) + "\t" + kind + "\t" +
+               Field(label) + "\t" + range + "\t" + (IsWindowEnabled(c) ? "1" : "0") + "\t" +
+               std::to_string(group) + "\n";
+        if (kind == "list") {
+            const bool combo = lstrcmpiA(ClassOf(c).c_str(), "ComboBox") == 0;
+            const LRESULT count = SendMessageA(c, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                char item[256] = "";
+                const LRESULT length =
+                    SendMessageA(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+                if (length >= 0 && length < static_cast<LRESULT>(sizeof item))
+                    SendMessageA(c, combo ? CB_GETLBTEXT : LB_GETTEXT, i,
+                                 reinterpret_cast<LPARAM>(item));
+                out += "item\t" + std::to_string(id) + "\t" + Field(item) + "\n";
+            }
+        }
+    }
+    for (const BuiltinPreset& p : ListBuiltinPresets(dialog, info))
+        out += "preset\t" + std::to_string(p.index) + "\t" + Field(p.name) + "\t" +
+               FormatValues(info->format, p.values.data(),
+                            static_cast<uint32_t>(p.values.size() * 4)) +
+               "\n";
+    for (const StoredPreset& p : ListStoredPresets(info))
+        out += "stored\t" + Field(p.name) + "\t" + Field(p.values) + "\n";
+    return out;
+}
+
 // Loads the script's preset into info->params and shows it.
 bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
                 std::string* error) {
@@ -472,7 +583,8 @@ int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& 
 
     int result = -1;
     if (script.describe) {
-        const std::string text = Describe(dialog, info);
+        const std::string text =
+            script.describe == 2 ? DescribeRecords(dialog, info) : Describe(dialog, info);
         if (script.out != nullptr) {
             fwrite(text.data(), 1, text.size(), static_cast<FILE*>(script.out));
             fflush(static_cast<FILE*>(script.out));

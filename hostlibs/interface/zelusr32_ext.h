@@ -33,13 +33,24 @@ struct ZuDialogScript {
     const ZuControlSetting* controls; // set after the preset and the params
     SoundFile* previewFile;           // when set: PDM_PREVIEW is sent with it before confirming
     int32_t cancel;                   // 1: answer Cancel instead of OK
-    int32_t describe;         // 1: write the controls and built-in presets to `out`, then cancel
+    int32_t describe;         // 1: write the controls and built-in presets to `out`, then cancel;
+                              // 2: the same as records for a program (below)
     void* out;                // FILE* for describe
     const char* savePresetAs; // when set: the confirmed block is stored as a user preset
     const void* block;        // when set: this whole block is shown after the controls (a block
     int32_t blockSize;        // confirmed earlier, from ZuLastConfirmedBlock); its size in bytes
 };
 
+// The records of describe mode 2, one a line, fields split by tabs (tab, line end and '\' in
+// texts written as \t, \n and \\):
+//   dialog  ID CAPTION TITLE FORMAT HELP FLAGS BLOCKSIZE
+//   control ID CLASS KIND CAPTION MIN MAX POS ENABLED GROUP   (KIND: edit, check box, radio
+//           button, push button, group box, list, fader, trackbar, spinner, static; CAPTION: its
+//           text, or the label before it; MIN MAX POS for sliders and spinners, else empty;
+//           GROUP: the number of its group of controls, counted from 1 at each WS_GROUP)
+//   item    ID TEXT                                         (an item of list ID, in order)
+//   preset  INDEX NAME VALUES                               (NAME empty for row 0)
+//   stored  NAME VALUES
 // Sets the script for the following PresetDialogBox calls (null: scripted defaults, OK). The
 // script is copied, the strings and arrays it points to are not: they must outlive the dialog.
 // A script (not null) also clears the last outcome and preview record.
