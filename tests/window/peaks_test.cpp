@@ -1,5 +1,7 @@
 // The waveform's peak pyramid against the samples themselves: every bucket of every level, built
 // from the document, from the frames of a load, and rebuilt in part after a change.
+#include <windows.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -252,6 +254,36 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"InsertSilence", "Insert Silence", 1, -1, -1, 2, false},
                       CommandCase{"Mono", "Channel Converter", 1, -1, -1, 2, false}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST(PeakPyramid, BuiltWhileAFileLoads) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    const struct { int channels, bits; } formats[] = {{2, 16}, {1, 8}};
+    for (const auto& f : formats) {
+        TestDoc made(TestDoc::Setup{f.channels, f.bits, 0, 22050}, {});
+        std::vector<int16_t> frames;
+        for (int32_t i = 0; i < 70001; ++i)
+            for (int c = 0; c < f.channels; ++c)
+                frames.push_back(Noise(i, c));
+        ASSERT_EQ(ZkAppendFrames(made, frames.data(), 70001), 0);
+        const std::string path =
+            std::string(dir) + "zfx_peaks_" + std::to_string(GetCurrentProcessId()) + ".wav";
+        std::string error;
+        ASSERT_TRUE(zm::SaveDocument(made, nullptr, path, &error)) << error;
+        zm::LoadedSound sound;
+        ASSERT_TRUE(zm::ScanInput(path, &sound, &error)) << error;
+        PeakPyramid peaks;
+        peaks.Begin(sound.layout.format.channels, sound.layout.frames);
+        ASSERT_TRUE(zm::LoadDocument(&sound, 0, &error, [&](const int16_t* p, int32_t n) {
+            peaks.Append(p, n);
+        })) << error;
+        peaks.Finish();
+        // What the document holds (8-bit samples widened), not what was saved.
+        EXPECT_TRUE(MatchesSamples(peaks, AllSamples(sound.sf), f.channels)) << f.bits;
+        sound.file.reset();
+        DeleteFileA(path.c_str());
+    }
+}
 
 TEST(PeakPyramid, BuiltWhileTheDocumentLoads) {
     zm::LoadedSound sound; // no file: the demo sound
