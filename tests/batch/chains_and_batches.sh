@@ -71,6 +71,15 @@ for i in 1 2 3 4 5; do
     same "j1/in$i.wav" "j4/in$i.wav" || fail "-j 4: in$i.wav differs from -j 1"
 done
 
+# A worker takes the settings chosen on the first file (--interactive) over its pipe: the block
+# it is handed outranks the step's own values. Volume's block -1200 is "50fbffff".
+mkdir -p worker
+printf 'B\t0\t50fbffff\nJ\t7\tin1.wav\tworker/in1.wav\n' |
+    wine "$ZFX_BUILD/bin/zelmar.exe" --batch-worker run Volume --params -300 in1.wav -d worker >worker.txt 2>&1 || true
+grep -q "^R	7	0	\$" worker.txt || fail "worker: its answer: $(cat worker.txt)"
+zelmar run Volume --params -1200 in1.wav -o v1200.wav
+same worker/in1.wav v1200.wav || fail "worker: the handed block was not what the file was processed with"
+
 # A worker that dies fails the file it held; a new worker takes the rest. The fault plan ends
 # any process that loads a sound of this file's length (no other input has it).
 sox -n -r 22050 -c 2 -b 16 dies.wav synth 0.1 sine 500
