@@ -8,9 +8,9 @@
 // feed escaped:
 //   parent -> worker   B <step> <hex>             the block chosen for a step (--interactive)
 //                      J <id> <input> <output>    run the job; end of input: no more jobs
+//                      S                          stop (an interrupt reached the parent)
 //   worker -> parent   L <text>                   a line of the job's summary
 //                      R <id> <status> <error>    the job's exit status and its error line
-//                      S                          stop (an interrupt reached the parent)
 // A worker's standard error is a third pipe, whose lines the parent prints whole, between the
 // redraws of its progress line. A worker that dies fails the file it held, and a fresh one takes
 // its place.
@@ -425,9 +425,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                     GetExitCodeProcess(worker.process, &code);
                     progress->Done(index, kExitFailed, {},
                                    "the worker process stopped (exit status " +
-                                       std::to_string(code) +
-                                       ") before it finished; nothing "
-                                       "written");
+                                       std::to_string(code) + ") while it worked on this file");
                     break;
                 }
                 progress->Done(index, status, lines, error);
