@@ -39,7 +39,7 @@ const char kRunHelp[] =
     "                  (-o OUT.wav | -d OUTDIR | --in-place) [run options]\n"
     "Runs the commands in order on each input (without one: a built-in demo sound) and saves\n"
     "each result once. Options may stand anywhere after the verb; step options belong to the\n"
-    "command they follow.\n"
+    "command they follow. A long option's value may follow it after '=' (--select=1.0:2.0).\n"
     "where results go (exactly one):\n"
     "  -o OUT.wav             the output of one input (or of the demo sound); -o - writes\n"
     "                         the WAV to standard output (the summary goes to standard error)\n"

@@ -138,8 +138,37 @@ bool CheckStreamsAndNames(const Options& o, std::string* error) {
 
 } // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
+// The options that take no value.
+bool IsFlag(const std::string& option) {
+    for (const char* flag : {"-q", "--quiet", "--in-place", "--no-loops", "--no-cues", "--json",
+                             "--yes", "--no", "--undo-check", "--interactive", "--then"})
+        if (option == flag) return true;
+    return false;
+}
+
+// "--name=value" as two arguments, as GNU tools take it; a file name with '=' is never an option
+// (it does not start with "--").
+bool SplitEquals(const std::vector<std::string>& given, std::vector<std::string>* args,
+                 std::string* error) {
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string& a = given[i];
+        const size_t eq = a.find('=');
+        if (i == 0 || a.compare(0, 2, "--") != 0 || eq == std::string::npos) {
+            args->push_back(a);
+            continue;
+        }
+        const std::string name = a.substr(0, eq);
+        if (IsFlag(name)) return Fail(error, "option " + name + " takes no value");
+        args->push_back(name);
+        args->push_back(a.substr(eq + 1));
+    }
+    return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string* error) {
     *o = Options{};
+    std::vector<std::string> args;
+    if (!SplitEquals(given, &args, error)) return false;
     // Nothing undoes a command-line run but its own undo check (--undo-check keeps undo).
     o->run.keepUndo = false;
     if (args.empty()) return Fail(error, "no verb given");

@@ -272,15 +272,19 @@ int CheckJobPaths(const Job& job, std::string* error) {
 // Loads the input (or the demo sound) and finds the command of every step.
 int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t blockSize,
             LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error) {
-    if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
-    // A job without steps (a copy) needs no plug-in.
+    // The command line is checked before the input is read. A job without steps (a copy)
+    // needs no plug-in.
     const Plugin* plugin = steps.empty() ? nullptr : ThePlugin(error);
     if (!plugin && !steps.empty()) return kExitFailed;
-    for (const Step& step : steps) {
-        const CommandInfo* command = StepCommand(*plugin, step, error);
-        if (!command) return kExitUsage;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const CommandInfo* command = StepCommand(*plugin, steps[i], error);
+        if (!command) {
+            if (steps.size() > 1) *error = "step " + std::to_string(i + 1) + ", " + *error;
+            return kExitUsage;
+        }
         commands->push_back(command);
     }
+    if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
     return LoadDocument(sound, blockSize, error) ? kExitOk : kExitFailed;
 }
 

@@ -56,10 +56,6 @@ bool ParseTime(const std::string& text, long double* seconds) {
     return true;
 }
 
-std::string Plural(int64_t n) {
-    return std::to_string(n) + (n == 1 ? " frame" : " frames");
-}
-
 } // namespace
 
 bool ParsePosition(const std::string& text, Position* out, std::string* why) {
@@ -140,8 +136,6 @@ bool PlaceRange(const PositionRange& r, const char* option, int32_t rate, int32_
                 int32_t* first, int32_t* last, std::string* error) {
     const int64_t a = PlacePosition(r.first, rate, frames);
     int64_t b = PlacePosition(r.last, rate, frames);
-    const std::string sound =
-        " (the sound has " + Plural(frames) + ", " + FormatFrames(frames, rate, 0) + ")";
     if (r.isLength) {
         if (b < 1) {
             *error = std::string(option) + " " + r.text + ": the length is less than one frame";
@@ -155,9 +149,10 @@ bool PlaceRange(const PositionRange& r, const char* option, int32_t rate, int32_
         return false;
     }
     if (b >= frames) {
-        *error = std::string(option) + " " + r.text + " reaches past the end of the sound: its " +
-                 "last frame is " + std::to_string(b) + ", the range is 0 to " +
-                 std::to_string(static_cast<int64_t>(frames) - 1) + sound;
+        *error = std::string(option) + " " + r.text + " reaches past the end of the sound: it " +
+                 "ends at frame " + std::to_string(b) + ", the sound's frames are 0 to " +
+                 std::to_string(static_cast<int64_t>(frames) - 1) + " (" +
+                 FormatFrames(frames, rate, 0) + ")";
         return false;
     }
     *first = static_cast<int32_t>(a);

@@ -230,6 +230,24 @@ TEST(CommandLine, StepOptionsFollowTheirCommandAndRunOptionsStandAnywhere) {
     EXPECT_FALSE(Parse({"copy", "-o", "x.wav"}).run.markers.Any());
 }
 
+TEST(CommandLine, LongOptionsTakeTheirValueAfterAnEqualsSign) {
+    const Options o =
+        Parse({"run", "Volume", "--preset=Mute", "--control=202=-600", "--select=1.0:2.0",
+               "a=b.wav", "--output=out.wav", "--time-format=samples"});
+    EXPECT_EQ(o.steps[0].presetName, "Mute");
+    EXPECT_EQ(o.steps[0].controls[0], (std::pair<int32_t, std::string>{202, "-600"}));
+    EXPECT_EQ(o.steps[0].selectAt.first.seconds, 1);
+    EXPECT_EQ(o.input(), "a=b.wav");
+    EXPECT_EQ(o.output, "out.wav");
+    EXPECT_EQ(o.run.timeFormat, TimeFormat::Samples);
+    Options bad;
+    std::string error;
+    EXPECT_FALSE(ParseOptions({"run", "Mute", "-o", "x.wav", "--undo-check=1"}, &bad, &error));
+    EXPECT_NE(error.find("option --undo-check takes no value"), std::string::npos) << error;
+    EXPECT_FALSE(ParseOptions({"run", "Mute", "-o", "x.wav", "--bogus=1"}, &bad, &error));
+    EXPECT_NE(error.find("unknown option --bogus"), std::string::npos) << error;
+}
+
 TEST(CommandLine, HelpVersionAndJson) {
     EXPECT_EQ(Parse({"help", "run"}).inputs, (Args{"run"}));
     EXPECT_EQ(Parse({"--version"}).verb, "version");

@@ -110,7 +110,7 @@ TEST(Positions, BadRangesAreRefused) {
     } place[] = {
         {"9:3", "--select 9:3: the first frame (9) comes after the last (3)"},
         {"0:132300", "--select 0:132300 reaches past the end of the sound"},
-        {"0:3.5", "the range is 0 to 132299 (the sound has 132300 frames, 00:00:03.000)"},
+        {"0:3.5", "it ends at frame 154350, the sound's frames are 0 to 132299 (00:00:03.000)"},
         {"10+0", "the length is less than one frame"},
         {"2.0+1.5", "reaches past the end"},
     };
