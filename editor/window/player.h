@@ -5,7 +5,7 @@
 // The thread reads the document's working data file through a handle of its own, in pieces of
 // a buffer's length, never through the kernel (which is used on the window's thread only);
 // Play writes the cache window back first. So the document must not change while it plays:
-// stop the player before running a command, undo, redo or loading.
+// stop the player before running a command, undo, redo, loading or closing it.
 //
 // The position is what the device reports as played, mapped onto the range (and wrapped for a
 // loop): the frame being heard now, for the play line and the status bar.

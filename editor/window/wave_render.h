@@ -4,11 +4,12 @@
 //
 // Geometry: the view shows `frameCount` frames from `firstFrame` across the `area` rectangle;
 // both may be fractional (zoomed in beyond a frame per column, the left edge falls inside a
-// frame). Pixel column x holds frames [FrameAtX(x), FrameAtX(x + 1)), where FrameAtX(x) is
-// floor(firstFrame + x * frameCount / width), the mapping a window uses for the mouse as
-// well. One lane per channel, stacked from
-// the top with a one-pixel gap; in a lane, sample v is drawn at row
-// top + (32767 - v) * (height - 1) / 65535, so 32767 is the top row and -32768 the bottom one.
+// frame). FrameAtX(x) = floor(firstFrame + x * frameCount / width) is the frame under column
+// x, the mapping a window uses for the mouse as well. With a frame or more per column, column
+// x holds the frames [FrameAtX(x), FrameAtX(x + 1)); with less, a frame spans the columns
+// FirstXOfFrame(f) to XOfFrame(f). One lane per channel, stacked from the top with a one-pixel
+// gap; in a lane, sample v is drawn at row top + (32767 - v) * (height - 1) / 65535, so 32767
+// is the top row and -32768 the bottom one.
 //
 // What a column shows, by zoom:
 // - 256 frames or more per column: min/max from the coarsest pyramid level whose buckets fit in
@@ -46,10 +47,10 @@ struct WaveView {
 
     int width() const { return area.right - area.left; }
     double framesPerColumn() const;
-    // The first frame of column x (x from 0, relative to area.left); x = width() gives the end.
+    // The frame under column x (x from 0, relative to area.left); x = width() gives the end.
     int64_t FrameAtX(int x) const;
-    // The last column (relative to area.left) that holds `frame`; may lie outside
-    // 0..width()-1. Below a frame per column a frame covers several columns.
+    // The last column (relative to area.left) whose FrameAtX is at most `frame`; may lie
+    // outside 0..width()-1. Below a frame per column a frame covers several columns.
     int XOfFrame(int64_t frame) const;
     // The first column that holds `frame`: where its left edge is (the cursor's line before
     // it, a single sample's point).
