@@ -80,6 +80,28 @@ for case in "wine INT 130" "zfx INT 130" "zfx TERM 143" "zfx HUP 129"; do
     done
 done
 
+# A batch, in this process and with worker processes: the files being worked on stop, the rest
+# are not started, nothing of any is written or left.
+mkdir -p "$work/batch"
+ln "$work/long.wav" "$work/long2.wav"
+ln "$work/long.wav" "$work/long3.wav"
+for jobs in 1 3; do
+    rm -f "$work/err.txt"
+    ZELMAR_FAULTS=hold-save=3 "$ZFX_ROOT/zfx" run Volume --preset 1 "$work/long.wav" "$work/long2.wav" \
+        "$work/long3.wav" -d "$work/batch" -j "$jobs" --temp "$work/tmp" >/dev/null 2>"$work/err.txt" &
+    pid=$!
+    for i in $(seq 600); do grep -q 'holding at' "$work/err.txt" 2>/dev/null && break; sleep 0.1; done
+    kill -TERM "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    what="SIGTERM to a batch with -j $jobs"
+    [ "$rc" -eq 143 ] || fail "$what: exit $rc: $(cat "$work/err.txt")"
+    grep -q '^zelmar: cancelled after 0 of 3 files (0 failed); the files in progress and the rest were not written$' "$work/err.txt" ||
+        fail "$what: $(cat "$work/err.txt")"
+    [ -z "$(ls -A "$work/batch")" ] || fail "$what: written or left: $(ls -A "$work/batch")"
+    check_clean "$what"
+done
+
 # SIGKILL: no handler runs. The output is still as it was; the killed run's files stay until the
 # next run, which removes them and says how much it freed.
 starter=wine
