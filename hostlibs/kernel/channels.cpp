@@ -16,15 +16,17 @@
 //
 // A conversion (mono <-> stereo) rewrites the whole file and changes `channels` and
 // `dataLength`; a remix that keeps the channel count covers the selected frames (selStart to
-// selEnd, kept inside the file) on every channel. Both use a temporary file next to the working
-// data, so a cancel from the progress callback (or a failure on the way) leaves the document
-// exactly as it was: a conversion builds the new data there first and copies it over the
-// document only when the whole range was converted; a remix rewrites the range in place and
-// keeps there the originals of the chunks it changed, to put them back when it stops early.
+// selEnd, kept inside the file) on every channel. Either way a cancel from the progress
+// callback (or a failure on the way) leaves the document exactly as it was: a conversion, and a
+// remix of the whole file, build a new data file beside the old one and rename it over the old
+// one when complete (the new data is written once, never copied); a remix of part of the file
+// rewrites the range in place and keeps the originals of the pieces it changed in a temporary
+// file, to put them back when it stops early.
 //
 // Results: 0 on success, -20 when the callback said stop, -1 on a wrong channel count or a file
 // error (reason in ZkLastError). Fault plan: "channel-mix=N" makes all six answer N untouched.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "document.h"
@@ -168,31 +170,129 @@ class ScratchFile {
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// Reports the frames of a piece [done, done + n) every kChunkFrames frames and at its end;
+// false when the callback said stop.
+bool ReportPiece(ZmProgressCallback callback, int32_t done, int32_t n) {
+    for (int32_t reported = done; reported < done + n;) {
+        reported = done + n - reported < kChunkFrames ? done + n : reported + kChunkFrames;
+        if (!Continue(callback, 1, reported)) return false;
+    }
+    return true;
+}
+
+// A new working data file beside the document's, for data built whole. Replace() renames it
+// over the document's data file and makes it the document's; otherwise it is deleted when it
+// goes, and the document keeps its file untouched.
+class NewDataFile {
+  public:
+    explicit NewDataFile(Document* doc) : doc_(doc) {
+        std::string dir = doc->sf.dataPath;
+        const size_t slash = dir.find_last_of("\\/");
+        dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+        if (dir.size() >= MAX_PATH - 14 || GetTempFileNameA(dir.c_str(), "zcv", 0, path_) == 0) {
+            path_[0] = 0;
+            return;
+        }
+        // Shared for deleting as the document's own file is, so it can be renamed while open.
+        handle_ = CreateFileA(path_, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) DeleteFileA(path_);
+    }
+    ~NewDataFile() {
+        if (handle_ == INVALID_HANDLE_VALUE) return;
+        CloseHandle(handle_);
+        DeleteFileA(path_);
+    }
+    NewDataFile(const NewDataFile&) = delete;
+    NewDataFile& operator=(const NewDataFile&) = delete;
+
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool Start(const SoundFile& format) { return WriteHeader(handle_, format); }
+    bool Write(const int16_t* data, int32_t samples) {
+        DWORD done = 0;
+        const DWORD bytes = static_cast<DWORD>(samples) * 2;
+        return WriteFile(handle_, data, bytes, &done, nullptr) && done == bytes;
+    }
+    // A file that is open cannot be replaced, so the document's handle is closed first and, when
+    // the rename fails, the old file opened again.
+    bool Replace() {
+        CloseHandle(doc_->data);
+        if (!MoveFileExA(path_, doc_->sf.dataPath, MOVEFILE_REPLACE_EXISTING)) {
+            const DWORD error = GetLastError();
+            doc_->data = CreateFileA(doc_->sf.dataPath, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            SetLastErrorText("cannot put the new data in place of %s (error %lu)",
+                             doc_->sf.dataPath, error);
+            return false;
+        }
+        doc_->data = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return true;
+    }
+
+  private:
+    Document* doc_;
+    char path_[MAX_PATH] = "";
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 enum class BuildResult { kOk, kCancelled, kFailed };
 
-// Converts frames [first, first + count) of the document (inChannels each) into `scratch`
-// (outChannels each), reporting progress in frames.
+// Converts frames [first, first + count) of the document (inChannels each) into `target`
+// (outChannels each), a piece at a time, reporting progress every kChunkFrames frames.
 BuildResult BuildConverted(Document* doc, int32_t first, int32_t count, int32_t inChannels,
                            int32_t outChannels,
                            void (*convert)(const int16_t*, int16_t*, int32_t, void*), void* context,
-                           ZmProgressCallback callback, ScratchFile& scratch) {
+                           ZmProgressCallback callback, NewDataFile& target) {
     if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
-    std::vector<int16_t> in(static_cast<size_t>(kChunkFrames) * inChannels);
-    std::vector<int16_t> out(static_cast<size_t>(kChunkFrames) * outChannels);
+    const int32_t piece = count < kPieceFrames ? count : kPieceFrames;
+    std::vector<int16_t> in(static_cast<size_t>(piece) * inChannels);
+    std::vector<int16_t> out(static_cast<size_t>(piece) * outChannels);
     for (int32_t done = 0; done < count;) {
-        const int32_t n = count - done < kChunkFrames ? count - done : kChunkFrames;
+        const int32_t n = count - done < piece ? count - done : piece;
         if (!ReadSamples(doc, int64_t{first + done} * inChannels, int64_t{n} * inChannels,
                          in.data()))
             return BuildResult::kFailed;
         convert(in.data(), out.data(), n, context);
-        if (!scratch.Write(out.data(), n * outChannels)) {
-            SetLastErrorText("cannot write the temporary channel file");
+        if (!target.Write(out.data(), n * outChannels)) {
+            SetLastErrorText("cannot write the new data file");
             return BuildResult::kFailed;
         }
+        if (!ReportPiece(callback, done, n)) return BuildResult::kCancelled;
         done += n;
-        if (!Continue(callback, 1, done)) return BuildResult::kCancelled;
     }
     return BuildResult::kOk;
+}
+
+// Builds the whole data anew with `newChannels` and puts it in place of the old; the record's
+// channels and dataLength follow. False with *cancelled when the callback said stop; the
+// document is as it was on any failure.
+bool Rebuild(Document* doc, int32_t newChannels,
+             void (*convert)(const int16_t*, int16_t*, int32_t, void*), void* context,
+             ZmProgressCallback callback, bool* cancelled) {
+    SoundFile& sf = doc->sf;
+    const int32_t oldChannels = sf.channels;
+    const int32_t frames = sf.lengthSamples < 0 ? 0 : sf.lengthSamples;
+    if (!FlushCache(doc)) return false;
+    NewDataFile target(doc);
+    SoundFile format = sf;
+    format.channels = newChannels;
+    if (!target.ok() || !target.Start(format)) {
+        SetLastErrorText("cannot create a new data file beside %s", sf.dataPath);
+        return false;
+    }
+    const BuildResult built = BuildConverted(doc, 0, frames, oldChannels, newChannels, convert,
+                                             context, callback, target);
+    if (built != BuildResult::kOk) {
+        if (cancelled != nullptr) *cancelled = built == BuildResult::kCancelled;
+        return false;
+    }
+    if (!target.Replace()) return false;
+    sf.channels = newChannels;
+    sf.dataLength = static_cast<int32_t>(int64_t{frames} * newChannels * 2);
+    return true;
 }
 
 // Copies `samples` samples from the start of `scratch` to sample index `first` of the document.
@@ -249,23 +349,10 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
         if (!WriteSamples(doc, at, int64_t{n} * channels, out.data())) {
             return undo(BuildResult::kFailed);
         }
-        for (int32_t reported = done; reported < done + n;) {
-            reported = done + n - reported < kChunkFrames ? done + n : reported + kChunkFrames;
-            if (!Continue(callback, 1, reported)) return undo(BuildResult::kCancelled);
-        }
+        if (!ReportPiece(callback, done, n)) return undo(BuildResult::kCancelled);
         done += n;
     }
     return BuildResult::kOk;
-}
-
-bool TruncateData(Document* doc, int64_t samples) {
-    LARGE_INTEGER end;
-    end.QuadPart = int64_t{doc->sf.dataOffset} + samples * 2;
-    if (!SetFilePointerEx(doc->data, end, nullptr, FILE_BEGIN) || !SetEndOfFile(doc->data)) {
-        SetLastErrorText("cannot shorten the working data file");
-        return false;
-    }
-    return true;
 }
 
 int ResultOf(bool ok, bool cancelled) {
@@ -314,6 +401,11 @@ int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
         doc->sf.selEnd >= doc->sf.lengthSamples ? doc->sf.lengthSamples - 1 : doc->sf.selEnd;
     if (first > last) return 0;
     const int32_t count = last - first + 1;
+    if (count == doc->sf.lengthSamples) {
+        bool cancelled = false;
+        const bool ok = Rebuild(doc, channels, convert, &weights, callback, &cancelled);
+        return ResultOf(ok, cancelled);
+    }
     if (!FlushCache(doc)) return -1;
     ScratchFile scratch(doc);
     if (!scratch.ok()) {
@@ -345,30 +437,7 @@ bool Rechannel(Document* doc, int32_t newChannels,
                          newChannels);
         return false;
     }
-    if (!FlushCache(doc)) return false;
-    ScratchFile scratch(doc);
-    if (!scratch.ok()) {
-        SetLastErrorText("cannot create a temporary file for the channel conversion");
-        return false;
-    }
-    const BuildResult built = BuildConverted(doc, 0, frames, oldChannels, newChannels, convert,
-                                             context, callback, scratch);
-    if (built != BuildResult::kOk) {
-        if (cancelled != nullptr) *cancelled = built == BuildResult::kCancelled;
-        return false;
-    }
-
-    // From here on the document changes; no more cancelling.
-    const int32_t oldDataLength = sf.dataLength;
-    sf.channels = newChannels;
-    sf.dataLength = static_cast<int32_t>(int64_t{oldDataLength} * newChannels / oldChannels);
-    const int64_t samples = int64_t{frames} * newChannels;
-    if (!CopyBack(doc, scratch, 0, samples) || !TruncateData(doc, samples)) {
-        sf.channels = oldChannels;
-        sf.dataLength = oldDataLength;
-        return false;
-    }
-    return true;
+    return Rebuild(doc, newChannels, convert, context, callback, cancelled);
 }
 
 } // namespace zk

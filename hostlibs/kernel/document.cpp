@@ -61,17 +61,6 @@ void LoadFaults() {
     }
 }
 
-bool WriteHeader(HANDLE file, const SoundFile& sf) {
-    uint8_t header[kDataHeaderSize] = {};
-    std::memcpy(header, "ZKDATA\r\n", 8);
-    const int32_t fields[4] = {sf.samplesPerSec, sf.channels, sf.bitsPerSample, kDataHeaderSize};
-    std::memcpy(header + 8, fields, sizeof fields);
-    LARGE_INTEGER zero{};
-    DWORD done = 0;
-    return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) &&
-           WriteFile(file, header, sizeof header, &done, nullptr) && done == sizeof header;
-}
-
 // Creates a fresh data file in `dir` and opens it. Without a folder, the data file gets a
 // folder of its own in the temp folder (removed when the document closes): commands keep work
 // files beside the data file under fixed names, and two documents open at once, in one editor
@@ -146,6 +135,17 @@ void DestroyDocument(Document* doc) {
 }
 
 } // namespace
+
+bool WriteHeader(HANDLE file, const SoundFile& sf) {
+    uint8_t header[kDataHeaderSize] = {};
+    std::memcpy(header, "ZKDATA\r\n", 8);
+    const int32_t fields[4] = {sf.samplesPerSec, sf.channels, sf.bitsPerSample, kDataHeaderSize};
+    std::memcpy(header + 8, fields, sizeof fields);
+    LARGE_INTEGER zero{};
+    DWORD done = 0;
+    return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) &&
+           WriteFile(file, header, sizeof header, &done, nullptr) && done == sizeof header;
+}
 
 void CloseAllDocuments() {
     while (!g_documents.empty())

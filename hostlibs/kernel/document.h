@@ -102,8 +102,12 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
                   bool* cancelled);
 // Removes `frames` frames at `atFrame` (the inverse of InsertFrames; undo uses it).
 bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames);
+// Writes the header of a working data file (the format of `sf`) at its start; the file
+// pointer is left after it.
+bool WriteHeader(HANDLE file, const SoundFile& sf);
 // Rewrites the whole data with a new channel count: `convert` maps one input frame block to
 // output frames (in and out interleaved, `frames` frames). Updates channels and dataLength.
+// The new data goes into a new data file that replaces the old one when complete.
 bool Rechannel(Document* doc, int32_t newChannels,
                void (*convert)(const int16_t* in, int16_t* out, int32_t frames, void* context),
                void* context, ZmProgressCallback callback, bool* cancelled);

@@ -4,6 +4,7 @@
 // document as it was.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "test_doc.h"
@@ -187,6 +188,39 @@ TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
         EXPECT_EQ(doc->dataLength, dataLength);
         EXPECT_EQ(doc->lengthSamples, frames);
         EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
+    }
+}
+
+// A conversion and a remix of the whole file build a new data file beside the old and rename
+// it over it: done or cancelled, the document keeps its data path and its folder holds no new
+// file afterwards.
+TEST(KernelMix, WholeFileRebuildsLeaveOnlyTheDataFile) {
+    const auto filesBeside = [](const SoundFile* sf) {
+        std::string pattern = sf->dataPath;
+        pattern = pattern.substr(0, pattern.find_last_of("\\/") + 1) + "*";
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+        int n = 0;
+        if (h == INVALID_HANDLE_VALUE) return n;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+        return n;
+    };
+    for (const int stop : {0, 1}) {
+        SCOPED_TRACE(stop);
+        TestDoc doc(2, 20000, [](int32_t f, int ch) { return int16_t(f - 7 * ch); });
+        const std::string path = doc->dataPath;
+        const int files = filesBeside(doc);
+        Callbacks::Reset(stop);
+        EXPECT_EQ(ZmStereoToStereoMix(doc, 0, 10000, 10000, 0, Callbacks::Record), stop ? -20 : 0);
+        EXPECT_EQ(ReadSampleFast(doc, 5, 0), stop ? 5 : 5 - 7);
+        Callbacks::Reset(stop);
+        EXPECT_EQ(StereoToMonoConvert(doc, 0, Callbacks::Record), stop ? -20 : 0);
+        EXPECT_EQ(doc->channels, stop ? 2 : 1);
+        EXPECT_EQ(std::string(doc->dataPath), path);
+        EXPECT_EQ(filesBeside(doc), files);
     }
 }
 
