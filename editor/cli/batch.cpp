@@ -302,10 +302,6 @@ struct Worker {
 
     // Starts `zelmar --batch-worker ARGS...` and hands it the chosen blocks.
     bool Start(const std::vector<std::string>& args, const std::vector<Step>& steps) {
-        // One start at a time: a worker inherits every handle that is inheritable while it is
-        // made, and a pipe end of another worker's would keep that pipe open past its end.
-        static std::mutex starting;
-        std::lock_guard<std::mutex> lock(starting);
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
         if (!CreatePipe(&childIn, &toWorker, &inherit, 0)) return false;
@@ -326,15 +322,33 @@ struct Worker {
         std::wstring line = QuoteArgument(std::wstring(exe, n)) + L" " + Widen(kWorkerVerb);
         for (const std::string& a : args)
             line += L" " + QuoteArgument(Widen(a));
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = childIn;
-        si.hStdOutput = childOut;
-        si.hStdError = childErr;
+        // The worker inherits its own three pipe ends and nothing else: an end of another
+        // worker's pipe, made inheritable at the same time on another thread, would keep that
+        // pipe open past its end. Without a handle list, workers start one at a time.
+        HANDLE own[3] = {childIn, childOut, childErr};
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<uint8_t> listBytes(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+        const bool listed = size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                            UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                                      own, sizeof own, nullptr, nullptr);
+        static std::mutex starting;
+        std::unique_lock<std::mutex> oneAtATime(starting, std::defer_lock);
+        if (!listed) oneAtATime.lock();
+        STARTUPINFOEXW si{};
+        si.StartupInfo.cb = listed ? sizeof si : sizeof si.StartupInfo;
+        si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        si.StartupInfo.hStdInput = childIn;
+        si.StartupInfo.hStdOutput = childOut;
+        si.StartupInfo.hStdError = childErr;
+        si.lpAttributeList = listed ? list : nullptr;
         PROCESS_INFORMATION pi{};
-        const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                            CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+        const BOOL started =
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                           CREATE_NO_WINDOW | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                           nullptr, &si.StartupInfo, &pi);
+        if (listed) DeleteProcThreadAttributeList(list);
         CloseHandle(childIn);
         CloseHandle(childOut);
         CloseHandle(childErr);
