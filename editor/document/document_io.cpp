@@ -97,6 +97,7 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
     sound->sf = sf;
     auto append = [sf, &observer](const int16_t* frames, int32_t count) {
         HoldPoint("hold-load");
+        HoldPoint("stuck-load", true);
         if (StopRequested() || ZkAppendFrames(sf, frames, count) != 0) return false;
         if (observer) observer(frames, count);
         return true;
@@ -155,6 +156,7 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     std::string meterError;
     data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
         HoldPoint("hold-save");
+        HoldPoint("stuck-save", true);
         return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
                (!meter || meter->Add(first, count, out, &meterError));
     };

@@ -43,13 +43,13 @@ bool Committing() {
     return InterlockedCompareExchange(&g_committing, 0, 0) != 0;
 }
 
-void HoldPoint(const char* name) {
+void HoldPoint(const char* name, bool deaf) {
     static std::map<std::string, int32_t> calls;
     int32_t at = 0;
     if (!ZkFault(name, &at) || ++calls[name] != at) return;
     std::fprintf(stderr, "zelmar: holding at %s\n", name);
     std::fflush(stderr);
-    for (int waited = 0; waited < 60000 && !StopRequested(); waited += 10)
+    for (int waited = 0; waited < 60000 && (deaf || !StopRequested()); waited += 10)
         Sleep(10);
 }
 

@@ -26,6 +26,8 @@ bool Committed();
 // A hold of the fault plan for the interrupt tests: when the plan names `name` with a value n,
 // the n-th call with that name says "zelmar: holding at NAME" on standard error and waits until
 // a stop is asked for (at most a minute), so a test can interrupt a run at a known point.
-void HoldPoint(const char* name);
+// With `deaf`, the hold does not listen for the stop (work that cannot notice it in time), so
+// the interrupt has to end the process itself.
+void HoldPoint(const char* name, bool deaf = false);
 
 } // namespace zm

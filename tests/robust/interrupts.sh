@@ -80,6 +80,23 @@ for case in "wine INT 130" "zfx INT 130" "zfx TERM 143" "zfx HUP 129"; do
     done
 done
 
+# Work that cannot notice the stop in time (the fault plan's stuck-load and stuck-save hold
+# without listening): the interrupt ends the process itself, after the same clean-up.
+starter=wine
+hold[stuck-load]=stuck-load=3
+hold[stuck-save]=stuck-save=3
+for point in stuck-load stuck-save; do
+    start_held "$point" "$work/out/new.wav" || continue
+    kill -INT "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    what="SIGINT to a run stuck at ${point#stuck-}"
+    [ "$rc" -eq 130 ] || fail "$what: exit $rc: $(cat "$work/err.txt")"
+    grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" || fail "$what: $(cat "$work/err.txt")"
+    check_outputs "$what"
+    check_clean "$what"
+done
+
 # A batch, in this process and with worker processes: the files being worked on stop, the rest
 # are not started, nothing of any is written or left.
 mkdir -p "$work/batch"
