@@ -52,9 +52,9 @@ FileSource::~FileSource() {
 bool FileSource::Open(const std::string& path, std::string* error) {
     // Shared for deleting as well: a save in place keeps the old file under a second name (a hard
     // link) while the input is still read, and that name must go again when the save fails.
-    file_ =
-        CreateFileW(Widen(FullPath(path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    file_ = CreateFileW(Widen(FullPath(path)).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file_ == INVALID_HANDLE_VALUE) return Fail(error, SystemErrorText(GetLastError()));
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_, &size)) return Fail(error, SystemErrorText(GetLastError()));
@@ -264,6 +264,21 @@ bool LinkOrCopy(const std::wstring& from, const std::wstring& path) {
            CopyFileW(from.c_str(), path.c_str(), FALSE);
 }
 
+// Renames `from` over `to`. Another process putting its own file in place under the same name
+// at the same moment holds the name open for an instant, which fails the rename with access
+// denied or a sharing violation: that is waited out (up to a second), so runs writing one
+// output each succeed and the last one's file stays.
+bool PutInPlace(const std::wstring& from, const std::wstring& to) {
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD code = GetLastError();
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == 100)
+            return false;
+        Sleep(10);
+        SetLastError(code);
+    }
+}
+
 } // namespace
 
 void DeletePendingTemporaryFile() {
@@ -353,7 +368,7 @@ bool PendingSaves::Commit(std::string* error) {
                 break;
             }
         }
-        if (!MoveFileExW(f.temp.c_str(), f.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!PutInPlace(f.temp, f.target)) {
             why = "cannot replace " + Narrow(f.target) + ": " + SystemErrorText(GetLastError());
             if (!old.keep.empty()) {
                 DeleteFileW(old.keep.c_str());
@@ -369,7 +384,7 @@ bool PendingSaves::Commit(std::string* error) {
             if (it->keep.empty())
                 DeleteFileW(it->target.c_str());
             else
-                MoveFileExW(it->keep.c_str(), it->target.c_str(), MOVEFILE_REPLACE_EXISTING);
+                PutInPlace(it->keep, it->target);
         }
         if (!it->keep.empty()) {
             DeleteFileW(it->keep.c_str());

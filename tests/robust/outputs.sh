@@ -56,7 +56,7 @@ commands=(Mute Invert/Flip Reverse "Fade In")
 for i in 0 1 2 3; do
     wine "$exe" run "${commands[$i]}" "$(W in.wav)" -o "$(W "one$i.wav")" -q || fail "${commands[$i]} alone failed"
 done
-for round in 1 2 3; do
+for round in 1 2 3 4 5 6; do
     pids=()
     for i in 0 1 2 3; do
         wine "$exe" run "${commands[$i]}" "$(W in.wav)" -o "$(W shared.wav)" -q &
