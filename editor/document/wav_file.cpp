@@ -303,7 +303,7 @@ bool PendingSaves::Write(const std::string& path,
     HANDLE file = folder.size() > MAX_PATH - 14 ? INVALID_HANDLE_VALUE
                                                 : CreateTemporary(folder, &temp, &code);
     if (file == INVALID_HANDLE_VALUE)
-        return Fail(error, "cannot create a temporary file in " + Narrow(folder) + ": " +
+        return Fail(error, "cannot create a temporary file beside " + path + ": " +
                                SystemErrorText(code ? code : ERROR_FILENAME_EXCED_RANGE));
     TakeSlot(temp);
     FileSink sink(file);
@@ -318,7 +318,7 @@ bool PendingSaves::Write(const std::string& path,
         FreeSlot(temp);
         return Fail(error, why);
     }
-    files_.push_back({temp, full});
+    files_.push_back({temp, full, path});
     return true;
 }
 
@@ -337,7 +337,7 @@ bool PendingSaves::WriteCopy(const std::string& from, const std::string& path, s
         FreeSlot(temp);
         return Fail(error, "cannot keep the old file as " + path + ": " + SystemErrorText(code));
     }
-    files_.push_back({temp, full});
+    files_.push_back({temp, full, path});
     return true;
 }
 
@@ -360,7 +360,7 @@ bool PendingSaves::Commit(std::string* error) {
             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
             TakeSlot(old.keep);
             if (h == INVALID_HANDLE_VALUE || !LinkOrCopy(f.target, old.keep)) {
-                why = "cannot keep the old " + Narrow(f.target) +
+                why = "cannot keep the old " + f.shown +
                       " until the save is complete: " + SystemErrorText(GetLastError());
                 DeleteFileW(old.keep.c_str());
                 FreeSlot(old.keep);
@@ -369,7 +369,7 @@ bool PendingSaves::Commit(std::string* error) {
             }
         }
         if (!PutInPlace(f.temp, f.target)) {
-            why = "cannot replace " + Narrow(f.target) + ": " + SystemErrorText(GetLastError());
+            why = "cannot replace " + f.shown + ": " + SystemErrorText(GetLastError());
             if (!old.keep.empty()) {
                 DeleteFileW(old.keep.c_str());
                 FreeSlot(old.keep);

@@ -63,6 +63,7 @@ class PendingSaves {
   private:
     struct File {
         std::wstring temp, target;
+        std::string shown; // the target as the user wrote it, for messages
     };
     std::vector<File> files_;
 };
