@@ -58,7 +58,7 @@ std::string Unescape(const std::string& field) {
             continue;
         }
         const char c = field[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
     }
     return out;
 }

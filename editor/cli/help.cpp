@@ -151,15 +151,11 @@ int HelpVerb(const Options& o) {
         return kExitOk;
     }
     // Not a verb: a command's description, found by the words `run` takes.
-    std::string why;
-    const Plugin* plugin = ThePlugin(&why);
-    if (!plugin) {
-        Error("%s", why.c_str());
-        return kExitFailed;
-    }
-    const int index = FindCommand(plugin->commands, word, &why);
-    if (index < 0) return UsageError("no verb or command is named \"" + word + "\" (" + why + ")");
-    const CommandInfo& c = plugin->commands[static_cast<size_t>(index)];
+    const CommandInfo* command = nullptr;
+    if (int status =
+            FindPluginCommand(word, &command, "no verb or command is named \"" + word + "\""))
+        return status;
+    const CommandInfo& c = *command;
     std::printf("%s: %s\n", c.Name().c_str(), c.description.c_str());
     if (c.HasDialog())
         std::printf("Its parameters, presets and dialog: '%s describe \"%s\"'.\n",

@@ -113,7 +113,8 @@ void AddLoopsAndCues(JsonWriter* out, const WavLayout& layout) {
 }
 
 // The plug-in and the command the user named. Returns an exit status other than 0 on failure.
-int FindPluginCommand(const std::string& name, const CommandInfo** command) {
+int FindPluginCommand(const std::string& name, const CommandInfo** command,
+                      const std::string& notFound) {
     std::string why;
     const Plugin* plugin = ThePlugin(&why);
     if (!plugin) {
@@ -121,7 +122,7 @@ int FindPluginCommand(const std::string& name, const CommandInfo** command) {
         return kExitFailed;
     }
     const int index = FindCommand(plugin->commands, name, &why);
-    if (index < 0) return UsageError(why);
+    if (index < 0) return UsageError(notFound.empty() ? why : notFound + " (" + why + ")");
     *command = &plugin->commands[static_cast<size_t>(index)];
     return kExitOk;
 }

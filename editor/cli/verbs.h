@@ -39,7 +39,9 @@ void PrintLoopsAndCues(const WavLayout& layout);
 void AddLoopsAndCues(JsonWriter* out, const WavLayout& layout);
 
 // The plug-in's command the user named, or an exit status other than 0.
-int FindPluginCommand(const std::string& name, const CommandInfo** command);
+// `notFound`, when given, leads the message for a name that finds no command.
+int FindPluginCommand(const std::string& name, const CommandInfo** command,
+                      const std::string& notFound = "");
 // Checks the input (when one is given) and, unless `scanOnly`, makes the document.
 int LoadSound(const Options& o, LoadedSound* sound, bool scanOnly = false);
 

@@ -282,7 +282,9 @@ bool SetControl(HWND dialog, const ZuControlSetting& setting, std::string* error
     return false;
 }
 
-std::string Escape(const std::string& s) {
+// A text with its line ends, tabs and backslashes (and, with `quotes`, its double quotes)
+// written as escapes, so it stays on one line of describe's output.
+std::string Escape(const std::string& s, bool quotes = true) {
     std::string out;
     for (char c : s) {
         if (c == '\n')
@@ -291,7 +293,7 @@ std::string Escape(const std::string& s) {
             out += "\\r";
         else if (c == '\t')
             out += "\\t";
-        else if (c == '"' || c == '\\')
+        else if ((quotes && c == '"') || c == '\\')
             (out += '\\') += c;
         else
             out += c;
@@ -357,20 +359,7 @@ std::string Describe(HWND dialog, PresetDialogInfo* info) {
 
 // A text for a tab-separated record.
 std::string Field(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            continue;
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
+    return Escape(text, false);
 }
 
 std::string KindWord(HWND c) {
