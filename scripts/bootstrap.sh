@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a Debian 12 machine, then makes
-# the project-local Wine prefix. Quick when everything is already there.
+# the Wine prefix (scripts/wine_prefix.sh). Quick when everything is already there.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-prefix="${WINEPREFIX:-$root/out/wineprefix}"
 
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -50,14 +49,6 @@ if [ "${#need[@]}" -gt 0 ]; then
     $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-# The project-local prefix: 32-bit, null graphics driver, no runtime prompts.
-if [ ! -f "$prefix/.zfx-ready" ]; then
-    echo "bootstrap: creating Wine prefix in $prefix" >&2
-    mkdir -p "$prefix"
-    export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    wineboot -i >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
-    wineserver -w || true
-    touch "$prefix/.zfx-ready"
-fi
+# The Wine prefix zfx runs in: ZFX_WINEPREFIX, or the project's own (never the user's
+# $WINEPREFIX, which zfx does not change).
+"$root/scripts/wine_prefix.sh" "${ZFX_WINEPREFIX:-$root/out/wineprefix}"

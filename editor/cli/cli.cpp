@@ -7,6 +7,7 @@
 #include "cli/help.h"
 #include "cli/options.h"
 #include "cli/verbs.h"
+#include "run/desktop.h"
 
 namespace zm {
 
@@ -22,6 +23,15 @@ int ZelmarMain(const std::vector<std::string>& args) {
     if (o.verb == "version") {
         std::printf("%s\n", VersionLine().c_str());
         return kExitOk;
+    }
+    // Before the first window: only --interactive may use the display.
+    int status = kExitOk;
+    if (!EnterDesktop(o.run.interactive, &status, &why)) {
+        if (!why.empty())
+            Error("--interactive shows the dialog on a display: %s; run it in a desktop session "
+                  "(or under xvfb-run), or leave out --interactive",
+                  why.c_str());
+        return status;
     }
     if (o.verb == "list") return ListVerb(o);
     if (o.verb == "describe") return DescribeVerb(o);

@@ -3,11 +3,20 @@
 # running the editor and reading its output files.
 set -euo pipefail
 : "${ZFX_BUILD:?ZFX_BUILD must name the build folder}" "${ZFX_ROOT:?ZFX_ROOT must name the source folder}"
-export WINEPREFIX="${WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
+export WINEPREFIX="${ZFX_WINEPREFIX:-$ZFX_ROOT/out/wineprefix}" WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zfx_$(basename "$(dirname "$0")").XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+# Commands run on exit before the work folder goes (at_exit CMD adds one; the last added runs
+# first).
+exit_commands=()
+at_exit() { exit_commands=("$1" "${exit_commands[@]}"); }
+on_exit() {
+    local c
+    for c in "${exit_commands[@]}"; do eval "$c" || true; done
+    rm -rf "$work"
+}
+trap on_exit EXIT
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
