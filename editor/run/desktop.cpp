@@ -51,6 +51,17 @@ bool CanMakeWindows() {
     return probe != nullptr;
 }
 
+// A copy of a standard handle that a started program inherits (the handles Wine makes for a
+// program's Unix files are not inheritable themselves).
+HANDLE Inheritable(DWORD which) {
+    HANDLE own = GetStdHandle(which), copy = nullptr;
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) return own;
+    if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        return own;
+    return copy;
+}
+
 // Runs this program again, with the same command line and standard handles, on `desktop`, with
 // DISPLAY set to `display` (removed when empty); false when it could not be started.
 bool RunAgainOn(const std::wstring& desktop, const std::wstring& display, int* exitStatus) {
@@ -65,9 +76,9 @@ bool RunAgainOn(const std::wstring& desktop, const std::wstring& display, int* e
     si.cb = sizeof si;
     si.lpDesktop = desktopName.data();
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = Inheritable(STD_INPUT_HANDLE);
+    si.hStdOutput = Inheritable(STD_OUTPUT_HANDLE);
+    si.hStdError = Inheritable(STD_ERROR_HANDLE);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                         &pi))
@@ -120,7 +131,10 @@ bool EnterDesktop(bool showsWindows, int* exitStatus, std::string* error) {
         }
         return true;
     }
-    if (CanMakeWindows() || again) return true;
+    // A default desktop whose driver was chosen by a program started with a display that this
+    // run cannot open gives no windows at all (Wine's error 1400): the run moves to a desktop
+    // of its own, without DISPLAY, where only the null driver loads.
+    if (again || CanMakeWindows()) return true;
     const std::wstring headless = L"Zelmar headless";
     return CurrentDesktop() == headless || !RunAgainOn(headless, L"", exitStatus);
 }

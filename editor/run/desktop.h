@@ -10,10 +10,11 @@
 // - a run that shows windows (`zelmar edit`, `run --interactive`) runs on the desktop
 //   "Zelmar display DISPLAY", whose driver is x11 on that display: a process that started on
 //   another desktop starts itself again there and passes on its exit status;
-// - every other run stays where it started (the default desktop, headless when started through
-//   zfx, which hands the display over as ZELMAR_DISPLAY instead of DISPLAY); only when that
-//   desktop cannot make windows (its driver was chosen for a display this run cannot open) does
-//   it start itself again on "Zelmar headless", without DISPLAY, where only the null driver loads.
+// - every other run stays where it started: the default desktop, which stays headless because
+//   zfx starts no Wine program with DISPLAY (it hands the display over as ZELMAR_DISPLAY), and
+//   runs that show windows never use it. Only when that desktop cannot make windows (a program
+//   started with a display gave it the x11 driver, and this run has no display) does the run
+//   start itself again on "Zelmar headless", without DISPLAY, where only the null driver loads.
 // A Wine server kept alive between runs therefore serves both kinds in any order.
 #pragma once
 

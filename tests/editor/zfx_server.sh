@@ -15,7 +15,7 @@ cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/dosdevice
 mkdir -p "$prefix/drive_c"
 for d in windows "Program Files" ProgramData; do ln -s "$WINEPREFIX/drive_c/$d" "$prefix/drive_c/$d"; done
 tar -C "$WINEPREFIX/drive_c" --exclude='users/*/Temp/*' -cf - users | tar -C "$prefix/drive_c" -xf -
-export WINEPREFIX="$prefix"
+export WINEPREFIX="$prefix" ZFX_WINEPREFIX="$prefix"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 server_running() { # a server working in this prefix's folder
