@@ -4,7 +4,8 @@
 //   +------------------------------------------+
 //   |  the command's own dialog, as a child     |
 //   +------------------------------------------+
-//   [Preview] [Help]  status text        [OK] [Cancel]
+//   [Preview] [Help]                     [OK] [Cancel]
+//   status text, as many lines as it needs
 //
 // Choosing a preset loads it (PDM_GETPARAMS i or the stored values) into the live block and
 // shows it (PDM_SETPARAMS). Save stores the controls' values (PDM_GETPARAMS -1) under the name
@@ -44,8 +45,97 @@ FrameState* StateOf(HWND frame) {
     return reinterpret_cast<FrameState*>(GetWindowLongA(frame, DWL_USER));
 }
 
+// Keeps `frame` (of size w x h) wholly inside the work area of its monitor, moved as little as
+// possible.
+POINT InsideWorkArea(const RECT& work, int x, int y, int w, int h) {
+    if (x > work.right - w) x = work.right - w;
+    if (y > work.bottom - h) y = work.bottom - h;
+    if (x < work.left) x = work.left;
+    if (y < work.top) y = work.top;
+    return POINT{x, y};
+}
+
+RECT WorkAreaFor(HWND window, DWORD fallback) {
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoA(MonitorFromWindow(window, fallback), &mi)) return mi.rcWork;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// Centred on the owner when the user sees it, else on the screen; never beyond the work area
+// (the editor's command line owns its dialogs with a hidden window that may be anywhere).
+void PlaceFrame(HWND frame, int w, int h) {
+    HWND owner = GetWindow(frame, GW_OWNER);
+    const bool seen = owner && IsWindowVisible(owner) && !IsIconic(owner);
+    const RECT work = seen ? WorkAreaFor(owner, MONITOR_DEFAULTTONEAREST)
+                           : WorkAreaFor(nullptr, MONITOR_DEFAULTTOPRIMARY);
+    RECT around = work;
+    if (seen) GetWindowRect(owner, &around);
+    const POINT at = InsideWorkArea(work, around.left + (around.right - around.left - w) / 2,
+                                    around.top + (around.bottom - around.top - h) / 2, w, h);
+    SetWindowPos(frame, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The status line wraps its text (a word longer than the line breaks too) and grows, with the
+// frame, until every line shows.
+const UINT kStatusFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+void FitStatus(HWND frame) {
+    HWND status = GetDlgItem(frame, kFrameStatus);
+    if (status == nullptr) return;
+    char text[1024] = "";
+    GetWindowTextA(status, text, sizeof text);
+    RECT client;
+    GetClientRect(status, &client);
+    RECT need{0, 0, client.right, 0};
+    HDC dc = GetDC(status);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(status, WM_GETFONT, 0, 0)));
+    DrawTextA(dc, text, -1, &need, kStatusFormat | DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(status, dc);
+    const int grow = need.bottom - client.bottom;
+    if (grow <= 0) return;
+    RECT r;
+    GetWindowRect(status, &r);
+    SetWindowPos(status, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + grow,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(frame, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top + grow;
+    const POINT at =
+        InsideWorkArea(WorkAreaFor(frame, MONITOR_DEFAULTTONEAREST), r.left, r.top, w, h);
+    SetWindowPos(frame, nullptr, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void SetStatus(HWND frame, const std::string& text) {
     SetDlgItemTextA(frame, kFrameStatus, text.c_str());
+    FitStatus(frame);
+}
+
+// The drop-down list as wide as its longest name (with the list's borders and scroll bar), at
+// least as wide as the box: Channel Converter's names differ only at their ends.
+void FitPresetList(HWND combo) {
+    HDC dc = GetDC(combo);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0)));
+    int longest = 0;
+    const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, i, 0);
+        if (length <= 0) continue;
+        std::string item(static_cast<size_t>(length) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, item.c_str(), static_cast<int>(length), &extent);
+        if (extent.cx > longest) longest = extent.cx;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    RECT box;
+    GetWindowRect(combo, &box);
+    int width = longest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+    if (width < box.right - box.left) width = box.right - box.left;
+    SendMessageA(combo, CB_SETDROPPEDWIDTH, width, 0);
 }
 
 std::vector<int32_t> BlockCopy(const PresetDialogInfo* info) {
@@ -76,6 +166,7 @@ void FillPresetList(HWND frame, const std::string& select) {
                                        reinterpret_cast<LPARAM>(select.c_str()));
         if (i >= 0) SendMessageA(combo, CB_SETCURSEL, i, 0);
     }
+    FitPresetList(combo);
 }
 
 void LoadChosenPreset(HWND frame) {
@@ -348,24 +439,20 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
         x += bw + m / 2;
     }
     const int okLeft = width - m - 2 * bw - m / 2;
-    AddControl(frame, "STATIC", "", SS_LEFTNOWORDWRAP, kFrameStatus,
-               RECT{x, rowTop + 3, okLeft - m / 2, rowTop + bh});
+    // Two lines to start with; FitStatus grows it for a longer text.
+    const RECT line = Dlu(frame, 0, 0, 0, 8);
+    const int statusTop = rowTop + bh + m / 2, statusBottom = statusTop + 2 * line.bottom;
+    AddControl(frame, "STATIC", "", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kFrameStatus,
+               RECT{m, statusTop, width - m, statusBottom});
     AddControl(frame, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
                RECT{okLeft, rowTop, okLeft + bw, rowTop + bh});
     AddControl(frame, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL,
                RECT{okLeft + bw + m / 2, rowTop, okLeft + 2 * bw + m / 2, rowTop + bh});
 
-    RECT outer{0, 0, width, rowTop + bh + m};
+    RECT outer{0, 0, width, statusBottom + m / 2};
     AdjustWindowRectEx(&outer, GetWindowLongA(frame, GWL_STYLE), FALSE,
                        GetWindowLongA(frame, GWL_EXSTYLE));
-    const int ow = outer.right - outer.left, oh = outer.bottom - outer.top;
-    RECT around;
-    HWND owner = GetWindow(frame, GW_OWNER);
-    if (owner == nullptr || !GetWindowRect(owner, &around))
-        SystemParametersInfoA(SPI_GETWORKAREA, 0, &around, 0);
-    SetWindowPos(frame, nullptr, around.left + (around.right - around.left - ow) / 2,
-                 around.top + (around.bottom - around.top - oh) / 2, ow, oh,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceFrame(frame, outer.right - outer.left, outer.bottom - outer.top);
     // The command line's choices, when the frame was asked for with some.
     if (!PlayChoices(st->child, info, *start.script, &error)) SetStatus(frame, error);
     const std::string current = PresetNameOf(info);
