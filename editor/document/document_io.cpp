@@ -177,8 +177,9 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
                            ? SaveToStandardOutput(write, &why)
                            : saves->Write(path, write, &why) && (together || alone.Commit(&why));
     if (!saved)
-        return Fail(error, meterError.empty() ? "cannot save " + ShownOutput(path) + ": " + why
-                                              : meterError);
+        return Fail(error, !meterError.empty()      ? meterError
+                           : IsStandardStream(path) ? "cannot write to standard output: " + why
+                                                    : "cannot save " + path + ": " + why);
     return true;
 }
 

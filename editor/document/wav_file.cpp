@@ -66,8 +66,7 @@ bool FileSource::OpenStandardInput(std::string* error) {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (in == INVALID_HANDLE_VALUE || in == nullptr)
         return Fail(error, "there is no standard input to read");
-    if (GetFileType(in) == FILE_TYPE_CHAR)
-        return Fail(error, "standard input is a terminal, not a WAV stream");
+    if (IsConsole(in)) return Fail(error, "standard input is a terminal, not a WAV stream");
     wchar_t folder[MAX_PATH + 1];
     const DWORD n = GetTempPathW(static_cast<DWORD>(std::size(folder)), folder);
     if (n == 0 || n >= std::size(folder)) return Fail(error, "cannot find the temporary folder");
@@ -155,6 +154,12 @@ class FileSink : public ByteSink {
 };
 
 } // namespace
+
+bool IsConsole(HANDLE handle) {
+    // A character device is not enough: the null device is one too.
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
 
 bool IsStandardStream(const std::string& path) {
     return path == "-";

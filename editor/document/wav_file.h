@@ -32,6 +32,9 @@ class FileSource : public ByteSource {
     uint64_t size_ = 0;
 };
 
+// Whether a standard handle is a terminal (a console), where no WAV is read or written.
+bool IsConsole(HANDLE handle);
+
 // "-", the name that stands for standard input (as the input) or standard output (as -o).
 bool IsStandardStream(const std::string& path);
 

@@ -468,7 +468,10 @@ std::string ResultMeaning(int result) {
 }
 
 bool CheckOutputPath(const std::string& path, std::string* why) {
-    if (IsStandardStream(path)) return true;
+    if (IsStandardStream(path))
+        return !IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ||
+               Fail(why, "standard output is a terminal: -o - writes the WAV only to a pipe or a "
+                         "redirected file");
     const std::wstring full = Widen(FullPath(path));
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))

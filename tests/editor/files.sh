@@ -55,6 +55,12 @@ echo "not a sound" | zelmar_exe run Mute - -o "$(winpath "$work/x.wav")" >"$work
 [ -e "$work/x.wav" ] && fail "text on standard input: an output was written"
 [ -z "$(spools)" ] || fail "the spool was left after a refused input"
 
+# Nothing on standard input (the null device is no terminal): the file is empty.
+rc=0
+zelmar_exe info - </dev/null >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+[ "$rc" -eq 2 ] && [ "$(cat "$work/err.txt")" = "zelmar: standard input: the file is empty" ] ||
+    fail "info - </dev/null: exit $rc: $(cat "$work/err.txt")"
+
 # A run killed while it reads standard input leaves no spool and no output.
 mkdir -p "$work/killed"
 mkfifo "$work/fifo"
