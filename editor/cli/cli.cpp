@@ -10,6 +10,27 @@
 #include "run/desktop.h"
 
 namespace zm {
+namespace {
+
+// What the command line says about the commands (their names, dialog options for a command
+// without a dialog, the block's values) holds for every file: it is checked once, before any
+// file is read, so a batch is refused as a bad command line rather than failing file by file.
+int CheckCommands(const Options& o) {
+    if (o.verb != "run" || o.steps.empty()) return kExitOk;
+    std::string why;
+    const Plugin* plugin = ThePlugin(&why);
+    if (!plugin) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    for (size_t i = 0; i < o.steps.size(); ++i)
+        if (!StepCommand(*plugin, o.steps[i], &why))
+            return UsageError((o.steps.size() > 1 ? "step " + std::to_string(i + 1) + ", " : "") +
+                              why);
+    return kExitOk;
+}
+
+} // namespace
 
 int ZelmarMain(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == kWorkerVerb)
@@ -42,6 +63,7 @@ int ZelmarMain(const std::vector<std::string>& args) {
         return UsageError("option -o names one output, but the inputs name " +
                           std::to_string(o.inputs.size()) + " files: use -d OUTDIR or --in-place");
     if (o.verb == "info") return InfoVerb(o);
+    if (int status = CheckCommands(o)) return status;
     if (IsBatch(o)) return BatchVerb(o, WorkerArguments(args, named));
     if (o.verb == "copy") return CopyVerb(o);
     return RunVerb(o);

@@ -54,6 +54,7 @@ const char kRunHelp[] =
     "  --cursor POS           the cursor (default 0)\n"
     "  --yes | --no           how message boxes are answered (default: their default)\n"
     "  --preview PREVIEW.wav  run the dialog's preview on a copy and save that copy\n"
+    "  --then COMMAND         the next step: COMMAND, then its own step options\n"
     "run options:\n"
     "  --backup SUFFIX        with --in-place: keep each old file as NAME+SUFFIX\n"
     "  -j N                   process N files at once, 1 to 64 (default: the processors,\n"

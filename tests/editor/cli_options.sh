@@ -63,6 +63,15 @@ bad 'option --params: delayTime 0 is outside its range, 1 to 500000 (0.00001 s)'
     run Delay/Echo --params "0 0 0 100 -60 -60" -o "$out"
 bad '--select 0:3.5 reaches past the end of the sound' run Mute -o "$out" --select 0:3.5
 bad 'option --select wants FIRST:LAST' run Mute -o "$out" --select 1:30:2
+bad 'check box 120 takes 0 or 1, not "2"' run Delay/Echo -o "$out" --control 120=2
+# What holds for every file is checked once, before any file is read: a batch is refused.
+mkdir -p "$work/batch"
+cp "$work/times.wav" "$work/b1.wav"
+cp "$work/times.wav" "$work/b2.wav"
+bad 'step 2, option --params: gain 9000 is outside its range' \
+    run Mute --then Volume --params 9000 "$work/b1.wav" "$work/b2.wav" -d "$work/batch"
+[ -z "$(ls "$work/batch")" ] || fail "a refused batch wrote $(ls "$work/batch")"
+bad 'step 1, Mute has no dialog' run Mute --preset 1 --then Volume "$work/b1.wav" "$work/b2.wav" -d "$work/batch"
 bad '--cursor 9.0 is frame 396900, past the end of the sound' run "Insert Silence" -o "$out" --cursor 9.0
 bad 'option --block-size wants a number of bytes from 4 to 16777216' \
     run Mute -o "$out" --block-size 16777220
