@@ -121,6 +121,19 @@ run run Mute in1.wav keep.wav -d .
 same in1.wav keep.wav || fail "-d onto the inputs: an input changed"
 run run Mute in1.wav in2.wav -d nowhere
 [ "$rc" -eq 1 ] && grep -q 'nowhere does not exist' err.txt || fail "-d to a missing folder: exit $rc: $(cat err.txt)"
+# Two results on one name, and one file twice in place: refused before anything runs.
+mkdir -p a b same && cp in1.wav a/x.wav && cp in2.wav b/x.wav
+cases=(
+    "would both be written to|run Mute a/x.wav b/x.wav -d same"
+    "is given twice|run Mute a/x.wav ./a/x.wav --in-place"
+)
+for c in "${cases[@]}"; do
+    want="${c%%|*}"
+    read -r -a argv <<<"${c#*|}"
+    run "${argv[@]}"
+    [ "$rc" -eq 1 ] && grep -q "$want" err.txt || fail "${c#*|}: exit $rc: $(cat err.txt)"
+done
+[ -z "$(ls same)" ] && same a/x.wav in1.wav && same b/x.wav in2.wav || fail "refused batches: something was written"
 
 # copy and info take several files too.
 mkdir -p copies
