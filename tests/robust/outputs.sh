@@ -105,6 +105,16 @@ if small_disk "$work/tmpdisk" 4m; then
         fail "Insert Silence on a full temporary disk: not the host's message: $(cat err.txt)"
     cmp -s old.bytes out.wav || fail "Insert Silence on a full temporary disk: the output was replaced"
     [ -z "$(ls -A tmpdisk)" ] || fail "Insert Silence on a full temporary disk: left: $(ls -A tmpdisk)"
+    # Delay/Echo's echo tail does not fit: the same message.
+    umount tmpdisk && mount -t tmpfs -o size=1200k tmpfs tmpdisk
+    rc=0
+    wine "$exe" run "Delay/Echo" --params "0 0 500000 200000 -30 -90" "$(W in44.wav)" -o "$(W out.wav)" \
+        --temp "$(W tmpdisk)" --yes >/dev/null 2>err.txt || rc=$?
+    [ "$rc" -eq 2 ] || fail "Delay/Echo's tail on a full temporary disk: exit $rc"
+    grep -q -x "zelmar: You don't have enough temporary disk space to complete the operation." err.txt ||
+        fail "Delay/Echo's tail on a full temporary disk: not the host's message: $(cat err.txt)"
+    cmp -s old.bytes out.wav || fail "Delay/Echo's tail on a full temporary disk: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "Delay/Echo's tail on a full temporary disk: left: $(ls -A tmpdisk)"
     # Delay/Echo's work file beside the data file runs out of room: nothing written, nothing left.
     umount tmpdisk && mount -t tmpfs -o size=2400k tmpfs tmpdisk
     rc=0
