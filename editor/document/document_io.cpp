@@ -82,7 +82,7 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) 
 bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
                   const FrameObserver& observer) {
     ZkDocumentSetup setup{};
-    setup.blockSize = blockSize;
+    setup.blockSize = blockSize != 0 ? blockSize : kEditorBlockSize;
     if (sound->fromFile) {
         setup.samplesPerSec = sound->layout.format.samplesPerSec;
         setup.channels = sound->layout.format.channels;

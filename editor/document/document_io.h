@@ -51,8 +51,15 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
 // on the way instead of reading the file twice).
 using FrameObserver = std::function<void(const int16_t* frames, int32_t count)>;
 
-// Makes the document: from the scanned input, or the demo sound when `sound` has no file.
-// `observer` (may be empty) is handed each piece of frames once the document has taken it.
+// The editor's cache window when none is asked for: 256 KB rather than the kernel's 32 KB, so
+// commands that stream the data file in window-sized chunks (Delay/Echo opens and closes its
+// files for every chunk) make eight times fewer calls, and delays up to 1.4 s of stereo stay in
+// memory; the memory used still does not grow with the sound.
+constexpr uint32_t kEditorBlockSize = 1u << 18;
+
+// Makes the document: from the scanned input, or the demo sound when `sound` has no file, with
+// a cache window of `blockSize` bytes (0: kEditorBlockSize). `observer` (may be empty) is
+// handed each piece of frames once the document has taken it.
 bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
                   const FrameObserver& observer = {});
 
