@@ -57,4 +57,8 @@ bool Committed() {
     return InterlockedCompareExchange(&g_committed, 0, 0) != 0;
 }
 
+void ForgetCommit() {
+    InterlockedExchange(&g_committed, 0);
+}
+
 } // namespace zm

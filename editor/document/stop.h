@@ -22,6 +22,8 @@ bool BeginCommit();
 void EndCommit(bool committed);
 bool Committing();
 bool Committed();
+// A new run begins (a batch runs several in one process): nothing of it is in place yet.
+void ForgetCommit();
 
 // A hold of the fault plan for the interrupt tests: when the plan names `name` with a value n,
 // the n-th call with that name says "zelmar: holding at NAME" on standard error and waits until

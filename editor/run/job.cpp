@@ -406,6 +406,7 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         SetEnvironmentVariableW(L"TMP", folder.c_str());
         SetEnvironmentVariableW(L"TEMP", folder.c_str());
     }
+    ForgetCommit();
     report->staleBytes = RemoveStaleFiles(job);
     const int status = RunJobWork(job, settings, report, error);
     if (status != kExitOk && StopRequested()) {

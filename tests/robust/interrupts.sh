@@ -119,6 +119,23 @@ for jobs in 1 3; do
     check_clean "$what"
 done
 
+# A batch whose second file is stuck when the interrupt comes: the first file's result stays,
+# the interrupt ends the process (the first file's finished save does not keep it from that).
+sox -n -r 22050 -c 2 -b 16 "$work/short.wav" synth 1 sine 300
+rm -f "$work/err.txt"
+ZELMAR_FAULTS=stuck-save=5 wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --preset 1 \
+    "$(winpath "$work/short.wav")" "$(winpath "$work/long.wav")" -d "$(winpath "$work/batch")" -j 1 \
+    --temp "$tmp_win" >/dev/null 2>"$work/err.txt" &
+pid=$!
+for i in $(seq 600); do grep -q 'holding at' "$work/err.txt" 2>/dev/null && break; sleep 0.1; done
+kill -INT "$pid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 130 ] || fail "SIGINT to a batch stuck at its second file: exit $rc: $(cat "$work/err.txt")"
+[ "$(ls -A "$work/batch")" = short.wav ] || fail "SIGINT to a batch stuck at its second file: $(ls -A "$work/batch")"
+rm -f "$work/batch/short.wav"
+check_clean "SIGINT to a batch stuck at its second file"
+
 # SIGKILL: no handler runs. The output is still as it was; the killed run's files stay until the
 # next run, which removes them and says how much it freed.
 starter=wine
