@@ -97,6 +97,34 @@ for point in stuck-load stuck-save; do
     check_clean "$what"
 done
 
+# Delay/Echo at work on a long delay keeps its delay line in its work file beside the data file:
+# an interrupt there removes it with the rest; after SIGKILL the next run removes it.
+for sig in INT KILL; do
+    rm -f "$work/err.txt"
+    # One second of delay on 100 s of stereo through a 32 KB cache: the file-based way.
+    ZELMAR_FAULTS=hold-progress=100 wine "$ZFX_BUILD/bin/zelmar.exe" run Delay/Echo \
+        --params "0 0 100000 200000 -30 -90" --select 0:4410000 --block-size 32768 \
+        "$(winpath "$work/long.wav")" \
+        -o "$(winpath "$work/out/new.wav")" --temp "$tmp_win" >/dev/null 2>"$work/err.txt" &
+    pid=$!
+    for i in $(seq 600); do grep -q 'holding at' "$work/err.txt" 2>/dev/null && break; sleep 0.1; done
+    what="SIG$sig to Delay/Echo at work"
+    ls "$work"/tmp/zelmar*/ZELMAWRK.TMP >/dev/null 2>&1 || fail "$what: no work file while it works"
+    kill -"$sig" "$pid"
+    rc=0
+    wait "$pid" 2>/dev/null || rc=$?
+    if [ "$sig" = KILL ]; then
+        ls "$work"/tmp/zelmar*/ZELMAWRK.TMP >/dev/null 2>&1 || fail "$what: the work file went with the process"
+        wine "$ZFX_BUILD/bin/zelmar.exe" copy -o "$(winpath "$work/out/new.wav")" --temp "$tmp_win" \
+            -q >/dev/null 2>&1 || fail "$what: the next run failed"
+        rm -f "$work/out/new.wav"
+    else
+        [ "$rc" -eq 130 ] || fail "$what: exit $rc: $(cat "$work/err.txt")"
+    fi
+    check_outputs "$what"
+    check_clean "$what"
+done
+
 # A batch, in this process and with worker processes: the files being worked on stop, the rest
 # are not started, nothing of any is written or left.
 mkdir -p "$work/batch"
