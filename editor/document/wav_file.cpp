@@ -274,6 +274,14 @@ bool LinkOrCopy(const std::wstring& from, const std::wstring& path) {
 // denied or a sharing violation: that is waited out (up to a second), so runs writing one
 // output each succeed and the last one's file stays.
 bool PutInPlace(const std::wstring& from, const std::wstring& to) {
+    // The fault plan's rename-fail=N fails the N-th rename of the process (a test of the way
+    // back when one file of a set cannot be put in place).
+    static LONG renames = 0;
+    int32_t failAt = 0;
+    if (ZkFault("rename-fail", &failAt) && InterlockedIncrement(&renames) == failAt) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
         const DWORD code = GetLastError();
@@ -392,6 +400,9 @@ bool PendingSaves::Commit(std::string* error) {
                 PutInPlace(it->keep, it->target);
         }
         if (!it->keep.empty()) {
+            // The old file's own attributes came with its second name: a read-only one would
+            // refuse to go.
+            SetFileAttributesW(it->keep.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(it->keep.c_str());
             FreeSlot(it->keep);
         }

@@ -93,6 +93,39 @@ else
     echo "cannot mount a tmpfs here: the full-disk cases are skipped"
 fi
 
+# The preview cannot be put in place after the output was (the fault plan fails the second
+# rename): the output gets its old contents back, or goes again when it did not exist.
+mkdir -p back
+for first in old none; do
+    printf 'old output' >back/old-out
+    printf 'old preview' >back/preview.wav
+    if [ "$first" = old ]; then cp back/old-out back/out.wav; else rm -f back/out.wav; fi
+    rc=0
+    ZELMAR_FAULTS=rename-fail=2 wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W back/out.wav)" \
+        --preview "$(W back/preview.wav)" >/dev/null 2>err.txt || rc=$?
+    what="a preview that cannot be put in place (output $first)"
+    [ "$rc" -eq 2 ] || fail "$what: exit $rc"
+    grep -q 'nothing written' err.txt || fail "$what: $(cat err.txt)"
+    if [ "$first" = old ]; then
+        cmp -s back/old-out back/out.wav || fail "$what: the output did not get its old contents back"
+    else
+        [ ! -e back/out.wav ] || fail "$what: the new output stayed"
+    fi
+    [ "$(cat back/preview.wav)" = "old preview" ] || fail "$what: the preview changed"
+    left="$(ls back | grep -v -x -e old-out -e out.wav -e preview.wav || true)"
+    [ -z "$left" ] || fail "$what: left: $left"
+done
+
+# An output and a read-only preview replaced together: nothing is left beside them (the old
+# preview's second name, kept until both were in place, goes too).
+mkdir -p ro
+printf old >ro/out.wav
+printf old >ro/preview.wav
+chmod 444 ro/preview.wav
+wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W ro/out.wav)" --preview "$(W ro/preview.wav)" -q ||
+    fail "an output and a read-only preview: the run failed"
+[ "$(ls ro | tr '\n' ' ')" = "out.wav preview.wav " ] || fail "an output and a read-only preview: left: $(ls ro)"
+
 # ---- The temporary disk filling up during a command ----
 sox -n -r 44100 -c 2 -b 16 in44.wav synth 5 sine 300 sine 451 gain -3
 if small_disk "$work/tmpdisk" 4m; then
