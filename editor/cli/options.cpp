@@ -130,6 +130,10 @@ bool CheckStreamsAndNames(const Options& o, std::string* error) {
     for (const std::string& input : o.inputs)
         fromStandardInput += IsStandardStream(input);
     if (fromStandardInput > 1) return Fail(error, "standard input (-) can be read only once");
+    // The settings of a chain are chosen on the input before the chain runs on it: two reads.
+    if (fromStandardInput && o.run.interactive && o.steps.size() > 1)
+        return Fail(error, "standard input (-) can be read only once, and --interactive with "
+                           "--then reads the input twice: give a file");
     if (fromStandardInput && (o.inPlace || !o.outputDir.empty()))
         return Fail(error, std::string("standard input (-) has no file for ") +
                                (o.inPlace ? "--in-place" : "-d") + " to name");

@@ -154,6 +154,16 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         {{"list", "--undo-check"}, "does not apply to 'list'"},
         {{"describe", "Volume", "-o", "x.wav"}, "does not apply to 'describe'"},
         {{"info"}, "needs a file"},
+        {{"run", "Mute", "a.wav", "-o", "x.flac"}, "the output name x.flac does not end in .wav"},
+        {{"copy", "a.wav", "-o", "x.WAV.txt"}, "does not end in .wav or .wave"},
+        {{"run", "Volume", "--preview", "p.mp3", "-o", "x.wav"}, "the preview name p.mp3"},
+        {{"run", "Volume", "--preview", "-", "-o", "x.wav"}, "the preview name -"},
+        {{"run", "Mute", "-", "-", "-o", "x.wav"}, "-o names one output"},
+        {{"info", "-", "-"}, "standard input (-) can be read only once"},
+        {{"run", "Mute", "-", "--in-place"}, "has no file for --in-place"},
+        {{"copy", "a.wav", "-", "-d", "out"}, "has no file for -d"},
+        {{"run", "Mute", "--interactive", "--then", "Reverse", "-", "-o", "-"},
+         "--interactive with --then reads the input twice"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -165,6 +175,15 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         EXPECT_FALSE(ParseOptions(c.args, &o, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+TEST(CommandLine, ADashIsStandardInputOrOutput) {
+    const Options piped = Parse({"run", "Mute", "-", "-o", "-"});
+    EXPECT_EQ(piped.inputs, std::vector<std::string>{"-"});
+    EXPECT_EQ(piped.output, "-");
+    const Options named = Parse({"copy", "-", "-o", "OUT.Wave"});
+    EXPECT_EQ(named.inputs, std::vector<std::string>{"-"});
+    EXPECT_EQ(named.output, "OUT.Wave");
 }
 
 TEST(CommandLine, BatchesTakeSeveralInputsAndOneWayOut) {

@@ -61,22 +61,35 @@ zelmar_exe info - </dev/null >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 2 ] && [ "$(cat "$work/err.txt")" = "zelmar: standard input: the file is empty" ] ||
     fail "info - </dev/null: exit $rc: $(cat "$work/err.txt")"
 
-# A run killed while it reads standard input leaves no spool and no output.
-mkdir -p "$work/killed"
-mkfifo "$work/fifo"
-# Started directly, so that $! is the process itself (wine execs the program).
-wine "$ZFX_BUILD/bin/zelmar.exe" run Mute - -o "$(winpath "$work/killed/out.wav")" <"$work/fifo" >/dev/null 2>&1 &
-victim=$!
-exec 3>"$work/fifo"
-head -c 4000 "$in" >&3
-for _ in $(seq 200); do [ -n "$(spools)" ] && break; sleep 0.05; done
-[ -n "$(spools)" ] || fail "no spool seen while standard input was read"
-kill -KILL "$victim" 2>/dev/null || true
-wait "$victim" 2>/dev/null || true
-exec 3>&-
-for _ in $(seq 200); do [ -z "$(spools)" ] && break; sleep 0.05; done
-[ -z "$(spools)" ] || fail "a killed run left its spool: $(spools)"
-[ -z "$(ls "$work/killed")" ] || fail "a killed run left files in the output folder: $(ls "$work/killed")"
+# A run stopped while it reads standard input, by SIGINT (a clean stop: exit 130) or SIGKILL,
+# leaves no spool and no output. Job control, so that the background run does not ignore
+# SIGINT; started directly, so that $! is the process itself (wine execs the program).
+set -m
+mkdir -p "$work/stopped"
+for signal in INT KILL; do
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    wine "$ZFX_BUILD/bin/zelmar.exe" run Mute - -o "$(winpath "$work/stopped/out.wav")" \
+        <"$work/fifo" >/dev/null 2>"$work/err.txt" &
+    victim=$!
+    exec 3>"$work/fifo"
+    head -c 4000 "$in" >&3
+    for _ in $(seq 200); do [ -n "$(spools)" ] && break; sleep 0.05; done
+    [ -n "$(spools)" ] || fail "SIG$signal: no spool seen while standard input was read"
+    kill -"$signal" "$victim" 2>/dev/null || true
+    rc=0
+    wait "$victim" 2>/dev/null || rc=$?
+    exec 3>&-
+    if [ "$signal" = INT ]; then
+        [ "$rc" -eq 130 ] || fail "SIGINT while reading standard input: exit $rc, wanted 130"
+        grep -qx "zelmar: cancelled; nothing written" "$work/err.txt" ||
+            fail "SIGINT while reading standard input: $(cat "$work/err.txt")"
+    fi
+    for _ in $(seq 200); do [ -z "$(spools)" ] && break; sleep 0.05; done
+    [ -z "$(spools)" ] || fail "SIG$signal while reading standard input left the spool: $(spools)"
+    [ -z "$(ls "$work/stopped")" ] || fail "SIG$signal left files in the output folder: $(ls "$work/stopped")"
+done
+set +m
 
 # ---- Output names ----
 for name in out.flac out.wav.txt out; do
