@@ -31,9 +31,11 @@ for verb in "list" "info $(W in.wav)" "run Mute $(W in.wav) -o $(W m.wav)" "help
     grep -q '^zelmar: cannot write to standard output: ' err.txt ||
         fail "$verb > /dev/full: no reason on standard error: $(cat err.txt)"
 done
+# A run that succeeds with a message for standard error (DC Offset finds no offset to remove),
+# which cannot be written.
 rc=0
-wine "$exe" info "$(W no-such.wav)" >/dev/null 2>/dev/full || rc=$?
-[ "$rc" -eq 2 ] || fail "info of a missing file, standard error on /dev/full: exit $rc"
+wine "$exe" run "DC Offset" "$(W in.wav)" -o "$(W dc.wav)" >/dev/null 2>/dev/full || rc=$?
+[ "$rc" -eq 2 ] || fail "a message on a standard error that cannot be written: exit $rc, not 2"
 
 # ---- Runs at the same time ----
 # Eight runs on eight files at once, each against the same run alone.
