@@ -156,4 +156,15 @@ expect_rate() {
 expect_rate rate_1hz.wav "16-bit mono, 1 Hz" "90 frames (90.000 s)"
 expect_rate rate_max_mono8.wav "8-bit mono, 2147483647 Hz" "90 frames (0.000 s)"
 expect_rate rate_max_stereo16.wav "16-bit stereo, 1073741823 Hz" "90 frames (0.000 s)"
+# Times parsed at both ends: rounded to the nearest frame (halves up), and shown back.
+expect_select() {
+    local name="$1" select="$2" want="$3"
+    run run Mute "$(winpath "$fx/rates/$name")" --select "$select" -o "$(winpath "$work/rate.wav")"
+    [ "$rc" -eq 0 ] || { fail "$name --select $select: exit $rc: $(cat "$work/err.txt")"; return; }
+    grep -qF "$want" "$work/out.txt" || fail "$name --select $select: $(cat "$work/out.txt")"
+}
+expect_select rate_1hz.wav 0:01.5:0:59.4 "58 frames changed between 2 and 59 (mono), from 00:00:02.000 to 00:00:59.000"
+expect_select rate_1hz.wav 2.5+10 "10 frames changed between 3 and 12 (mono)"
+expect_select rate_max_mono8.wav 0.00000001:0.00000003 "44 frames changed between 21 and 64 (mono)"
+expect_select rate_max_stereo16.wav 0.00000001:end "79 frames changed between 11 and 89 (both channels)"
 finish
