@@ -90,6 +90,11 @@ grep -q 'Z:' "$work/err.txt" && fail "a Windows path shown: $(cat "$work/err.txt
 zrun run Mute -q -o "$out" --block-size 16777216
 [ "$rc" -eq 0 ] && [ -s "$out" ] || fail "--block-size 16777216: exit $rc: $(cat "$work/err.txt")"
 rm -f "$out"
+# From a folder on another drive than Z: (the prefix's C:), a Linux path still names the Linux
+# file: the editor maps it with Wine's own table instead of taking it from the current drive.
+(cd "$WINEPREFIX/drive_c" && "$zfx" copy "$work/times.wav" -o "$work/from_c.wav") >/dev/null 2>"$work/err.txt" ||
+    fail "Linux paths from C:: $(cat "$work/err.txt")"
+cmp -s "$work/from_c.wav" "$work/times.wav" || fail "Linux paths from C:: the copy differs"
 # A launcher names the program in the hints.
 rc=0
 ZELMAR_PROGRAM=zfx "$zfx" run Mute --bogus 2>"$work/err.txt" || rc=$?
