@@ -1,5 +1,5 @@
 // zelmar.exe: the reference host. The arguments arrive as wide strings and are handed on as
-// UTF-8; the work is in app.cpp.
+// UTF-8; `edit` chooses the window (window/), every other verb the command line (cli/).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include "cli/cli.h"
 #include "document/wav_file.h"
 #include "run/interrupt.h"
+#include "window/editor_window.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.
@@ -25,7 +26,7 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(zm::Narrow(argv[i]));
-    int status = zm::ZelmarMain(args);
+    int status = !args.empty() && args[0] == "edit" ? zm::EditVerb(args) : zm::ZelmarMain(args);
     // Output that could not be written is a failure like any other (a full disk, a closed pipe):
     // said on standard error while that still works.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -119,6 +119,7 @@ std::string UsageText() {
         "                  (-o OUT.wav | -d OUTDIR | --in-place) [options]\n"
         "       zelmar info IN.wav... [--json]\n"
         "       zelmar copy [IN.wav...] (-o OUT.wav | -d OUTDIR | --in-place)\n"
+        "       zelmar edit [IN.wav]            (the window; needs a display)\n"
         "       zelmar help [VERB | COMMAND]\n"
         "       zelmar --version\n"
         "Without IN.wav, run, describe and copy work on a built-in demo sound. IN.wav may\n"

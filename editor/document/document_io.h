@@ -17,7 +17,7 @@ namespace zm {
 // A document and where it came from. Closes the document when it goes.
 struct LoadedSound {
     SoundFile* sf = nullptr;
-    std::unique_ptr<FileSource> file; // the input, kept open for the chunks copied on save
+    std::unique_ptr<ByteSource> file; // the input (or its chunks), for the chunks copied on save
     WavLayout layout;                 // of the input; empty for the demo sound
     bool fromFile = false;
     // What the reader mended or took on trust, one line each with the input's name in front.

@@ -175,7 +175,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     for (const auto& c : step.controls)
         controls.push_back({c.first, c.second.c_str()});
     ZuDialogScript script{};
-    script.interactive = settings.interactive ? 1 : 0;
+    script.interactive = settings.interactive && settings.showDialogs ? 1 : 0;
     script.presetName = step.presetName.empty() ? nullptr : step.presetName.c_str();
     script.presetIndex = step.hasPreset && step.presetName.empty() ? step.presetIndex : -1;
     script.params = step.hasParams ? step.params.c_str() : nullptr;
@@ -189,6 +189,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     const int32_t depth = ZkUndoDepth(sf);
     const int result = command.proc(sf);
     report->updateFlags = sf->updateFlags;
+    report->result = result;
 
     char scriptError[512] = "";
     const int outcome = ZuLastDialogOutcome(scriptError, sizeof scriptError);

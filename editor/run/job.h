@@ -77,6 +77,8 @@ struct RunSettings {
     uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
     std::string tempFolder;   // where the working files go; empty: the temp folder
     MarkerEdit markers;       // loops and cues that replace the input's before the first step
+    bool showDialogs = true;  // with interactive: false plays the dialog from the step unseen
+                              // (Repeat Last Command), message boxes still shown
 };
 
 // fileFlags: the settings are being chosen for a batch of files. Commands without a dialog
@@ -99,6 +101,7 @@ struct StepReport {
     int32_t updateFlags = 0;
     DocumentHolder preview;              // the processed preview copy, when the step asked for one
     std::vector<uint8_t> confirmedBlock; // the block the dialog confirmed (empty: no dialog)
+    int32_t result = 0;                  // what the command's procedure answered
 };
 
 // The plug-in of this process, loaded on first use. Null with the reason on failure.

@@ -23,6 +23,11 @@
 // on without undo data the older entries no longer describe the document and are dropped too.
 #include <algorithm>
 #include <cstdint>
+//
+// The store is bounded in bytes (the option "undo-limit-mb", default 2048): when a new entry
+// begins, the oldest entries go until the saved data of the rest fits; the newest entry always
+// stays. The undo file only grows while entries are recorded, so once the data of dropped
+// entries outweighs the data still in use the file is rewritten with the live data alone.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -295,6 +300,86 @@ void FormatTime(char* out, size_t size, int64_t frame, int32_t rate) {
                   (long long)(ms % 1000));
 }
 
+int64_t EntryBytes(const Entry& e) {
+    int64_t bytes = 0;
+    for (const Snapshot* s : {&e.before, &e.after})
+        for (const SavedRange& r : s->ranges)
+            bytes += r.count * 2;
+    return bytes;
+}
+
+int64_t UndoLimitBytes() {
+    const int32_t mb = ZkGetOption("undo-limit-mb");
+    return (mb > 0 ? int64_t(mb) : 2048) << 20;
+}
+
+// Rewrites the undo file with the ranges still in use, in a new file beside it. False (and
+// the old file kept as it is) when that cannot be done.
+bool CompactUndoFile(UndoStore* store) {
+    std::vector<SavedRange*> live;
+    for (auto* list : {&store->undo, &store->redo})
+        for (auto& e : *list)
+            for (Snapshot* s : {&e->before, &e->after})
+                for (SavedRange& r : s->ranges)
+                    live.push_back(&r);
+    const std::string fresh = store->path + ".new";
+    HANDLE h = CreateFileA(fresh.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::vector<int64_t> offsets;
+    std::vector<int16_t> piece(static_cast<size_t>(kIoSamples));
+    int64_t end = 0;
+    bool ok = true;
+    for (SavedRange* r : live) {
+        offsets.push_back(end);
+        for (int64_t done = 0; ok && done < r->count;) {
+            const int64_t n = std::min(kIoSamples, r->count - done);
+            ok = FileIo(store->file, r->offset + done * 2, piece.data(), n * 2, false) &&
+                 FileIo(h, end + done * 2, piece.data(), n * 2, true);
+            done += n;
+        }
+        end += r->count * 2;
+        if (!ok) break;
+    }
+    if (!ok) {
+        CloseHandle(h);
+        DeleteFileA(fresh.c_str());
+        return false;
+    }
+    CloseHandle(store->file);
+    store->file = h;
+    if (!DeleteFileA(store->path.c_str()) ||
+        !MoveFileExA(fresh.c_str(), store->path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        store->path = fresh; // the data is in the new file either way; it is deleted by its name
+    for (size_t i = 0; i < live.size(); ++i)
+        live[i]->offset = offsets[i];
+    store->fileEnd = end;
+    return true;
+}
+
+// Drops the oldest entries until the rest fit the bound (keeping the newest), then reclaims the
+// file space of what was dropped once it outweighs what is kept.
+void TrimUndo(UndoStore* store) {
+    const int64_t limit = UndoLimitBytes();
+    int64_t total = 0;
+    for (auto* list : {&store->undo, &store->redo})
+        for (auto& e : *list)
+            total += EntryBytes(*e);
+    while (total > limit && store->undo.size() > 1) {
+        total -= EntryBytes(*store->undo.front());
+        store->undo.erase(store->undo.begin());
+    }
+    if (store->file == INVALID_HANDLE_VALUE) return;
+    if (store->undo.empty() && store->redo.empty()) {
+        LARGE_INTEGER zero{};
+        if (SetFilePointerEx(store->file, zero, nullptr, FILE_BEGIN) && SetEndOfFile(store->file))
+            store->fileEnd = 0;
+        return;
+    }
+    const int64_t dead = store->fileEnd - total;
+    if (dead > total && dead >= (int64_t(1) << 20)) CompactUndoFile(store);
+}
+
 } // namespace
 
 void DestroyUndo(Document* doc) {
@@ -368,6 +453,7 @@ ZK_API int WINAPI AddUndoOperation(SoundFile* sf, const UndoOp* op, int value,
             return kUndoErrorFile;
         }
         store->redo.clear();
+        TrimUndo(store);
         auto entry = std::make_unique<Entry>();
         TakeFacts(doc, &entry->before);
         store->undo.push_back(std::move(entry));
@@ -575,9 +661,25 @@ ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32
     return 1;
 }
 
+ZK_API int WINAPI ZkRedoText(SoundFile* sf, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0) return -1;
+    buffer[0] = 0;
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->undo == nullptr || doc->undo->redo.empty()) return 0;
+    std::snprintf(buffer, size_t(size), "%s", doc->undo->redo.back()->text.c_str());
+    return 0;
+}
+
 ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf) {
     Document* doc = DocOf(sf);
     if (doc == nullptr || doc->undo == nullptr || doc->undo->redo.empty()) return -1;
     doc->undo->redo.pop_back();
     return 0;
+}
+
+ZK_API int64_t WINAPI ZkUndoFileBytes(SoundFile* sf) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->undo == nullptr || doc->undo->file == INVALID_HANDLE_VALUE) return 0;
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(doc->undo->file, &size) ? size.QuadPart : 0;
 }

@@ -75,6 +75,10 @@ ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
 ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32_t* last);
 // Drops the newest redo entry (a failed command that was undone must not come back by redo).
 ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf);
+// The text of the entry the next ZkRedo brings back ("" when there is none).
+ZK_API int WINAPI ZkRedoText(SoundFile* sf, char* buffer, int32_t size);
+// The size of the document's undo file in bytes (0 while it has none).
+ZK_API int64_t WINAPI ZkUndoFileBytes(SoundFile* sf);
 
 // Settings of the editor, by name. Known names:
 //   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL
@@ -82,6 +86,8 @@ ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf);
 //                  IDNO/IDCANCEL, when the box lacks the one named)
 //   "interactive"  1: message boxes are real windows; 0 (default): text on standard error
 //   "quiet"        1: message box texts are not printed
+//   "undo-limit-mb" the undo store's bound in megabytes (0 or less: 2048); when a new entry
+//                  begins, the oldest entries go until the rest fit
 ZK_API void WINAPI ZkSetOption(const char* name, int32_t value);
 ZK_API int32_t WINAPI ZkGetOption(const char* name);
 

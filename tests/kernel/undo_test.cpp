@@ -443,4 +443,52 @@ TEST(Undo, DiscardDropsWithoutApplyingAndCloseDeletesTheUndoFile) {
     EXPECT_EQ(GetFileAttributesA(undoPath.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The store is bounded in bytes: the oldest entries go first, the newest always stays, the undo
+// file does not keep growing with dropped entries, and what is kept still undoes bit for bit.
+TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
+    ScopedOption limit("undo-limit-mb", 1);
+    TestDoc doc(1, 600000, [](int32_t f, int) { return int16_t(f % 1000); });
+    const int32_t piece = 300000; // 600 KB of saved samples per entry: two fit in 1 MB, not three
+    std::vector<State> before;
+    for (int i = 0; i < 10; ++i) {
+        before.push_back(Capture(doc));
+        ASSERT_EQ(RecordRange(doc, (i % 2) * piece, piece), 0);
+        ZmSetUndoText(doc, ("step " + std::to_string(i)).c_str());
+        Scribble(doc, (i % 2) * piece, piece, int16_t(i * 100));
+        FlushBuffer(doc);
+        // The bound is kept when the next entry begins: at most three entries, two of them old.
+        EXPECT_LE(ZkUndoDepth(doc), i == 0 ? 1 : 2) << i;
+    }
+    EXPECT_EQ(ZkUndoDepth(doc), 2);
+    // Saved data of dropped entries does not pile up in the undo file.
+    EXPECT_LE(ZkUndoFileBytes(doc), 4 * piece * 2);
+    char text[64];
+    ZkUndoText(doc, text, sizeof text);
+    EXPECT_STREQ(text, "step 9");
+    ASSERT_EQ(ZkUndo(doc), 0);
+    ExpectSame(before[9], Capture(doc));
+    ASSERT_EQ(ZkUndo(doc), 0);
+    ExpectSame(before[8], Capture(doc));
+    EXPECT_EQ(ZkUndo(doc), -1);
+    ZkRedoText(doc, text, sizeof text);
+    EXPECT_STREQ(text, "step 8");
+    EXPECT_EQ(ZkRedo(doc), 0);
+    ExpectSame(before[9], Capture(doc));
+}
+
+TEST(Undo, DiscardRedoDropsTheNewestRedoEntry) {
+    TestDoc doc(1, Ramp(40, 1));
+    const State original = Capture(doc);
+    RecordRange(doc, 0, 40);
+    ZmSetUndoText(doc, "Mute");
+    Scribble(doc, 0, 40, 5);
+    ASSERT_EQ(ZkUndo(doc), 0);
+    EXPECT_EQ(ZkRedoDepth(doc), 1);
+    EXPECT_EQ(ZkDiscardRedo(doc), 0);
+    EXPECT_EQ(ZkRedoDepth(doc), 0);
+    EXPECT_EQ(ZkDiscardRedo(doc), -1);
+    EXPECT_EQ(ZkRedo(doc), -1);
+    ExpectSame(original, Capture(doc));
+}
+
 } // namespace

@@ -1,0 +1,287 @@
+// Special > Edit Sample: the sampler loops and the cue points of the document, the data Crossfade
+// Loop works on. The dialog edits a copy; OK records one undo entry ("Edit Sample": the kernel's
+// entry keeps the loops and cues from before and after) and puts the copy into the document,
+// which the save then writes like any loop or cue it loaded.
+//
+// Loops are kept in their order (the first is the sustaining loop, the second the release loop);
+// a loop the user keeps keeps its id, type, fraction and play count, and the sampler chunk keeps
+// its header and any sampler-specific data after the loops.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "document/wav.h"
+#include "undo_progress.h"
+#include "window/window_ids.h"
+#include "window/window_state.h"
+#include "zelkrn32_ext.h"
+#include "zelusr32.h"
+
+namespace zm {
+namespace {
+
+constexpr size_t kSamplerHeader = 36, kLoopBytes = 24;
+
+struct LoopRecord {
+    uint8_t bytes[kLoopBytes]; // id, type, start, end, fraction, play count
+    int32_t Start() const { return Field(8); }
+    int32_t End() const { return Field(12); }
+    void Set(int32_t start, int32_t end) {
+        std::memcpy(bytes + 8, &start, 4);
+        std::memcpy(bytes + 12, &end, 4);
+    }
+    int32_t Field(int at) const {
+        int32_t v;
+        std::memcpy(&v, bytes + at, 4);
+        return v;
+    }
+};
+
+struct SampleEdit {
+    SoundFile* sf = nullptr;
+    std::vector<uint8_t> header; // the chunk's 36 bytes
+    std::vector<uint8_t> tail;   // sampler-specific data after the loops
+    std::vector<LoopRecord> loops;
+    std::vector<ZkCue> cues;
+    bool changed = false;
+};
+
+SampleEdit g_edit;
+
+void ReadDocument(SoundFile* sf) {
+    g_edit = SampleEdit{};
+    g_edit.sf = sf;
+    const void* data = nullptr;
+    const uint32_t size = ZkGetSamplerChunk(sf, &data);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (size >= kSamplerHeader && bytes) {
+        g_edit.header.assign(bytes, bytes + kSamplerHeader);
+        uint32_t count;
+        std::memcpy(&count, bytes + 28, 4);
+        size_t at = kSamplerHeader;
+        for (uint32_t i = 0; i < count && at + kLoopBytes <= size; ++i, at += kLoopBytes) {
+            LoopRecord r;
+            std::memcpy(r.bytes, bytes + at, kLoopBytes);
+            g_edit.loops.push_back(r);
+        }
+        g_edit.tail.assign(bytes + at, bytes + size);
+    } else {
+        // A new chunk: the sample period in nanoseconds, middle C as the unity note.
+        g_edit.header.assign(kSamplerHeader, 0);
+        const uint32_t period = sf->samplesPerSec > 0 ? 1000000000u / sf->samplesPerSec : 0;
+        const uint32_t unity = 60;
+        std::memcpy(g_edit.header.data() + 8, &period, 4);
+        std::memcpy(g_edit.header.data() + 12, &unity, 4);
+    }
+    const int32_t n = ZkGetCues(sf, nullptr, 0);
+    g_edit.cues.resize(static_cast<size_t>(std::max(0, n)));
+    if (n > 0) ZkGetCues(sf, g_edit.cues.data(), n);
+}
+
+std::vector<uint8_t> SamplerChunk() {
+    std::vector<uint8_t> out = g_edit.header;
+    const uint32_t count = static_cast<uint32_t>(g_edit.loops.size());
+    std::memcpy(out.data() + 28, &count, 4);
+    for (const LoopRecord& r : g_edit.loops)
+        out.insert(out.end(), r.bytes, r.bytes + kLoopBytes);
+    out.insert(out.end(), g_edit.tail.begin(), g_edit.tail.end());
+    return out;
+}
+
+void Say(HWND dialog, const std::string& text) {
+    SetDlgItemTextW(dialog, IDC_SAMPLE_STATUS, Widen(text).c_str());
+}
+
+void FillLists(HWND dialog, int loopSel, int cueSel) {
+    HWND loops = GetDlgItem(dialog, IDC_LOOP_LIST), cues = GetDlgItem(dialog, IDC_CUE_LIST);
+    SendMessageW(loops, LB_RESETCONTENT, 0, 0);
+    for (size_t i = 0; i < g_edit.loops.size(); ++i) {
+        const LoopRecord& r = g_edit.loops[i];
+        const char* role = i == 0 ? "sustain" : i == 1 ? "release" : "loop";
+        const std::string line = std::to_string(i + 1) + " (" + role +
+                                 "): " + FormatTime(r.Start()) + " - " + FormatTime(r.End());
+        SendMessageW(loops, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
+    }
+    SendMessageW(cues, LB_RESETCONTENT, 0, 0);
+    for (const ZkCue& c : g_edit.cues) {
+        const std::string line = "Cue " + std::to_string(c.id) + ": " + FormatTime(c.position);
+        SendMessageW(cues, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
+    }
+    SendMessageW(loops, LB_SETCURSEL, static_cast<WPARAM>(loopSel), 0);
+    SendMessageW(cues, LB_SETCURSEL, static_cast<WPARAM>(cueSel), 0);
+    const bool haveLoop = loopSel >= 0 && loopSel < static_cast<int>(g_edit.loops.size());
+    SetDlgItemTextW(dialog, IDC_LOOP_START,
+                    haveLoop ? Widen(FormatTime(g_edit.loops[loopSel].Start())).c_str() : L"");
+    SetDlgItemTextW(dialog, IDC_LOOP_END,
+                    haveLoop ? Widen(FormatTime(g_edit.loops[loopSel].End())).c_str() : L"");
+}
+
+int Selected(HWND dialog, int id) {
+    return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0));
+}
+
+bool ParseTime(HWND dialog, int id, int32_t* frames) {
+    wchar_t text[64] = L"";
+    GetDlgItemTextW(dialog, id, text, 64);
+    ZmPosFormat fmt{};
+    pcmFillPosFmt(g_edit.sf, &fmt);
+    fmt.kind = static_cast<int32_t>(g_editor.timeFormat);
+    int samples = 0;
+    if (ParsePositionStringEx(Narrow(text).c_str(), &fmt, &samples, 1) != 0) return false;
+    *frames = samples;
+    return true;
+}
+
+void AddLoop(HWND dialog) {
+    if (g_editor.selLast < g_editor.selFirst) {
+        Say(dialog, "Select the range of the loop first.");
+        return;
+    }
+    LoopRecord r{};
+    uint32_t id = 0;
+    for (const LoopRecord& l : g_edit.loops)
+        id = std::max(id, static_cast<uint32_t>(l.Field(0)) + 1);
+    std::memcpy(r.bytes, &id, 4);
+    r.Set(g_editor.selFirst, g_editor.selLast);
+    g_edit.loops.push_back(r);
+    g_edit.changed = true;
+    FillLists(dialog, static_cast<int>(g_edit.loops.size()) - 1, Selected(dialog, IDC_CUE_LIST));
+    Say(dialog, "");
+}
+
+void SetLoopRange(HWND dialog) {
+    const int i = Selected(dialog, IDC_LOOP_LIST);
+    if (i < 0) return;
+    int32_t start = 0, end = 0;
+    if (!ParseTime(dialog, IDC_LOOP_START, &start) || !ParseTime(dialog, IDC_LOOP_END, &end)) {
+        Say(dialog, "The start or the end is not a time in the view's format.");
+        return;
+    }
+    if (start > end || end >= g_edit.sf->lengthSamples) {
+        Say(dialog, "A loop runs from its start to its end (inclusive) inside the sound.");
+        return;
+    }
+    g_edit.loops[static_cast<size_t>(i)].Set(start, end);
+    g_edit.changed = true;
+    FillLists(dialog, i, Selected(dialog, IDC_CUE_LIST));
+    Say(dialog, "");
+}
+
+void DeleteLoop(HWND dialog) {
+    const int i = Selected(dialog, IDC_LOOP_LIST);
+    if (i < 0) return;
+    g_edit.loops.erase(g_edit.loops.begin() + i);
+    g_edit.changed = true;
+    FillLists(dialog, std::min(i, static_cast<int>(g_edit.loops.size()) - 1),
+              Selected(dialog, IDC_CUE_LIST));
+}
+
+void MoveLoopUp(HWND dialog) {
+    const int i = Selected(dialog, IDC_LOOP_LIST);
+    if (i <= 0) return;
+    std::swap(g_edit.loops[static_cast<size_t>(i)], g_edit.loops[static_cast<size_t>(i) - 1]);
+    g_edit.changed = true;
+    FillLists(dialog, i - 1, Selected(dialog, IDC_CUE_LIST));
+}
+
+void AddCue(HWND dialog) {
+    uint32_t id = 1;
+    for (const ZkCue& c : g_edit.cues)
+        id = std::max(id, c.id + 1);
+    const int32_t at = std::min(g_editor.cursor, std::max(0, g_edit.sf->lengthSamples - 1));
+    g_edit.cues.push_back({id, at});
+    g_edit.changed = true;
+    FillLists(dialog, Selected(dialog, IDC_LOOP_LIST), static_cast<int>(g_edit.cues.size()) - 1);
+}
+
+void DeleteCue(HWND dialog) {
+    const int i = Selected(dialog, IDC_CUE_LIST);
+    if (i < 0) return;
+    g_edit.cues.erase(g_edit.cues.begin() + i);
+    g_edit.changed = true;
+    FillLists(dialog, Selected(dialog, IDC_LOOP_LIST),
+              std::min(i, static_cast<int>(g_edit.cues.size()) - 1));
+}
+
+// Puts the edited loops and cues into the document as one undo entry.
+bool Apply(HWND dialog) {
+    SoundFile* sf = g_edit.sf;
+    const int32_t depth = ZkUndoDepth(sf);
+    if (CheckUndoOK(sf, 0) == 0) {
+        const UndoOp begin{kUndoBegin, 0, 0};
+        if (AddUndoOperation(sf, &begin, 0, nullptr) >= 0) ZmSetUndoText(sf, "Edit Sample");
+    }
+    const std::vector<uint8_t> chunk = SamplerChunk();
+    const void* had = nullptr;
+    const bool keepChunk = !g_edit.loops.empty() || ZkGetSamplerChunk(sf, &had) > 0;
+    if ((keepChunk &&
+         ZkSetSamplerChunk(sf, chunk.data(), static_cast<uint32_t>(chunk.size())) != 0) ||
+        ZkSetCues(sf, g_edit.cues.data(), static_cast<int32_t>(g_edit.cues.size())) != 0) {
+        Say(dialog, KernelError());
+        if (ZkUndoDepth(sf) > depth) ZkUndo(sf), ZkDiscardRedo(sf);
+        return false;
+    }
+    MarkNewEntries(depth);
+    return true;
+}
+
+INT_PTR CALLBACK EditSampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        FillLists(dialog, g_edit.loops.empty() ? -1 : 0, g_edit.cues.empty() ? -1 : 0);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_LOOP_LIST:
+            if (HIWORD(wParam) == LBN_SELCHANGE)
+                FillLists(dialog, Selected(dialog, IDC_LOOP_LIST), Selected(dialog, IDC_CUE_LIST));
+            return TRUE;
+        case IDC_LOOP_ADD:
+            AddLoop(dialog);
+            return TRUE;
+        case IDC_LOOP_APPLY:
+            SetLoopRange(dialog);
+            return TRUE;
+        case IDC_LOOP_DELETE:
+            DeleteLoop(dialog);
+            return TRUE;
+        case IDC_LOOP_UP:
+            MoveLoopUp(dialog);
+            return TRUE;
+        case IDC_CUE_ADD:
+            AddCue(dialog);
+            return TRUE;
+        case IDC_CUE_DELETE:
+            DeleteCue(dialog);
+            return TRUE;
+        case IDOK:
+            if (!g_edit.changed || Apply(dialog)) EndDialog(dialog, IDOK);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void EditSampleDialog() {
+    SoundFile* sf = Document();
+    if (!sf) return;
+    StopPlayback();
+    ReadDocument(sf);
+    if (DialogBoxParamW(g_editor.instance, MAKEINTRESOURCEW(IDD_EDIT_SAMPLE), g_editor.main,
+                        EditSampleProc, 0) == IDOK &&
+        g_edit.changed) {
+        OnDocumentChanged(kUpdateInPlace, 0, -1);
+        UpdateTitle();
+    }
+}
+
+} // namespace zm

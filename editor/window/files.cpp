@@ -1,0 +1,254 @@
+// Files of the window: open (the dialog, a dropped file, a recent one, the command line's), save
+// and save as through the document layer, the unsaved-changes question (asked here alone), and
+// the recent files kept in the user's settings.
+//
+// The recent files live in %APPDATA%\Zelmar\editor.ini, section [recent], keys 1 to 4, beside the
+// interface library's preset store.
+#include <windows.h>
+
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "document/demo.h"
+#include "document/wav.h"
+#include "window/wave_lanes.h"
+#include "window/window_ids.h"
+#include "window/window_state.h"
+#include "zelkrn32_ext.h"
+
+namespace zm {
+
+void MarkSaved();
+
+namespace {
+
+std::wstring SettingsFile() {
+    wchar_t env[MAX_PATH] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"ZELMAR_SETTINGS", env, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return env;
+    wchar_t folder[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) return L"";
+    std::wstring dir = std::wstring(folder) + L"\\Zelmar";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir + L"\\editor.ini";
+}
+
+void SaveRecentFiles() {
+    const std::wstring ini = SettingsFile();
+    if (ini.empty()) return;
+    WritePrivateProfileStringW(L"recent", nullptr, nullptr, ini.c_str());
+    for (size_t i = 0; i < g_editor.recent.size(); ++i)
+        WritePrivateProfileStringW(L"recent", std::to_wstring(i + 1).c_str(),
+                                   Widen(g_editor.recent[i]).c_str(), ini.c_str());
+}
+
+void RememberFile(const std::string& path) {
+    auto& list = g_editor.recent;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::string& p) { return SameFile(p, path); }),
+               list.end());
+    list.insert(list.begin(), FullPath(path));
+    if (list.size() > kRecentFiles) list.resize(kRecentFiles);
+    SaveRecentFiles();
+}
+
+// A message box, and the same line on standard error for whoever started the editor from a
+// terminal.
+void ShowError(const std::string& text) {
+    std::fprintf(stderr, "zelmar: %s\n", text.c_str());
+    std::fflush(stderr);
+    MessageBoxW(g_editor.main, Widen(text).c_str(), L"Zelmar", MB_OK | MB_ICONERROR);
+}
+
+// The input's chunks other than the samples, held in memory in their places, so the window
+// keeps no handle on the file it shows: a save over it can rename onto its name, and the writer
+// still copies every chunk it does not understand. Only the stored ranges can be read.
+class KeptChunks : public ByteSource {
+  public:
+    // False when the chunks are too large to hold (the file then stays open instead).
+    bool Take(ByteSource& file, const WavLayout& layout) {
+        size_ = file.Size();
+        uint64_t total = 0;
+        if (!Keep(file, 0, std::min<uint64_t>(12, size_))) return false;
+        for (const WavChunk& c : layout.chunks) {
+            if (c.kind == ChunkKind::Data) continue;
+            const uint64_t from = c.offset >= 8 ? c.offset - 8 : 0;
+            const uint64_t to = std::min<uint64_t>(size_, c.offset + c.size + (c.size & 1));
+            total += to - from;
+            if (total > (64u << 20) || !Keep(file, from, to)) return false;
+        }
+        return true;
+    }
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* buffer, uint32_t size) override {
+        for (const Piece& p : pieces_)
+            if (offset >= p.offset && offset + size <= p.offset + p.bytes.size()) {
+                std::copy_n(p.bytes.data() + (offset - p.offset), size,
+                            static_cast<uint8_t*>(buffer));
+                return true;
+            }
+        return false;
+    }
+
+  private:
+    struct Piece {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    bool Keep(ByteSource& file, uint64_t from, uint64_t to) {
+        Piece p{from, std::vector<uint8_t>(static_cast<size_t>(to - from))};
+        if (!p.bytes.empty() &&
+            !file.Read(from, p.bytes.data(), static_cast<uint32_t>(p.bytes.size())))
+            return false;
+        pieces_.push_back(std::move(p));
+        return true;
+    }
+    uint64_t size_ = 0;
+    std::vector<Piece> pieces_;
+};
+
+// Lets go of the input file once its samples are in the document.
+void ReleaseInput(LoadedSound* sound) {
+    if (!sound->fromFile || !sound->file) return;
+    auto kept = std::make_unique<KeptChunks>();
+    if (kept->Take(*sound->file, sound->layout)) sound->file = std::move(kept);
+}
+
+// Loads `path` (the demo sound when empty) into a new document; the current one stays until
+// the new one is complete.
+bool LoadInto(const std::string& path) {
+    auto sound = std::make_unique<LoadedSound>();
+    std::string why;
+    if (!path.empty() && !ScanInput(path, sound.get(), &why)) {
+        ShowError(why);
+        return false;
+    }
+    FrameObserver observer;
+    auto peaks =
+        StartPeaks(sound->fromFile ? sound->layout.format.channels : kDemoChannels, &observer);
+    if (!LoadDocument(sound.get(), 0, &why, observer)) {
+        ShowError(why);
+        return false;
+    }
+    ReleaseInput(sound.get());
+    StopPlayback();
+    g_editor.sound = std::move(sound);
+    TakePeaks(std::move(peaks));
+    g_editor.path = path;
+    g_editor.cursor = 0;
+    g_editor.selFirst = 0;
+    g_editor.selLast = -1;
+    g_editor.channel = 2;
+    g_editor.lastCommand = -1;
+    ResetMarks(true);
+    OnDocumentChanged(0, 0, -1); // the peaks are new
+    ZoomToFrames(0, Document()->lengthSamples);
+    if (!path.empty()) RememberFile(path);
+    UpdateTitle();
+    UpdateStatus();
+    return true;
+}
+
+std::string ChooseFile(bool save) {
+    wchar_t name[MAX_PATH] = L"";
+    if (save && !g_editor.path.empty()) lstrcpynW(name, Widen(g_editor.path).c_str(), MAX_PATH);
+    std::wstring filter = Widen(LoadString(IDS_OPEN_FILTER));
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = g_editor.main;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = L"wav";
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
+                (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
+    const BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    return ok ? Narrow(name) : std::string();
+}
+
+} // namespace
+
+std::string DocumentName() {
+    if (g_editor.path.empty()) return "Demo";
+    const size_t slash = g_editor.path.find_last_of("\\/");
+    return slash == std::string::npos ? g_editor.path : g_editor.path.substr(slash + 1);
+}
+
+bool AskSaveChanges() {
+    if (!IsDirty()) return true;
+    std::string text = LoadString(IDS_SAVE_CHANGES);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, DocumentName());
+    const int answer = MessageBoxW(g_editor.main, Widen(text).c_str(), L"Zelmar",
+                                   MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDNO) return true;
+    return SaveDocumentAs(g_editor.path.empty());
+}
+
+bool OpenFile(const std::string& path) {
+    if (Document() && !AskSaveChanges()) return false;
+    return LoadInto(path);
+}
+
+bool OpenFileDialog() {
+    if (!AskSaveChanges()) return false;
+    const std::string path = ChooseFile(false);
+    return !path.empty() && LoadInto(path);
+}
+
+void OpenDroppedFiles(HDROP drop) {
+    wchar_t name[MAX_PATH] = L"";
+    const UINT n = DragQueryFileW(drop, 0, name, MAX_PATH);
+    DragFinish(drop);
+    if (n > 0) OpenFile(Narrow(name));
+}
+
+bool SaveDocumentAs(bool askName) {
+    SoundFile* sf = Document();
+    if (!sf) return false;
+    std::string path = g_editor.path;
+    if (askName) {
+        path = ChooseFile(true);
+        if (path.empty()) return false;
+    }
+    StopPlayback();
+    std::string why;
+    if (!CheckOutputPath(path, &why) || !SaveDocument(sf, g_editor.sound.get(), path, &why)) {
+        ShowError(why);
+        return false;
+    }
+    {
+        // Later saves take their chunks from the file as it now is.
+        auto reloaded = std::make_unique<LoadedSound>();
+        if (ScanInput(path, reloaded.get(), &why)) {
+            ReleaseInput(reloaded.get());
+            g_editor.sound->file = std::move(reloaded->file);
+            g_editor.sound->layout = reloaded->layout;
+            g_editor.sound->fromFile = true;
+        }
+    }
+    g_editor.path = path;
+    RememberFile(path);
+    MarkSaved();
+    return true;
+}
+
+void LoadRecentFiles() {
+    const std::wstring ini = SettingsFile();
+    g_editor.recent.clear();
+    if (ini.empty()) return;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        wchar_t value[MAX_PATH] = L"";
+        GetPrivateProfileStringW(L"recent", std::to_wstring(i).c_str(), L"", value, MAX_PATH,
+                                 ini.c_str());
+        if (value[0]) g_editor.recent.push_back(Narrow(value));
+    }
+}
+
+} // namespace zm

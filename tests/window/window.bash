@@ -1,0 +1,86 @@
+# Shared by the window's end-to-end scripts (sourced after tests/support/e2e.bash): an X server
+# of their own (Xvfb), a Wine prefix whose graphics driver shows windows (the suite's own prefix
+# keeps the null driver), the editor started on a file, and the ways of finding its windows and
+# waiting for them. Everything started here is stopped on exit.
+
+# The prefix: made once (under a lock, so two runs do not make it at once). Its Wine server
+# takes the display of the first program it runs, so only one window script runs in it at a
+# time: there is one, window_session.sh.
+export WINEPREFIX="$ZFX_ROOT/out/wineprefix-window"
+mkdir -p "$ZFX_ROOT/out"
+(
+    flock 8
+    if [ ! -f "$WINEPREFIX/.zfx-ready" ]; then
+        mkdir -p "$WINEPREFIX"
+        wineboot -i </dev/null >/dev/null 2>&1 8>&- || true
+        wineserver -w 8>&- || true
+        touch "$WINEPREFIX/.zfx-ready"
+    fi
+) 8>"$ZFX_ROOT/out/wineprefix-window.lock"
+
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+stop_window_session() {
+    wineserver -k 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap stop_window_session EXIT
+
+export ZELMAR_JOURNAL="$work/journal.txt"
+export ZELMAR_SETTINGS="$(winpath "$work/editor.ini")"
+: >"$ZELMAR_JOURNAL"
+
+# Starts the editor on a file and waits for its window; $main is the window's X id.
+start_editor() {
+    wine "$ZFX_BUILD/bin/zelmar.exe" edit "$(winpath "$1")" >"$work/editor.log" 2>&1 &
+    editor_pid=$!
+    main="$(timeout 60 xdotool search --sync --name "^$(basename "$1")\\*? - Zelmar\$" | head -1)" || {
+        cat "$work/editor.log" >&2
+        echo "FAIL: the editor's window did not appear" >&2
+        exit 1
+    }
+}
+
+title() { xdotool getwindowname "$main"; }
+
+# Waits until a window named $1 (a regular expression) is shown; its id in $found.
+wait_window() {
+    found="$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -1)" || found=""
+    [ -n "$found" ]
+}
+# Waits until no window named $1 is shown any more.
+wait_gone() {
+    for _ in $(seq 200); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The windows shown other than the main one (dialogs and message boxes of the editor).
+others() {
+    xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$main" || true
+}
+# Waits until the journal has $1 lines.
+wait_journal() {
+    for _ in $(seq 300); do
+        [ "$(lines "$ZELMAR_JOURNAL")" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Waits until the title is $1 (the saved state shows in the title's "*").
+wait_title() {
+    for _ in $(seq 100); do
+        [ "$(title)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "title is \"$(title)\", not \"$1\"" >&2
+    return 1
+}
+key() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
+# A screenshot of the whole screen as PNG.
+screenshot() { xwd -root -silent | convert xwd:- "$1"; }

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The editor window used as a person uses it, under Xvfb with real keys and mouse (xdotool):
+# open a file, select a range of the left channel with the mouse, run Volume with a built-in
+# preset through its dialog, undo, redo, save. The saved file must equal what `zelmar run` writes
+# for the same selection and preset, bit for bit; undo then save must give the original bytes.
+# Then every command of the Effects menu runs once through Alt+C and its access keys (dialogs
+# confirmed with Enter, message boxes answered with Enter), and the file saved after them must
+# equal the command line's chain of the same steps (the window's journal gives their ranges and
+# the values confirmed in each dialog).
+source "$ZFX_ROOT/tests/support/e2e.bash"
+source "$ZFX_ROOT/tests/window/window.bash"
+
+zelmar copy -o "$work/orig.wav"
+cp "$work/orig.wav" "$work/song.wav"
+start_editor "$work/song.wav"
+wait_title "song.wav - Zelmar" || fail "the title names the file"
+
+# A drag from a quarter to a half of the width in the upper (left) lane.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH / 4)) $((HEIGHT * 30 / 100)) mousedown 1 \
+    mousemove --window "$main" $((WIDTH * 3 / 8)) $((HEIGHT * 30 / 100)) \
+    mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT * 32 / 100)) mouseup 1
+sleep 0.3
+
+# Volume, preset row 2 chosen in the frame's preset list (Alt+P, two steps down), confirmed.
+key alt+c v
+wait_window '^Volume$' || fail "Alt+C V opened no Volume dialog"
+key alt+p Down Down Return
+wait_gone '^Volume$' || fail "the Volume dialog did not close on Enter"
+wait_journal 1 || fail "Volume left no line in the journal"
+line="$(sed -n 1p "$ZELMAR_JOURNAL")"
+case "$line" in
+    '"Volume" --select '*' --channel left '*'# ok') ;;
+    *) fail "Volume in the journal: $line" ;;
+esac
+eval "words=(${line%%#*})"
+select="${words[2]}"
+first="${select%%:*}" last="${select##*:}"
+# The drag covers a quarter of the 132300 frames, give or take the border of the view.
+[ "$first" -gt 28000 ] && [ "$first" -lt 38000 ] && [ "$last" -gt 60000 ] && [ "$last" -lt 70000 ] ||
+    fail "the drag selected $select, not about 33075:66149"
+wait_title "song.wav* - Zelmar" || fail "the title shows the unsaved change"
+
+zelmar run Volume "$(winpath "$work/orig.wav")" -o "$(winpath "$work/expected.wav")" \
+    --select "$select" --channel left --preset 2
+cmp -s "$work/orig.wav" "$work/expected.wav" && fail "preset 2 of Volume changed nothing"
+
+key ctrl+z
+key ctrl+y
+key ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S saved"
+cmp "$work/song.wav" "$work/expected.wav" || fail "the window's Volume differs from zelmar run's"
+
+key ctrl+z
+wait_title "song.wav* - Zelmar" || fail "undo after a save makes the document differ from its file"
+key ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S saved again"
+cmp "$work/song.wav" "$work/orig.wav" || fail "undo then save did not give the original bytes"
+
+# Every command of the Effects menu, by its access keys, on a selection dragged across both
+# lanes (both channels) over the middle of the sound, so Mute leaves sound around it for the
+# commands after it.
+: >"$ZELMAR_JOURNAL"
+xdotool mousemove --window "$main" $((WIDTH / 5)) $((HEIGHT * 30 / 100)) mousedown 1 \
+    mousemove --window "$main" $((WIDTH * 2 / 5)) $((HEIGHT * 50 / 100)) \
+    mousemove --window "$main" $((WIDTH * 3 / 5)) $((HEIGHT * 70 / 100)) mouseup 1
+sleep 0.3
+steps=0
+for keys in "v" "i" "d" "e s" "s" "n" "m" "r" "o" "f i" "f o" "c" "h" "t" "p"; do
+    # shellcheck disable=SC2086
+    key alt+c $keys
+    steps=$((steps + 1))
+    # Confirm every dialog and message box until the command has run.
+    for _ in $(seq 100); do
+        [ "$(lines "$ZELMAR_JOURNAL")" -ge "$steps" ] && break
+        for w in $(others); do xdotool key --window "$w" Return 2>/dev/null || true; done
+        sleep 0.3
+    done
+    wait_journal "$steps" || fail "Alt+C $keys ran no command"
+done
+grep -q -- '--channel both' <(head -1 "$ZELMAR_JOURNAL") || fail "a drag across both lanes selects both channels"
+if grep -v '# ok$' "$ZELMAR_JOURNAL" >"$work/not_ok.txt"; then
+    fail "commands that did not run: $(cat "$work/not_ok.txt")"
+fi
+key ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S after every command"
+
+# The same chain on the command line.
+chain=()
+while read -r l; do
+    eval "step=(${l%%#*})"
+    [ "${#chain[@]}" -gt 0 ] && chain+=(--then)
+    chain+=("${step[@]}")
+done <"$ZELMAR_JOURNAL"
+zelmar run "${chain[@]}" "$(winpath "$work/orig.wav")" -o "$(winpath "$work/chain.wav")"
+cmp "$work/song.wav" "$work/chain.wav" || fail "every command at the window differs from the chain"
+
+key ctrl+q 2>/dev/null || true
+xdotool windowclose "$main" 2>/dev/null || true
+finish
