@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "document/wav.h"
+#include "run/desktop.h"
 #include "window/editor_window.h"
 #include "window/wave_lanes.h"
 #include "window/window_ids.h"
@@ -217,11 +218,13 @@ int EditVerb(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zelmar: usage: zelmar edit [IN.wav]\n");
         return kExitUsage;
     }
-    wchar_t display[256] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"DISPLAY", display, 256);
-    if (n == 0 || n >= 256) {
-        std::fprintf(stderr, "zelmar: edit needs a display (DISPLAY is not set)\n");
-        return kExitUsage;
+    // Before the first window: the run moves to the desktop that shows windows on the display.
+    int status = kExitOk;
+    std::string why;
+    if (!EnterDesktop(true, &status, &why)) {
+        if (!why.empty())
+            std::fprintf(stderr, "zelmar: edit shows a window on a display: %s\n", why.c_str());
+        return status;
     }
     return RunEditorWindow(args.size() == 2 ? args[1] : std::string());
 }

@@ -1,7 +1,8 @@
 # Shared by the window's end-to-end scripts (sourced after tests/support/e2e.bash): an X server
-# of their own (Xvfb), a Wine prefix whose graphics driver shows windows (the suite's own prefix
-# keeps the null driver), the editor started on a file, and the ways of finding its windows and
-# waiting for them. Everything started here is stopped on exit.
+# of their own (tests/support/xvfb.bash), a Wine prefix of their own whose server is theirs alone
+# (the suite's prefix serves every other test at the same time), the editor started on a file,
+# and the ways of finding its windows and waiting for them. Everything started here is stopped
+# on exit.
 
 # The prefix: made once (under a lock, so two runs do not make it at once). Its Wine server
 # takes the display of the first program it runs, so only one window script runs in it at a
@@ -18,17 +19,9 @@ mkdir -p "$ZFX_ROOT/out"
     fi
 ) 8>"$ZFX_ROOT/out/wineprefix-window.lock"
 
-Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-stop_window_session() {
-    wineserver -k 2>/dev/null || true
-    kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap stop_window_session EXIT
+source "$ZFX_ROOT/tests/support/xvfb.bash"
+start_xvfb 1024x768
+at_exit "wineserver -k 2>/dev/null"
 
 export ZELMAR_JOURNAL="$work/journal.txt"
 export ZELMAR_SETTINGS="$(winpath "$work/editor.ini")"
@@ -47,11 +40,6 @@ start_editor() {
 
 title() { xdotool getwindowname "$main"; }
 
-# Waits until a window named $1 (a regular expression) is shown; its id in $found.
-wait_window() {
-    found="$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" | head -1)" || found=""
-    [ -n "$found" ]
-}
 # Waits until no window named $1 is shown any more.
 wait_gone() {
     for _ in $(seq 200); do
@@ -82,5 +70,3 @@ wait_title() {
     return 1
 }
 key() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
-# A screenshot of the whole screen as PNG.
-screenshot() { xwd -root -silent | convert xwd:- "$1"; }

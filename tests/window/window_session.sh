@@ -10,6 +10,12 @@
 source "$ZFX_ROOT/tests/support/e2e.bash"
 source "$ZFX_ROOT/tests/window/window.bash"
 
+# Without a display: one line and exit 1, at once (never a window nobody sees).
+rc=0
+env -u DISPLAY -u ZELMAR_DISPLAY timeout 20 wine "$ZFX_BUILD/bin/zelmar.exe" edit >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+[ "$rc" -eq 1 ] && [ "$(lines "$work/err.txt")" -eq 1 ] && grep -q 'DISPLAY is not set' "$work/err.txt" ||
+    fail "edit without a display: status $rc, $(cat "$work/err.txt")"
+
 zelmar copy -o "$work/orig.wav"
 cp "$work/orig.wav" "$work/song.wav"
 start_editor "$work/song.wav"
@@ -24,7 +30,7 @@ sleep 0.3
 
 # Volume, preset row 2 chosen in the frame's preset list (Alt+P, two steps down), confirmed.
 key alt+c v
-wait_window '^Volume$' || fail "Alt+C V opened no Volume dialog"
+wait_window '^Volume$' >/dev/null || fail "Alt+C V opened no Volume dialog"
 key alt+p Down Down Return
 wait_gone '^Volume$' || fail "the Volume dialog did not close on Enter"
 wait_journal 1 || fail "Volume left no line in the journal"
