@@ -3,11 +3,15 @@
 // worked through its buttons from a timer, as a user would.
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "channels/channels.h"
 #include "frame_user.h"
 #include "test_dialog.h"
 #include "test_doc.h"
@@ -39,7 +43,7 @@ class FrameTest : public ::testing::Test {
     int Run(const ZuDialogScript* script, uint32_t flags = 0, SoundFile* sf = nullptr) {
         ZuSetDialogScript(script);
         info = MakeTestInfo(&block, flags, sf);
-        return PresetDialogBox(nullptr, &info);
+        return PresetDialogBox(owner, &info);
     }
     static ZuDialogScript Script() {
         ZuDialogScript s{};
@@ -55,6 +59,7 @@ class FrameTest : public ::testing::Test {
     std::string presetFile;
     TestBlock block{};
     PresetDialogInfo info{};
+    HWND owner = nullptr;
 };
 
 TEST_F(FrameTest, DefaultScriptConfirmsTheDefaults) {
@@ -630,6 +635,263 @@ TEST_F(ModalFrameTest, NoPreviewButtonWithoutThePreviewFlag) {
         PressButton(frame, IDOK);
     });
     EXPECT_FALSE(hasPreview);
+}
+
+// ---- How the frame shows on a screen ----
+
+RECT WorkArea() {
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+bool Inside(const RECT& r, const RECT& area) {
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right &&
+           r.bottom <= area.bottom;
+}
+
+std::string Str(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+           std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+// An owner window where a case puts it, shown or not.
+struct PlacementCase {
+    const char* name;
+    bool hasOwner;
+    bool shown;
+    int x, y; // the owner's top left; from the work area's right or bottom edge when negative
+              // and `fromEnd`
+    bool fromEnd;
+    bool centredOnOwner; // else centred on the work area, as far as it fits
+};
+
+class FramePlacement : public ModalFrameTest, public ::testing::WithParamInterface<PlacementCase> {
+  protected:
+    void TearDown() override {
+        if (owner) DestroyWindow(owner);
+        owner = nullptr;
+        ModalFrameTest::TearDown();
+    }
+};
+
+TEST_P(FramePlacement, FrameIsWhollyInsideTheWorkArea) {
+    const PlacementCase& c = GetParam();
+    const RECT work = WorkArea();
+    const int ow = 400, oh = 300;
+    RECT ownerRect{};
+    if (c.hasOwner) {
+        const int x = c.fromEnd ? work.right + c.x : c.x, y = c.fromEnd ? work.bottom + c.y : c.y;
+        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | (c.shown ? WS_VISIBLE : 0), x, y,
+                                ow, oh, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(owner, nullptr);
+        GetWindowRect(owner, &ownerRect);
+    }
+    RECT frame{};
+    EXPECT_EQ(RunModal([&](HWND f) {
+                  GetWindowRect(f, &frame);
+                  PressButton(f, IDCANCEL);
+              }),
+              -1);
+    EXPECT_TRUE(Inside(frame, work)) << c.name << ": frame " << Str(frame) << ", work area "
+                                     << Str(work) << ", owner " << Str(ownerRect);
+    const RECT& around = c.centredOnOwner ? ownerRect : work;
+    const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    int cx = (around.left + around.right - fw) / 2, cy = (around.top + around.bottom - fh) / 2;
+    cx = std::max<int>(work.left, std::min<int>(cx, work.right - fw));
+    cy = std::max<int>(work.top, std::min<int>(cy, work.bottom - fh));
+    EXPECT_NEAR(frame.left, cx, 1) << c.name;
+    EXPECT_NEAR(frame.top, cy, 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, FramePlacement,
+    ::testing::Values(
+        PlacementCase{"no owner", false, false, 0, 0, false, false},
+        // The command line's owner: a hidden window, here far off the screen.
+        PlacementCase{"hidden owner off the screen", true, false, -2000, -1500, false, false},
+        PlacementCase{"hidden owner at the top left", true, false, 0, 0, false, false},
+        PlacementCase{"owner in the middle", true, true, 300, 200, false, true},
+        PlacementCase{"owner at the bottom right edge", true, true, -100, -60, true, true},
+        PlacementCase{"owner past the top left edge", true, true, -350, -250, false, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// Whether the status line shows all of its text: the text wrapped as the control wraps it fits
+// the control's client area.
+std::string StatusFit(HWND frame) {
+    HWND status = GetDlgItem(frame, kFrameStatus);
+    if (status == nullptr) return "no status line";
+    char text[1024] = "";
+    GetWindowTextA(status, text, sizeof text);
+    RECT client;
+    GetClientRect(status, &client);
+    RECT need{0, 0, client.right, 0};
+    HDC dc = GetDC(status);
+    HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(status, WM_GETFONT, 0, 0)));
+    DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(status, dc);
+    RECT onFrame, frameClient;
+    GetWindowRect(status, &onFrame);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&onFrame), 2);
+    GetClientRect(frame, &frameClient);
+    if (need.bottom > client.bottom || need.right > client.right)
+        return "\"" + std::string(text) + "\" needs " + Str(need) + " in " + Str(client);
+    if (!Inside(onFrame, frameClient))
+        return "status line " + Str(onFrame) + " outside the frame " + Str(frameClient);
+    return "";
+}
+
+const std::string kLongName(56, 'N'); // the longest name a preset may have
+const std::string kLongWords = "Channel Converter mix for a very wide stereo image ok";
+
+// What the user does, and a part of the text the status line then shows.
+struct StatusCase {
+    const char* name;
+    std::function<void(HWND)> act;
+    std::string shows;
+};
+
+TEST_F(ModalFrameTest, StatusLineShowsEveryTextWhole) {
+    TestDoc doc(1, std::vector<int16_t>(100, 500));
+    // A stored preset whose values do not fit the block, under the longest name.
+    WritePrivateProfileStringA("zelafx Test Effect", kLongName.c_str(), "1 2", presetFile.c_str());
+    auto type = [](HWND f, const std::string& text) {
+        SetDlgItemTextA(f, kFramePresetList, text.c_str());
+    };
+    const std::vector<StatusCase> cases = {
+        {"save under a built-in name", [&](HWND f) { type(f, "Loud"), PressButton(f, kFrameSave); },
+         "A built-in preset has that name."},
+        {"delete a built-in preset",
+         [&](HWND f) { type(f, "Quiet"), PressButton(f, kFrameDelete); },
+         "Only stored presets can be deleted."},
+        {"save under a long name", [&](HWND f) { type(f, kLongWords), PressButton(f, kFrameSave); },
+         "Stored \"" + kLongWords + "\"."},
+        {"save under an unfit name", [&](HWND f) { type(f, "a=b"), PressButton(f, kFrameSave); },
+         "="},
+        {"choose a stored preset that does not fit",
+         [&](HWND f) { ChoosePreset(f, kLongName.c_str()); }, "does not fit"},
+        {"preview", [&](HWND f) { PressButton(f, kFramePreview); }, "Preview processed."},
+    };
+    for (const StatusCase& c : cases) {
+        std::string fit = "not run", shown;
+        RunModal(
+            [&](HWND f) {
+                c.act(f);
+                char text[1024] = "";
+                GetDlgItemTextA(f, kFrameStatus, text, sizeof text);
+                shown = text;
+                fit = StatusFit(f);
+                PressButton(f, IDCANCEL);
+            },
+            0x8, doc);
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << c.name << ": " << shown;
+        EXPECT_EQ(fit, "") << c.name;
+    }
+
+    // What the command line asked for and could not be played is said there too.
+    const std::vector<ZuControlSetting> controls{{4242, "1"}};
+    ZuDialogScript s = Script();
+    s.presetName = "(no such preset, named at some length on the command line)";
+    s.controlCount = 1;
+    s.controls = controls.data();
+    std::string fit = "not run", shown;
+    RunModal(
+        [&](HWND f) {
+            char text[1024] = "";
+            GetDlgItemTextA(f, kFrameStatus, text, sizeof text);
+            shown = text;
+            fit = StatusFit(f);
+            PressButton(f, IDCANCEL);
+        },
+        0, nullptr, s);
+    EXPECT_NE(shown.find("no such preset"), std::string::npos) << shown;
+    EXPECT_EQ(fit, "") << "the script's error";
+}
+
+// The longest item of the preset list, in pixels of the list's font.
+int LongestItem(HWND combo) {
+    HDC dc = GetDC(combo);
+    HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(combo, WM_GETFONT, 0, 0)));
+    int longest = 0;
+    for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+        char text[256] = "";
+        SendMessageA(combo, CB_GETLBTEXT, i, LPARAM(text));
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text, int(strlen(text)), &extent);
+        longest = std::max<int>(longest, extent.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    return longest;
+}
+
+// The width the dropped-down list gives its items, and the longest item's.
+struct ListWidths {
+    int items = -1, longest = 0;
+};
+
+ListWidths DroppedList(HWND frame) {
+    ListWidths w;
+    HWND combo = GetDlgItem(frame, kFramePresetList);
+    w.longest = LongestItem(combo);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO cbi{};
+    cbi.cbSize = sizeof cbi;
+    if (GetComboBoxInfo(combo, &cbi) && cbi.hwndList) {
+        RECT client;
+        GetClientRect(cbi.hwndList, &client);
+        w.items = client.right;
+    }
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return w;
+}
+
+TEST_F(ModalFrameTest, PresetListIsAsWideAsItsLongestName) {
+    WritePrivateProfileStringA("zelafx Test Effect", kLongName.c_str(), "-10 20 0 300",
+                               presetFile.c_str());
+    ListWidths w;
+    RunModal([&](HWND f) {
+        w = DroppedList(f);
+        PressButton(f, IDCANCEL);
+    });
+    EXPECT_GT(w.longest, 0);
+    EXPECT_GE(w.items, w.longest) << "a stored preset of " << kLongName.size() << " characters";
+}
+
+TEST_F(ModalFrameTest, ChannelConverterPresetsCanBeToldApart) {
+    TestDoc doc(2, std::vector<int16_t>(200, 100));
+    ChannelParams params = g_channelPresets[0].values;
+    PresetDialogInfo cc{};
+    cc.cbSize = sizeof cc;
+    cc.flags = 0x8;
+    cc.hInstance = GetModuleHandleA(nullptr);
+    cc.dialogId = 109;
+    cc.dialogProc = ChannelConverterDlgProc;
+    cc.soundFile = doc;
+    cc.paramsSize = sizeof params;
+    cc.params = &params;
+    cc.format = "%d%d%d%d%d%d%d%d";
+    cc.moduleKey = "zelafx";
+    cc.title = "Channel Converter";
+    ListWidths w;
+    int count = 0;
+    WhenFrameShows([&](HWND f) {
+        count = int(SendDlgItemMessageA(f, kFramePresetList, CB_GETCOUNT, 0, 0));
+        w = DroppedList(f);
+        PressButton(f, IDCANCEL);
+    });
+    ZuDialogScript s = Script();
+    s.interactive = 1;
+    ZuSetDialogScript(&s);
+    EXPECT_EQ(PresetDialogBox(nullptr, &cc), -1);
+    EXPECT_EQ(count, kChannelPresetCount);
+    EXPECT_GE(w.items, w.longest);
 }
 
 } // namespace
