@@ -10,10 +10,7 @@ source "$(dirname "$0")/../support/xvfb.bash"
 start_xvfb
 display="$DISPLAY"
 
-# A prefix of this test's own, so that its server can be stopped and started at will: the
-# project's prefix linked file by file, with registry files of its own (Wine rewrites those).
-cp -al "$WINEPREFIX" "$work/prefix"
-for f in "$WINEPREFIX"/*.reg; do cp --remove-destination "$f" "$work/prefix/"; done
+private_prefix "$work/prefix"
 export WINEPREFIX="$work/prefix"
 at_exit "wineserver -k 2>/dev/null"
 exe="$ZFX_BUILD/bin/zelmar.exe"

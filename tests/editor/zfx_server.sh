@@ -9,12 +9,7 @@ source "$(dirname "$0")/common.bash"
 export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 ZFX_WINE_IDLE=300
 zfx="$ZFX_ROOT/zfx"
 prefix="$work/prefix"
-mkdir -p "$prefix"
-cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/dosdevices" "$prefix/"
-# Its own user folders (temporary files included), the system folders shared.
-mkdir -p "$prefix/drive_c"
-for d in windows "Program Files" ProgramData; do ln -s "$WINEPREFIX/drive_c/$d" "$prefix/drive_c/$d"; done
-tar -C "$WINEPREFIX/drive_c" --exclude='users/*/Temp/*' -cf - users | tar -C "$prefix/drive_c" -xf -
+private_prefix "$prefix"
 export WINEPREFIX="$prefix" ZFX_WINEPREFIX="$prefix"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 

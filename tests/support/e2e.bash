@@ -19,6 +19,17 @@ on_exit() {
 trap on_exit EXIT
 failures=0
 
+# A Wine prefix of the test's own in DIR, whose server the test may start and stop at will: the
+# test prefix's registry, marks and user folders copied, its system folders shared.
+private_prefix() {
+    local prefix="$1" d
+    mkdir -p "$prefix/drive_c"
+    cp -a "$WINEPREFIX"/*.reg "$WINEPREFIX/.update-timestamp" "$WINEPREFIX/dosdevices" "$prefix/"
+    [ -f "$WINEPREFIX/.zfx-ready" ] && cp -a "$WINEPREFIX/.zfx-ready" "$prefix/"
+    for d in windows "Program Files" ProgramData; do ln -s "$WINEPREFIX/drive_c/$d" "$prefix/drive_c/$d"; done
+    tar -C "$WINEPREFIX/drive_c" --exclude='users/*/Temp/*' -cf - users | tar -C "$prefix/drive_c" -xf -
+}
+
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 finish() {
     if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
