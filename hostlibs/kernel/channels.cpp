@@ -111,9 +111,27 @@ void StereoToMono(const int16_t* in, int16_t* out, int32_t frames, void* context
         out[i] = RoundScaled(int64_t{in[2 * i]} * ll + int64_t{in[2 * i + 1]} * lr);
 }
 
+// Which input channel an output takes whole when its two weights are one full weight and one
+// zero (s * 10000 / 10000 rounds to s exactly): 0 left, 1 right, -1 when it mixes.
+int32_t WholeChannel(int32_t fromLeft, int32_t fromRight) {
+    if (fromLeft == kUnityWeight && fromRight == 0) return 0;
+    if (fromLeft == 0 && fromRight == kUnityWeight) return 1;
+    return -1;
+}
+
 void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* context) {
     const auto* w = static_cast<const MixWeights*>(context);
     const int32_t ll = w->ll, lr = w->lr, rl = w->rl, rr = w->rr;
+    const int32_t left = WholeChannel(ll, lr), right = WholeChannel(rl, rr);
+    if (left >= 0 && right >= 0) {
+        // Channels copied or swapped: no arithmetic (a swap of the channels is the usual case).
+        for (int32_t i = 0; i < frames; ++i) {
+            const int16_t l = in[2 * i + left], r = in[2 * i + right];
+            out[2 * i] = l;
+            out[2 * i + 1] = r;
+        }
+        return;
+    }
     if (Narrow(ll, lr) && Narrow(rl, rr)) {
         for (int32_t i = 0; i < frames; ++i) {
             const int32_t l = in[2 * i], r = in[2 * i + 1];

@@ -38,6 +38,9 @@ struct Weights {
 
 const Weights kWeights[] = {
     {"swap", 0, 10000, 10000, 0},
+    {"left in both", 10000, 0, 10000, 0},
+    {"as it is", 10000, 0, 0, 10000},
+    {"one full weight, one silent output", 0, 10000, 0, 0},
     {"odd weights and inversions", 3, -7, -9999, 5001},
     {"largest 32-bit sums", 32767, 32768, -32768, -32767},
     {"just past the 32-bit sums", 32768, 32768, -32768, -32768},
