@@ -88,8 +88,14 @@ HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std:
                                    parent, ForwardingProc, reinterpret_cast<LPARAM>(info));
     g_pendingInfo = outer;
     if (dialog == nullptr) {
+        const DWORD code = GetLastError();
         *error = "dialog " + std::to_string(info->dialogId) + " could not be created (error " +
-                 std::to_string(GetLastError()) + ")";
+                 std::to_string(code) + ")";
+        // Under Wine this is what a process without a graphics driver gets for every window.
+        if (code == ERROR_INVALID_WINDOW_HANDLE)
+            *error += ": Wine loaded no graphics driver; give the Wine prefix the drivers "
+                      "\"x11,null\" (HKCU\\Software\\Wine\\Drivers, Graphics), as the "
+                      "prefix that zfx makes has them";
         return nullptr;
     }
     if (asChild) SetWindowLongA(dialog, GWL_ID, kFrameChild);
