@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "document/wav.h"
 #include "window/window_ids.h"

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -276,9 +277,16 @@ void EditSampleDialog() {
     if (!sf) return;
     StopPlayback();
     ReadDocument(sf);
-    if (DialogBoxParamW(g_editor.instance, MAKEINTRESOURCEW(IDD_EDIT_SAMPLE), g_editor.main,
-                        EditSampleProc, 0) == IDOK &&
-        g_edit.changed) {
+    const INT_PTR answer = DialogBoxParamW(g_editor.instance, MAKEINTRESOURCEW(IDD_EDIT_SAMPLE),
+                                           g_editor.main, EditSampleProc, 0);
+    if (answer == -1) {
+        const std::string why =
+            "the Edit Sample dialog could not be made: " + SystemErrorText(GetLastError());
+        std::fprintf(stderr, "zelmar: %s\n", why.c_str());
+        MessageBoxW(g_editor.main, Widen(why).c_str(), L"Zelmar", MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (answer == IDOK && g_edit.changed) {
         OnDocumentChanged(kUpdateInPlace, 0, -1);
         UpdateTitle();
     }

@@ -127,7 +127,7 @@ void RunInWindow(int index, const Step& step, bool showDialog) {
 } // namespace
 
 bool IsEffectId(int id) {
-    return id >= IDM_EFFECT_FIRST && id < IDM_EFFECT_FIRST + 256;
+    return id >= IDM_EFFECT_FIRST && id < IDM_EFFECT_FIRST + IDM_EFFECT_COUNT;
 }
 
 int EffectIndexOf(int id) {
@@ -140,6 +140,7 @@ void BuildEffectsMenu(HMENU bar) {
     HMENU effects = GetSubMenu(bar, 3);
     if (!plugin || !effects) return;
     for (const CommandInfo& c : plugin->commands) {
+        if (c.index >= IDM_EFFECT_COUNT) break; // no id of its own is left
         const UINT id = static_cast<UINT>(IDM_EFFECT_FIRST + c.index);
         if (c.subName.empty()) {
             AppendMenuW(effects, MF_STRING, id, Widen(c.menuName).c_str());

@@ -34,6 +34,7 @@
 // Effects: Repeat Last Command, then one id per command of the plug-in's table.
 #define IDM_EFFECT_REPEAT 1300
 #define IDM_EFFECT_FIRST 1310
+#define IDM_EFFECT_COUNT 64 // 1310 to 1373: ids of the table's commands, by index
 
 // Special and Help.
 #define IDM_SPECIAL_EDIT_SAMPLE 1401

@@ -25,6 +25,7 @@ at_exit "wineserver -k 2>/dev/null"
 
 export ZELMAR_JOURNAL="$work/journal.txt"
 export ZELMAR_SETTINGS="$(winpath "$work/editor.ini")"
+export ZELMAR_PLAYBACK_FILE="$(winpath "$work/played.wav")"
 : >"$ZELMAR_JOURNAL"
 
 # Starts the editor on a file and waits for its window; $main is the window's X id.

@@ -63,6 +63,27 @@ key ctrl+s
 wait_title "song.wav - Zelmar" || fail "Ctrl+S saved again"
 cmp "$work/song.wav" "$work/orig.wav" || fail "undo then save did not give the original bytes"
 
+# Space plays the selection: into the playback file, the samples of the whole sound.
+key ctrl+a space
+for _ in $(seq 100); do [ -s "$work/played.wav" ] && break; sleep 0.1; done
+[ "$(raw "$work/played.wav" | od -An -tx1 | md5sum)" = "$(raw "$work/orig.wav" | od -An -tx1 | md5sum)" ] ||
+    fail "what Space played is not the selection"
+
+# Special > Edit Sample: a second loop from the selection, saved; undo and save: the original.
+key alt+s e
+wait_window '^Edit Sample$' >/dev/null || fail "Alt+S E opened no Edit Sample dialog"
+key alt+a Return
+wait_gone '^Edit Sample$' || fail "the Edit Sample dialog did not close on Enter"
+wait_title "song.wav* - Zelmar" || fail "a new loop is an unsaved change"
+key ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
+zelmar info "$(winpath "$work/song.wav")"
+grep -q '^loops: 2$' "$work/log.txt" && grep -q 'loop 1: frames 0 to 132299, forward' "$work/log.txt" ||
+    fail "the saved file lacks the loop added from the selection: $(grep loop "$work/log.txt")"
+key ctrl+z ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S after undoing Edit Sample"
+cmp "$work/song.wav" "$work/orig.wav" || fail "undoing Edit Sample did not give the original bytes"
+
 # Every command of the Effects menu, by its access keys, on a selection dragged across both
 # lanes (both channels) over the middle of the sound, so Mute leaves sound around it for the
 # commands after it.
