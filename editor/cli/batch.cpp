@@ -576,7 +576,7 @@ int RunOne(const Job& job, const RunSettings& settings, bool batch, std::vector<
            std::string* error) {
     JobReport report;
     const int status = RunJob(job, settings, &report, error);
-    PrintWarnings(report.warnings); // each names its file; a worker shares the parent's stderr
+    PrintWarnings(report.warnings); // each names its file; a worker's come through the parent
     ReportStaleFiles(settings.quiet, report);
     if (status == kExitOk && !settings.quiet && !job.steps.empty())
         *lines = JobSummary(report, batch ? job.input + ": " : "", settings.timeFormat);

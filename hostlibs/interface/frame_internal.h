@@ -15,10 +15,11 @@
 // ---- The command's dialog ----
 
 // Creates the command's dialog from info->hInstance / dialogId with info->dialogProc; DWL_USER
-// holds `info` before the procedure sees any message. `asChild`: a visible child control of
-// `parent` (inside the frame); otherwise a hidden popup owned by `parent`. Null on failure, with
-// the reason in `error`.
-HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error);
+// holds `info` before the procedure sees any message. `asChild`: a child control of `parent`
+// (inside the frame, visible; or hidden, for a script); otherwise a hidden popup owned by
+// `parent`. Null on failure, with the reason in `error`.
+HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error,
+                         bool visible = true);
 
 // Sends a PDM message to the command's dialog and returns its answer (the DWL_MSGRESULT the
 // procedure stored; 0 when it did not answer).

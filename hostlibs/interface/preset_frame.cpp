@@ -66,7 +66,8 @@ bool CopyTemplate(HINSTANCE instance, uint32_t id, std::vector<DWORD>* out, std:
 
 } // namespace
 
-HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error) {
+HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std::string* error,
+                         bool visible) {
     std::vector<DWORD> tmpl;
     if (!CopyTemplate(info->hInstance, info->dialogId, &tmpl, error)) return nullptr;
     auto* words = reinterpret_cast<WORD*>(tmpl.data());
@@ -76,7 +77,7 @@ HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std:
     if (asChild) {
         *style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                     WS_MAXIMIZEBOX | DS_MODALFRAME | DS_CENTER | DS_SYSMODAL | DS_ABSALIGN);
-        *style |= WS_CHILD | WS_VISIBLE | DS_CONTROL;
+        *style |= WS_CHILD | DS_CONTROL | (visible ? WS_VISIBLE : 0);
         *exStyle = (*exStyle & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE)) | WS_EX_CONTROLPARENT;
     } else {
         *style &= ~WS_VISIBLE;
@@ -98,7 +99,7 @@ HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std:
                       "prefix that zfx makes has them";
         return nullptr;
     }
-    if (asChild) SetWindowLongA(dialog, GWL_ID, kFrameChild);
+    if (asChild && visible) SetWindowLongA(dialog, GWL_ID, kFrameChild);
     return dialog;
 }
 

@@ -562,7 +562,10 @@ bool Play(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script, std
 
 int RunScriptedDialog(HWND owner, PresetDialogInfo* info, const ZuDialogScript& script) {
     std::string error;
-    HWND dialog = CreateCommandDialog(info, owner, false, &error);
+    // A hidden child of the owner where there is one: the same dialog, played by the same
+    // messages, made at half the cost of a top-level window (a batch makes one per file).
+    HWND dialog = owner ? CreateCommandDialog(info, owner, true, &error, false)
+                        : CreateCommandDialog(info, owner, false, &error);
     if (dialog == nullptr) {
         SetOutcome(2, error);
         return -1;
