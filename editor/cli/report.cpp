@@ -50,9 +50,8 @@ void ReportStaleFiles(const Options& o, const JobReport& report) {
 }
 
 void ReportStaleFiles(bool quiet, const JobReport& report) {
-    if (quiet || report.staleBytes <= (1u << 20)) return;
-    Error("removed %.1f MB of temporary files left by runs that were stopped",
-          static_cast<double>(report.staleBytes) / (1 << 20));
+    const std::string line = StaleFilesLine(report.staleBytes);
+    if (!quiet && !line.empty()) Error("%s", line.c_str());
 }
 
 int UsageError(const std::string& text) {

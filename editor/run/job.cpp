@@ -318,19 +318,34 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : full.substr(0, slash + 1);
 }
 
+} // namespace
+
+uint64_t RemoveStaleTempFiles() {
+    static bool swept = false;
+    if (swept) return 0;
+    swept = true;
+    char temp[MAX_PATH + 1];
+    uint64_t bytes = 0;
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    return n > 0 && n <= MAX_PATH && ZkRemoveStaleFiles(temp, &bytes) > 0 ? bytes : 0;
+}
+
+std::string StaleFilesLine(uint64_t bytesFreed) {
+    if (bytesFreed <= (1u << 20)) return "";
+    char line[96];
+    std::snprintf(line, sizeof line, "removed %.1f MB of temporary files left by runs that were stopped",
+                  static_cast<double>(bytesFreed) / (1 << 20));
+    return line;
+}
+
+namespace {
+
 // The temporary files that killed runs left: in the temp folder and in the folders of the
 // outputs (where the saves happen), each once per process: a batch writes many files into one
 // folder, and sweeping it again for each of them would cost in proportion to the files there.
 uint64_t RemoveStaleFiles(const Job& job) {
-    static bool tempSwept = false;
     static std::set<std::string> swept;
-    uint64_t total = 0, bytes = 0;
-    if (!tempSwept) {
-        tempSwept = true;
-        char temp[MAX_PATH + 1];
-        const DWORD n = GetTempPathA(sizeof temp, temp);
-        if (n > 0 && n <= MAX_PATH && ZkRemoveStaleFiles(temp, &bytes) > 0) total += bytes;
-    }
+    uint64_t total = RemoveStaleTempFiles(), bytes = 0;
     std::vector<std::string> folders{FolderOf(job.output)};
     for (const Step& step : job.steps)
         if (!step.preview.empty()) folders.push_back(FolderOf(step.preview));

@@ -130,6 +130,12 @@ struct JobReport {
     uint64_t staleBytes = 0; // removed before the run: temporary files of runs that were killed
 };
 
+// Removes from the temp folder the files of runs that no longer run, once per process (a later
+// call returns 0); the bytes freed. RunJob calls it; the window calls it when it opens.
+uint64_t RemoveStaleTempFiles();
+// The line that says what was freed: empty at 1 MB or less.
+std::string StaleFilesLine(uint64_t bytesFreed);
+
 // Loads, runs the steps, saves. Returns an exit status with one line in `error` on failure;
 // nothing is written then. An interrupt stops it wherever it is: kExitInterrupted and
 // kStoppedText. Before the work, the temporary files of runs that no longer run are removed

@@ -128,8 +128,9 @@ bool LoadInto(const std::string& path) {
         return false;
     }
     FrameObserver observer;
-    auto peaks =
-        StartPeaks(sound->fromFile ? sound->layout.format.channels : kDemoChannels, &observer);
+    // The file's length sizes the pyramid once (0 for the demo sound and a pipe: it grows).
+    auto peaks = StartPeaks(sound->fromFile ? sound->layout.format.channels : kDemoChannels,
+                            sound->fromFile ? sound->layout.frames : 0, &observer);
     if (!LoadDocument(sound.get(), 0, &why, observer)) {
         ShowError(why);
         return false;

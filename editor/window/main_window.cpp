@@ -11,6 +11,7 @@
 
 #include "document/wav.h"
 #include "run/desktop.h"
+#include "run/job.h"
 #include "window/editor_window.h"
 #include "window/wave_lanes.h"
 #include "window/window_ids.h"
@@ -226,6 +227,9 @@ int EditVerb(const std::vector<std::string>& args) {
             std::fprintf(stderr, "zelmar: edit shows a window on a display: %s\n", why.c_str());
         return status;
     }
+    // What killed runs left in the temp folder goes before this run makes its own files.
+    const std::string freed = StaleFilesLine(RemoveStaleTempFiles());
+    if (!freed.empty()) std::fprintf(stderr, "zelmar: %s\n", freed.c_str());
     return RunEditorWindow(args.size() == 2 ? args[1] : std::string());
 }
 

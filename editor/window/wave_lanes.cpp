@@ -43,9 +43,10 @@ void PaintLanes(HDC dc, SoundFile* sf, const ViewRange& range, const RECT& area,
     }
 }
 
-std::unique_ptr<PeakPyramid> StartPeaks(int channels, FrameObserver* observer) {
+std::unique_ptr<PeakPyramid> StartPeaks(int channels, int64_t expectedFrames,
+                                        FrameObserver* observer) {
     auto peaks = std::make_unique<PeakPyramid>();
-    peaks->Begin(channels);
+    peaks->Begin(channels, expectedFrames);
     PeakPyramid* p = peaks.get();
     *observer = [p](const int16_t* frames, int32_t count) { p->Append(frames, count); };
     return peaks;

@@ -30,7 +30,8 @@ void PaintLanes(HDC dc, SoundFile* sf, const ViewRange& view, const RECT& area,
                 const LaneState& state);
 
 // A pyramid for a sound about to load, and the observer that fills it while it loads.
-std::unique_ptr<PeakPyramid> StartPeaks(int channels, FrameObserver* observer);
+std::unique_ptr<PeakPyramid> StartPeaks(int channels, int64_t expectedFrames,
+                                        FrameObserver* observer);
 // The loaded document's pyramid (finished here) replaces the one before.
 void TakePeaks(std::unique_ptr<PeakPyramid> peaks);
 // Takes in a change of the document: `updateFlags` 3 the frames first..last, 7 everything.

@@ -18,8 +18,17 @@ env -u DISPLAY -u ZELMAR_DISPLAY timeout 20 wine "$ZFX_BUILD/bin/zelmar.exe" edi
 
 zelmar copy -o "$work/orig.wav"
 cp "$work/orig.wav" "$work/song.wav"
+# What a killed run left in the temporary folder (2 MB, its owner's id free) goes when the
+# window opens, with one line.
+temp="$(echo "$WINEPREFIX"/drive_c/users/*/Temp)"
+[ -d "$temp" ] || fail "no temporary folder in the prefix: $temp"
+mkdir -p "$temp/zelmarfffffff0_1"
+head -c 2097152 /dev/zero >"$temp/zelmarfffffff0_1/zkfffffff0_1.dat"
 start_editor "$work/song.wav"
 wait_title "song.wav - Zelmar" || fail "the title names the file"
+[ ! -e "$temp/zelmarfffffff0_1" ] || fail "the killed run's files are still in the temporary folder"
+grep -q 'removed 2.0 MB of temporary files left by runs that were stopped' "$work/editor.log" ||
+    fail "the window's start said nothing of the files it removed: $(cat "$work/editor.log")"
 
 # A drag from a quarter to a half of the width in the upper (left) lane.
 eval "$(xdotool getwindowgeometry --shell "$main")"
