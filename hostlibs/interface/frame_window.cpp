@@ -16,6 +16,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,9 +114,9 @@ void SetStatus(HWND frame, const std::string& text) {
     FitStatus(frame);
 }
 
-// The drop-down list as wide as its longest name (with the list's borders and scroll bar), at
-// least as wide as the box: Channel Converter's names differ only at their ends.
-void FitPresetList(HWND combo) {
+// The width a name of the preset list needs in the box or the dropped-down list: the longest
+// one's, with the borders, the margins and the arrow or scroll bar.
+int PresetListWidth(HWND combo) {
     HDC dc = GetDC(combo);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(combo, WM_GETFONT, 0, 0)));
     int longest = 0;
@@ -131,9 +132,15 @@ void FitPresetList(HWND combo) {
     }
     SelectObject(dc, old);
     ReleaseDC(combo, dc);
+    return longest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+}
+
+// The drop-down list as wide as its longest name, at least as wide as the box: Channel
+// Converter's names differ only at their ends.
+void FitPresetList(HWND combo) {
     RECT box;
     GetWindowRect(combo, &box);
-    int width = longest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + 8;
+    int width = PresetListWidth(combo);
     if (width < box.right - box.left) width = box.right - box.left;
     SendMessageA(combo, CB_SETDROPPEDWIDTH, width, 0);
 }
@@ -142,6 +149,14 @@ std::vector<int32_t> BlockCopy(const PresetDialogInfo* info) {
     std::vector<int32_t> block(info->paramsSize / 4);
     memcpy(block.data(), info->params, info->paramsSize);
     return block;
+}
+
+// Shows `name` in the box when the list has it (nothing for an empty name).
+void SelectPresetName(HWND combo, const std::string& name) {
+    if (name.empty()) return;
+    const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(name.c_str()));
+    if (i >= 0) SendMessageA(combo, CB_SETCURSEL, i, 0);
 }
 
 void FillPresetList(HWND frame, const std::string& select) {
@@ -161,11 +176,7 @@ void FillPresetList(HWND frame, const std::string& select) {
                                        reinterpret_cast<LPARAM>(st->stored[k].name.c_str()));
         SendMessageA(combo, CB_SETITEMDATA, i, kStoredTag + static_cast<LPARAM>(k));
     }
-    if (!select.empty()) {
-        const LRESULT i = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(select.c_str()));
-        if (i >= 0) SendMessageA(combo, CB_SETCURSEL, i, 0);
-    }
+    SelectPresetName(combo, select);
     FitPresetList(combo);
 }
 
@@ -411,6 +422,16 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
         AddControl(frame, "COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
                    kFramePresetList, combo);
     SendMessageA(list, CB_LIMITTEXT, kPresetNameMax, 0);
+    // The list filled once; the box as wide as the longest name it starts with (so a chosen name
+    // reads whole), within half the screen.
+    FillPresetList(frame, "");
+    const RECT work = WorkAreaFor(frame, MONITOR_DEFAULTTOPRIMARY);
+    const int widest = std::min<int>(PresetListWidth(list), (work.right - work.left) / 2);
+    if (widest > combo.right - combo.left) {
+        combo.right = combo.left + widest;
+        SetWindowPos(list, nullptr, 0, 0, widest, combo.bottom - combo.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     int x = combo.right + m / 2;
     AddControl(frame, "BUTTON", "&Save", BS_PUSHBUTTON | WS_TABSTOP, kFrameSave,
                RECT{x, m, x + bw, m + bh});
@@ -456,7 +477,7 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
     // The command line's choices, when the frame was asked for with some.
     if (!PlayChoices(st->child, info, *start.script, &error)) SetStatus(frame, error);
     const std::string current = PresetNameOf(info);
-    FillPresetList(frame, current.empty() ? kDefaultLabel : current);
+    SelectPresetName(list, current.empty() ? kDefaultLabel : current);
     return TRUE;
 }
 

@@ -60,8 +60,10 @@ interactive crossfade_loop "Crossfade Loop" shot Return -- run "Crossfade Loop" 
 [ "$rc" -eq 0 ] || fail "Crossfade Loop: exit $rc: $(cat "$work/err.txt")"
 cmp -s "$work/loop.wav" "$work/loop_cli.wav" || fail "Crossfade Loop: another file than the scripted run"
 
-# Channel Converter: Save under a built-in name (the status line says why not), then Escape.
-interactive channel_converter "Channel Converter" alt+p "type:(Default)" alt+s shot Escape -- \
+# Channel Converter: a long preset name chosen with the keyboard, Save under that built-in name
+# (the status line says why not), then Escape.
+interactive channel_converter "Channel Converter" alt+p Down Down Down Down Down Down Down Down \
+    Down Down Down Down alt+s shot Escape -- \
     run "Channel Converter" -o "$work/never.wav" -q
 [ "$rc" -eq 2 ] || fail "Channel Converter: Escape gave exit $rc"
 grep -q 'cancelled' "$work/err.txt" || fail "Channel Converter: $(cat "$work/err.txt")"

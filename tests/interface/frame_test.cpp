@@ -831,18 +831,19 @@ int LongestItem(HWND combo) {
     return longest;
 }
 
-// The width the dropped-down list gives its items, and the longest item's.
+// The widths the box and the dropped-down list give their names, and the longest name's.
 struct ListWidths {
-    int items = -1, longest = 0;
+    int box = -1, items = -1, longest = 0;
 };
 
 ListWidths DroppedList(HWND frame) {
     ListWidths w;
     HWND combo = GetDlgItem(frame, kFramePresetList);
     w.longest = LongestItem(combo);
-    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
     COMBOBOXINFO cbi{};
     cbi.cbSize = sizeof cbi;
+    if (GetComboBoxInfo(combo, &cbi)) w.box = cbi.rcItem.right - cbi.rcItem.left;
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
     if (GetComboBoxInfo(combo, &cbi) && cbi.hwndList) {
         RECT client;
         GetClientRect(cbi.hwndList, &client);
@@ -862,6 +863,7 @@ TEST_F(ModalFrameTest, PresetListIsAsWideAsItsLongestName) {
     });
     EXPECT_GT(w.longest, 0);
     EXPECT_GE(w.items, w.longest) << "a stored preset of " << kLongName.size() << " characters";
+    EXPECT_GE(w.box, w.longest) << "the box, for the stored preset";
 }
 
 TEST_F(ModalFrameTest, ChannelConverterPresetsCanBeToldApart) {
@@ -891,7 +893,8 @@ TEST_F(ModalFrameTest, ChannelConverterPresetsCanBeToldApart) {
     ZuSetDialogScript(&s);
     EXPECT_EQ(PresetDialogBox(nullptr, &cc), -1);
     EXPECT_EQ(count, kChannelPresetCount);
-    EXPECT_GE(w.items, w.longest);
+    EXPECT_GE(w.items, w.longest) << "the dropped-down list";
+    EXPECT_GE(w.box, w.longest) << "the box";
 }
 
 } // namespace
