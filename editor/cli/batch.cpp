@@ -17,8 +17,10 @@
 //
 // An interrupt stops the batch: the files in progress stop as a single run would (nothing
 // written for them), no further file is begun, the files already done stay written, and the
-// batch ends with exit status 130. A worker stops when it is told to, or when the parent has
-// gone while it works.
+// batch ends with exit status 130. A worker stops when it is told to, or when its input ends
+// while a job it was handed is still unanswered: the parent closes its end only between jobs, so
+// that end means the parent has gone. An end of input with every job answered is the end of the
+// batch, whichever of the worker's threads happens to be where.
 #include "cli/batch.h"
 
 #include <windows.h>
@@ -636,14 +638,15 @@ int WorkerVerb(const std::vector<std::string>& args) {
         std::mutex lock;
         std::condition_variable arrived;
         std::deque<std::vector<std::string>> messages;
-        bool ended = false, working = false;
+        bool ended = false;
+        size_t unanswered = 0; // jobs read from the parent and not yet answered
     };
     Inbox* inbox = new Inbox;
     std::mutex& lock = inbox->lock;
     std::condition_variable& arrived = inbox->arrived;
     std::deque<std::vector<std::string>>& messages = inbox->messages;
     bool& ended = inbox->ended;
-    bool& working = inbox->working;
+    size_t& unanswered = inbox->unanswered;
     std::thread reader([inbox] {
         std::mutex& lock = inbox->lock;
         std::condition_variable& arrived = inbox->arrived;
@@ -658,12 +661,13 @@ int WorkerVerb(const std::vector<std::string>& args) {
                 continue;
             }
             std::lock_guard<std::mutex> guard(lock);
+            if (f[0] == "J" && f.size() == 4) ++inbox->unanswered;
             inbox->messages.push_back(std::move(f));
             arrived.notify_one();
         }
         std::lock_guard<std::mutex> guard(lock);
         inbox->ended = true;
-        if (inbox->working) { // the parent has gone while a file is at work: stop it
+        if (inbox->unanswered > 0) { // the parent has gone while a file was in hand: stop it
             RequestStop();
             ZuCancelProgress();
         }
@@ -675,12 +679,10 @@ int WorkerVerb(const std::vector<std::string>& args) {
         std::vector<std::string> f;
         {
             std::unique_lock<std::mutex> guard(lock);
-            working = false;
             arrived.wait(guard, [&] { return ended || !messages.empty(); });
             if (messages.empty()) break;
             f = std::move(messages.front());
             messages.pop_front();
-            working = true;
         }
         if (f[0] == "B" && f.size() == 3) {
             const size_t step = static_cast<size_t>(std::atoi(f[1].c_str()));
@@ -703,6 +705,12 @@ int WorkerVerb(const std::vector<std::string>& args) {
         for (const std::string& l : lines)
             answer += "L\t" + Escape(l) + "\n";
         answer += "R\t" + f[1] + "\t" + std::to_string(status) + "\t" + Escape(error) + "\n";
+        {
+            // Answered before the answer leaves: the parent may close its end as soon as it
+            // has read it, and that end must then read as the end of the batch.
+            std::lock_guard<std::mutex> guard(lock);
+            --unanswered;
+        }
         if (!WriteAll(out, answer) || StopRequested()) break;
     }
     return StopRequested() ? kExitInterrupted : kExitOk;

@@ -72,13 +72,28 @@ for i in 1 2 3 4 5; do
 done
 
 # A worker takes the settings chosen on the first file (--interactive) over its pipe: the block
-# it is handed outranks the step's own values. Volume's block -1200 is "50fbffff".
+# it is handed outranks the step's own values. Volume's block -1200 is "50fbffff". The stand-in
+# parent keeps its end of the pipe open until the answer has come, as the editor does.
 mkdir -p worker
-printf 'B\t0\t50fbffff\nJ\t7\tin1.wav\tworker/in1.wav\n' |
+worker_job() { printf 'B\t0\t50fbffff\nJ\t7\tin1.wav\tworker/in1.wav\n'; }
+answered() {
+    for _ in $(seq 600); do
+        grep -q '^R' worker.txt 2>/dev/null && return
+        sleep 0.05
+    done
+}
+{ worker_job; answered; } |
     wine "$ZFX_BUILD/bin/zelmar.exe" --batch-worker run Volume --params -300 in1.wav -d worker >worker.txt 2>&1 || true
 grep -q "^R	7	0	\$" worker.txt || fail "worker: its answer: $(cat worker.txt)"
 zelmar run Volume --params -1200 in1.wav -o v1200.wav
 same worker/in1.wav v1200.wav || fail "worker: the handed block was not what the file was processed with"
+# The end of its input with a job unanswered means the parent has gone: the job stops, nothing
+# is written (the load holds until the stop comes, so the job cannot finish first).
+rm -f worker/in1.wav
+worker_job | ZELMAR_FAULTS=hold-load=1 wine "$ZFX_BUILD/bin/zelmar.exe" --batch-worker run Volume \
+    in1.wav -d worker >worker.txt 2>&1 || true
+grep -q "^R	7	130	cancelled; nothing written\$" worker.txt && [ ! -e worker/in1.wav ] && [ -z "$(ls worker)" ] ||
+    fail "worker whose parent has gone: $(cat worker.txt; ls worker)"
 
 # A worker that dies fails the file it held; a new worker takes the rest. The fault plan ends
 # any process that loads a sound of this file's length (no other input has it).

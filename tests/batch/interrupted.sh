@@ -2,8 +2,8 @@
 # A batch stopped for real by SIGINT while a file loads, in one process (-j 1) and with worker
 # processes (-j 2): exit status 130 and its one line, the files done before stay written (each
 # the same bytes as an uninterrupted run gives), no further file is begun, nothing half written
-# is left in the output folder, and the inputs are untouched. The fault plan's hold makes a load
-# wait, and say so, until the stop comes.
+# is left in the output folder, and the inputs are untouched; and a batch whose parent process is
+# killed outright. The fault plan's hold makes a load wait, and say so, until the stop comes.
 source "$(dirname "$0")/../support/e2e.bash"
 # Background jobs of a script ignore SIGINT unless the script has job control.
 set -m
@@ -52,5 +52,34 @@ for j in 1 2; do
     done
     ! pgrep -f -- '--batch-worker.*'"$out" >/dev/null || fail "-j $j: a worker is still running: $(pgrep -af -- --batch-worker) $(cat "err$j.txt")"
 done
+
+# A parent killed outright (no interrupt, no stop message): its workers see their input end with
+# a file in hand, stop it, and go; nothing half written is left.
+out="killed-$$"
+mkdir "$out"
+ZELMAR_FAULTS="hold-load=2" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
+    in?.wav -d "$out" -j 2 >/dev/null 2>err-kill.txt &
+pid=$!
+for _ in $(seq 600); do
+    grep -q 'holding at' err-kill.txt 2>/dev/null && break
+    sleep 0.1
+done
+grep -q 'holding at' err-kill.txt || fail "killed parent: the hold was never reached: $(cat err-kill.txt)"
+kill -KILL "$pid"
+wait "$pid" || true
+# A held worker would wait for a minute: gone within a few seconds means it stopped.
+for _ in $(seq 50); do
+    pgrep -f -- '--batch-worker.*'"$out" >/dev/null || break
+    sleep 0.1
+done
+! pgrep -f -- '--batch-worker.*'"$out" >/dev/null || fail "killed parent: a worker is still running: $(pgrep -af -- --batch-worker)"
+for f in "$out"/*; do
+    [ -e "$f" ] || continue
+    case "$(basename "$f")" in
+    in?.wav) cmp -s "$f" "want/$(basename "$f")" || fail "killed parent: $f differs from an uninterrupted run" ;;
+    *) fail "killed parent: left in the output folder: $f" ;;
+    esac
+done
+[ "$(sums)" = "$before" ] || fail "killed parent: an input changed"
 
 finish
