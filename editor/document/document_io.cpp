@@ -9,6 +9,7 @@
 
 #include "document/bytes.h"
 #include "document/demo.h"
+#include "document/frame_scan.h"
 #include "document/stop.h"
 #include "zelkrn32_ext.h"
 
@@ -269,72 +270,35 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
             return Fail(error,
                         "cannot read the sound as it was before the command: " + KernelError());
     }
-    // Two tight passes over the piece instead of one with a branch per sample: first the
-    // differences (frame by frame, both channels at once), then the peak and the full-scale
-    // samples, counted in the part where they belong.
     const int32_t samples = count * ch;
     int32_t startClip = 0, splitClip = 0; // clipped samples count in [startClip, samples),
                                           // for stats->clipped only up to splitClip
     if (compare_) {
-        const int16_t* pb = theirs_.data();
-        int32_t firstDiff = -1, lastDiff = -1, changed = 0;
-        uint32_t mask = 0;
-        if (ch == 2) {
-            for (int32_t f = 0; f < count; ++f) {
-                uint32_t x, y;
-                std::memcpy(&x, frames + 2 * f, 4);
-                std::memcpy(&y, pb + 2 * f, 4);
-                const uint32_t d = x ^ y;
-                mask |= d;
-                changed += d != 0;
-                lastDiff = d != 0 ? f : lastDiff;
-            }
-        } else {
-            for (int32_t f = 0; f < count; ++f) {
-                const uint32_t d = static_cast<uint16_t>(frames[f] ^ pb[f]);
-                mask |= d;
-                changed += d != 0;
-                lastDiff = d != 0 ? f : lastDiff;
-            }
-        }
-        if (changed > 0) {
-            for (firstDiff = 0; firstDiff < count; ++firstDiff)
-                if (std::memcmp(frames + firstDiff * ch, pb + firstDiff * ch, 2 * ch) != 0) break;
-            if (stats->firstFrame < 0) stats->firstFrame = first + firstDiff;
-            stats->lastFrame = first + lastDiff;
-            stats->changedFrames += changed;
-            if (mask & 0xFFFF) stats->channelChanged[0] = true;
-            if (mask >> 16) stats->channelChanged[1] = true;
+        const FrameDiff diff = CompareFrames(frames, theirs_.data(), count, ch);
+        if (diff.changed > 0) {
+            if (stats->firstFrame < 0) stats->firstFrame = first + diff.first;
+            stats->lastFrame = first + diff.last;
+            stats->changedFrames += diff.changed;
+            if (diff.channel[0]) stats->channelChanged[0] = true;
+            if (diff.channel[1]) stats->channelChanged[1] = true;
         }
         // Full-scale samples count from the first changed frame on, up to the last one.
         startClip = stats->firstFrame < 0 ? samples : std::max(stats->firstFrame - first, 0) * ch;
-        splitClip = changed > 0 ? (lastDiff + 1) * ch : 0;
+        splitClip = diff.changed > 0 ? (diff.last + 1) * ch : 0;
     } else {
         startClip = std::clamp(rangeFirst_ - first, 0, count) * ch;
         splitClip = std::clamp(rangeLast_ + 1 - first, 0, count) * ch;
     }
-    int32_t peak = stats->peak;
-    for (int32_t i = 0; i < samples; ++i) {
-        const int32_t v = frames[i];
-        const int32_t magnitude = v < 0 ? -v : v;
-        peak = magnitude > peak ? magnitude : peak;
-    }
-    stats->peak = peak;
-    auto fullScale = [frames](int32_t from, int32_t to) {
-        int64_t n = 0;
-        for (int32_t i = from; i < to; ++i)
-            n += static_cast<uint16_t>(frames[i] + 32769) <= 1; // 32767 or -32768
-        return n;
-    };
+    stats->peak = std::max(stats->peak, PeakMagnitude(frames, samples));
     if (compare_) {
         if (splitClip > startClip) {
-            stats->clipped = clippedFromFirst_ + fullScale(startClip, splitClip);
-            clippedFromFirst_ = stats->clipped + fullScale(splitClip, samples);
+            stats->clipped = clippedFromFirst_ + CountFullScale(frames, startClip, splitClip);
+            clippedFromFirst_ = stats->clipped + CountFullScale(frames, splitClip, samples);
         } else if (startClip < samples) {
-            clippedFromFirst_ += fullScale(startClip, samples);
+            clippedFromFirst_ += CountFullScale(frames, startClip, samples);
         }
     } else if (splitClip > startClip) {
-        stats->clipped += fullScale(startClip, splitClip);
+        stats->clipped += CountFullScale(frames, startClip, splitClip);
     }
     next_ = first + count;
     return true;

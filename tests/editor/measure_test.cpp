@@ -76,6 +76,9 @@ TEST(ChangeMeasure, MatchesThePlainModelAlsoDuringTheSave) {
         {"stereo, only the right channel, first piece", 2, 1, 100, 101},
         {"mono, scattered", 1, 300, 0, frames},
         {"mono, nothing", 1, 0, 0, frames},
+        {"stereo, only the last frame's right channel", 2, 1, frames - 1, frames},
+        {"mono, only the first frame", 1, 1, 0, 1},
+        {"mono, only the last frame of the first piece", 1, 1, kPieceFrames - 1, kPieceFrames},
     };
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
