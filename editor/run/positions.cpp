@@ -122,8 +122,11 @@ int64_t PlacePosition(const Position& p, int32_t rate, int32_t frames) {
     switch (p.kind) {
     case Position::Kind::Frame:
         return p.frame;
-    case Position::Kind::Time:
-        return static_cast<int64_t>(std::floor(p.seconds * rate + 0.5L));
+    case Position::Kind::Time: {
+        const long double at = std::floor(p.seconds * rate + 0.5L);
+        return at >= static_cast<long double>(kPastAnySound) ? kPastAnySound
+                                                              : static_cast<int64_t>(at);
+    }
     case Position::Kind::End:
         return static_cast<int64_t>(frames) - 1;
     case Position::Kind::None:

@@ -33,8 +33,12 @@ struct PositionRange {
 bool ParsePosition(const std::string& text, Position* out, std::string* why);
 bool ParseRange(const std::string& text, PositionRange* out, std::string* why);
 
+// Where a time lands that is further than a frame count can say (a billion hours at the
+// highest rate): past the end of any sound, so that it is refused like any other.
+constexpr int64_t kPastAnySound = int64_t{1} << 62;
+
 // The frame a position names in a sound of `frames` frames at `rate` Hz (not checked against
-// the length: the caller knows which end is allowed).
+// the length: the caller knows which end is allowed); at most kPastAnySound.
 int64_t PlacePosition(const Position& p, int32_t rate, int32_t frames);
 // A range placed and checked: first <= last, both inside the sound. False with one line in
 // `error` that names `option`, the value and the sound's frames.

@@ -31,6 +31,9 @@ TEST(Positions, EveryFormPlacedOnSounds) {
         {"0.5", 11025, 5513},    // 5512.5: the half goes up
         {"end", 44100, 999999},
         {"end", 8000, 999999},
+        // Far past any sound at the highest rate: placed past the end, not wrapped around.
+        {"999999999999:00:00", 0x7FFFFFFF, kPastAnySound},
+        {"999999999999.999999999999", 0x7FFFFFFF, kPastAnySound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -113,6 +116,10 @@ TEST(Positions, BadRangesAreRefused) {
         {"0:3.5", "it ends at frame 154350, the sound's frames are 0 to 132299 (00:00:03.000)"},
         {"10+0", "the length is less than one frame"},
         {"2.0+1.5", "reaches past the end"},
+        // Times whose frame does not fit a 64-bit count stay past the end, never frame 0.
+        {"999999999999:00:00:999999999999:00:00", "reaches past the end"},
+        {"0+999999999999:00:00", "reaches past the end"},
+        {"999999999999:00:00+1", "reaches past the end"},
     };
     for (const auto& c : place) {
         SCOPED_TRACE(c.text);
