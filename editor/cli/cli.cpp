@@ -59,9 +59,7 @@ int ZelmarMain(const std::vector<std::string>& args) {
     // A Windows console hands `*` and `?` over as they are: the editor expands them itself.
     const std::vector<std::string> named = o.inputs;
     o.inputs = ExpandInputs(named);
-    if (!o.output.empty() && o.inputs.size() > 1)
-        return UsageError("option -o names one output, but the inputs name " +
-                          std::to_string(o.inputs.size()) + " files: use -d OUTDIR or --in-place");
+    if (!CheckInputCount(o, &why)) return UsageError(why);
     if (o.verb == "info") return InfoVerb(o);
     if (int status = CheckCommands(o)) return status;
     if (IsBatch(o)) return BatchVerb(o, WorkerArguments(args, named));

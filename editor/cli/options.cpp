@@ -169,6 +169,18 @@ bool SplitEquals(const std::vector<std::string>& given, std::vector<std::string>
     return true;
 }
 
+bool CheckInputCount(const Options& o, std::string* error) {
+    if (o.inputs.size() <= 1) return true;
+    if (!o.output.empty())
+        return Fail(error, "option -o names one output, but " + std::to_string(o.inputs.size()) +
+                               " inputs were given: use -d OUTDIR or --in-place");
+    for (const Step& step : o.steps)
+        if (!step.preview.empty())
+            return Fail(error, "option --preview works on one input, not " +
+                                   std::to_string(o.inputs.size()));
+    return true;
+}
+
 bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string* error) {
     *o = Options{};
     std::vector<std::string> args;
@@ -413,18 +425,10 @@ bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string
                                : !o->output.empty()
                                    ? "options -o and --in-place exclude each other"
                                    : "options -d and --in-place exclude each other");
-        if (!o->output.empty() && o->inputs.size() > 1)
-            return Fail(error, "option -o names one output, but " +
-                                   std::to_string(o->inputs.size()) +
-                                   " inputs were given: use -d OUTDIR or --in-place");
+        if (!CheckInputCount(*o, error)) return false;
         if ((!o->outputDir.empty() || o->inPlace) && o->inputs.empty())
             return Fail(error, std::string("option ") + (o->inPlace ? "--in-place" : "-d") +
                                    " needs input files (the demo sound has no file of its own)");
-        if (o->inputs.size() > 1)
-            for (const Step& step : o->steps)
-                if (!step.preview.empty())
-                    return Fail(error, "option --preview works on one input, not " +
-                                           std::to_string(o->inputs.size()));
     }
     if (noLoops && !o->run.markers.loops.empty())
         return Fail(error, "options --loop and --no-loops exclude each other");

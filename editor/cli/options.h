@@ -49,4 +49,8 @@ constexpr int32_t kDefaultMaxJobs = 16;
 // command line (the caller prints it with the hint to the verb's help and exits with 1).
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
+// What takes one input only (-o, --preview) against the inputs as they are now: checked while
+// parsing, and again once the names with `*` and `?` are expanded. False with one line.
+bool CheckInputCount(const Options& options, std::string* error);
+
 } // namespace zm

@@ -125,7 +125,7 @@ int64_t PlacePosition(const Position& p, int32_t rate, int32_t frames) {
     case Position::Kind::Time: {
         const long double at = std::floor(p.seconds * rate + 0.5L);
         return at >= static_cast<long double>(kPastAnySound) ? kPastAnySound
-                                                              : static_cast<int64_t>(at);
+                                                             : static_cast<int64_t>(at);
     }
     case Position::Kind::End:
         return static_cast<int64_t>(frames) - 1;

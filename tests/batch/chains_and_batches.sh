@@ -128,6 +128,10 @@ zelmar run Invert/Flip 'in?.wav' -d glob -j 2
 [ "$(ls glob | tr '\n' ' ')" = "in1.wav in2.wav in3.wav in4.wav in5.wav " ] || fail "wildcards: $(ls glob)"
 run run Invert/Flip 'in*.wav' -o one.wav
 [ "$rc" -eq 1 ] && grep -q 'use -d OUTDIR or --in-place' err.txt || fail "-o with a pattern of several files: exit $rc: $(cat err.txt)"
+mkdir -p globp
+run run Volume --params -600 --preview p.wav 'in*.wav' -d globp
+[ "$rc" -eq 1 ] && grep -q 'preview works on one input, not 5' err.txt && [ ! -e p.wav ] &&
+    [ -z "$(ls globp)" ] || fail "--preview with a pattern of several files: exit $rc: $(cat err.txt)"
 
 # -d refuses a folder where a result would overwrite an input, and a folder that is not there.
 cp in1.wav keep.wav
