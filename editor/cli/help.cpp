@@ -92,6 +92,12 @@ const char kDescribeHelp[] =
     "its presets, the controls of its dialog, and what --params expects; with IN.wav, the\n"
     "file's loops and cue points too.\n";
 
+const char kEditHelp[] =
+    "usage: zelmar edit [IN.wav]\n"
+    "Opens the waveform window on IN.wav (without one: the demo sound): the plug-in's commands\n"
+    "in the Effects menu, undo and redo, the loops and cue points (Special > Edit Sample),\n"
+    "playback, open and save. It needs a display (DISPLAY); 'zelmar run' works without one.\n";
+
 const char kHelpHelp[] =
     "usage: zelmar help [VERB | COMMAND]\n"
     "Without a word, the usage; with a verb, its options; with a command, what it does.\n";
@@ -133,6 +139,7 @@ std::string VerbHelp(const std::string& verb) {
     if (verb == "info") return Named(kInfoHelp);
     if (verb == "list") return Named(kListHelp);
     if (verb == "describe") return Named(kDescribeHelp);
+    if (verb == "edit") return Named(kEditHelp);
     if (verb == "help") return Named(kHelpHelp);
     return "";
 }

@@ -105,6 +105,11 @@ ZELMAR_PROGRAM=zfx "$zfx" run Mute --bogus 2>"$work/err.txt" || rc=$?
 zrun help run
 [ "$rc" -eq 0 ] && grep -q '^step options:' "$work/out.txt" && grep -q '^run options:' "$work/out.txt" &&
     grep -q "^usage: $zfx run COMMAND" "$work/out.txt" || fail "help run: exit $rc: $(head -3 "$work/out.txt")"
+# Every verb of the usage has its help, the window's too.
+for verb in list describe run info copy edit help; do
+    zrun help "$verb"
+    [ "$rc" -eq 0 ] && grep -q "^usage: $zfx $verb" "$work/out.txt" || fail "help $verb: exit $rc: $(cat "$work/out.txt" "$work/err.txt")"
+done
 zrun help "fade out"
 [ "$rc" -eq 0 ] && grep -q '^Fade/Out: Applies a linear fade-out' "$work/out.txt" || fail "help fade out: $(cat "$work/out.txt")"
 zrun help Volume
