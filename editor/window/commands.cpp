@@ -15,6 +15,7 @@ namespace zm {
 namespace {
 
 uint64_t g_currentMark = 0; // the state the document is in
+uint32_t g_topEntry = 0;    // the kernel's id of the newest undo entry in that state
 
 // The window takes the selection, cursor and channel the kernel restored.
 void TakeRangeFromDocument() {
@@ -37,7 +38,10 @@ void FileSaveAs() {
 }
 
 void FileRecent(int index) {
-    if (index < static_cast<int>(g_editor.recent.size())) OpenFile(g_editor.recent[index]);
+    if (index >= static_cast<int>(g_editor.recent.size())) return;
+    // A copy: opening (and a save asked for first) reorders the list the name comes from.
+    const std::string path = g_editor.recent[static_cast<size_t>(index)];
+    OpenFile(path);
 }
 
 void FileExit() {
@@ -60,6 +64,7 @@ void UndoOrRedo(bool undo) {
             g_currentMark = from.back();
             from.pop_back();
         }
+        g_topEntry = ZkUndoEntryId(sf);
     }
     TakeRangeFromDocument();
     // What the entry changed back (undo: the newest redo entry) or again (redo: the newest undo
@@ -177,6 +182,7 @@ void ResetMarks(bool saved) {
     g_editor.redoMarks.clear();
     g_currentMark = g_editor.nextMark++;
     if (saved) g_editor.savedMark = g_currentMark;
+    g_topEntry = Document() ? ZkUndoEntryId(Document()) : 0;
 }
 
 bool IsDirty() {
@@ -186,7 +192,10 @@ bool IsDirty() {
 void MarkNewEntries(int32_t depthBefore) {
     SoundFile* sf = Document();
     const int32_t depth = ZkUndoDepth(sf);
-    if (depth > depthBefore) {
+    // A new entry is told by its id, not by the depth: with the store full, the oldest entry
+    // goes as the new one comes and the depth stays the same.
+    const uint32_t top = ZkUndoEntryId(sf);
+    if (depth > 0 && top != g_topEntry) {
         g_editor.undoMarks.push_back(g_currentMark);
         g_editor.redoMarks.clear();
     } else if (depth < depthBefore ||
@@ -195,6 +204,7 @@ void MarkNewEntries(int32_t depthBefore) {
         g_editor.redoMarks.clear();
     }
     g_currentMark = g_editor.nextMark++;
+    g_topEntry = top;
     // The oldest entries go first when the store is full.
     while (static_cast<int32_t>(g_editor.undoMarks.size()) > depth)
         g_editor.undoMarks.erase(g_editor.undoMarks.begin());

@@ -3,7 +3,7 @@
 // the recent files kept in the user's settings.
 //
 // The recent files live in %APPDATA%\Zelmar\editor.ini, section [recent], keys 1 to 4, beside the
-// interface library's preset store.
+// interface library's preset store; section [undo], key limit-mb, bounds the undo store.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -250,6 +250,13 @@ void LoadRecentFiles() {
                                  ini.c_str());
         if (value[0]) g_editor.recent.push_back(Narrow(value));
     }
+}
+
+void LoadUndoLimit() {
+    const std::wstring ini = SettingsFile();
+    if (ini.empty()) return;
+    const int mb = static_cast<int>(GetPrivateProfileIntW(L"undo", L"limit-mb", 0, ini.c_str()));
+    if (mb > 0) ZkSetOption("undo-limit-mb", mb);
 }
 
 } // namespace zm

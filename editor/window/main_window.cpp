@@ -189,6 +189,7 @@ int RunEditorWindow(const std::string& file) {
         return kExitFailed;
     }
     LoadRecentFiles();
+    LoadUndoLimit();
     g_editor.keys = LoadAcceleratorsW(g_editor.instance, MAKEINTRESOURCEW(IDA_MAIN_KEYS));
     HWND window = CreateWindowExW(WS_EX_ACCEPTFILES, kMainClass, L"Zelmar", WS_OVERLAPPEDWINDOW,
                                   CW_USEDEFAULT, CW_USEDEFAULT, 900, 520, nullptr, nullptr,

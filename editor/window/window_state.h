@@ -88,6 +88,7 @@ bool OpenFileDialog();
 bool SaveDocumentAs(bool askName);
 bool AskSaveChanges(); // true: go on (saved, or changes dropped)
 void LoadRecentFiles();
+void LoadUndoLimit(); // the undo store's bound in the user's settings, when set there
 void OpenDroppedFiles(HDROP drop);
 std::string DocumentName(); // the file's name, or "Demo"
 

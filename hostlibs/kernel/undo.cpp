@@ -62,6 +62,7 @@ struct Insertion {
 };
 
 struct Entry {
+    uint32_t id = 0; // ZkUndoEntryId: unique in the store, so a view can tell entries apart
     std::string text, description;
     Snapshot before;
     Snapshot after; // filled when the entry is undone
@@ -78,6 +79,7 @@ struct UndoStore {
     int64_t fileEnd = 0;
     std::vector<std::unique_ptr<Entry>> undo, redo;
     bool open = false; // the newest undo entry takes records
+    uint32_t lastId = 0;
 };
 
 namespace {
@@ -455,6 +457,7 @@ ZK_API int WINAPI AddUndoOperation(SoundFile* sf, const UndoOp* op, int value,
         store->redo.clear();
         TrimUndo(store);
         auto entry = std::make_unique<Entry>();
+        entry->id = ++store->lastId;
         TakeFacts(doc, &entry->before);
         store->undo.push_back(std::move(entry));
         store->open = true;
@@ -569,6 +572,11 @@ ZK_API void WINAPI ZmSetUndoTextExt(SoundFile* sf, const char* name, const char*
 ZK_API int32_t WINAPI ZkUndoDepth(SoundFile* sf) {
     Document* doc = DocOf(sf);
     return doc && doc->undo ? int32_t(doc->undo->undo.size()) : 0;
+}
+
+ZK_API uint32_t WINAPI ZkUndoEntryId(SoundFile* sf) {
+    Document* doc = DocOf(sf);
+    return doc && doc->undo && !doc->undo->undo.empty() ? doc->undo->undo.back()->id : 0;
 }
 
 ZK_API int32_t WINAPI ZkRedoDepth(SoundFile* sf) {

@@ -59,6 +59,10 @@ ZK_API int32_t WINAPI ZkGetCues(SoundFile* sf, ZkCue* out, int32_t max);
 // to undo or redo or the undo data could not be read back.
 ZK_API int32_t WINAPI ZkUndoDepth(SoundFile* sf);
 ZK_API int32_t WINAPI ZkRedoDepth(SoundFile* sf);
+// The id of the newest undo entry (0 when there is none): every entry gets its own when it
+// begins and keeps it through undo and redo, so a host can tell a new entry from an old one
+// even when the bound dropped the oldest and the depth stayed the same.
+ZK_API uint32_t WINAPI ZkUndoEntryId(SoundFile* sf);
 ZK_API int WINAPI ZkUndo(SoundFile* sf);
 ZK_API int WINAPI ZkRedo(SoundFile* sf);
 // The text of the newest undo entry ("" when there is none).

@@ -450,6 +450,7 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
     TestDoc doc(1, 600000, [](int32_t f, int) { return int16_t(f % 1000); });
     const int32_t piece = 300000; // 600 KB of saved samples per entry: two fit in 1 MB, not three
     std::vector<State> before;
+    std::vector<uint32_t> ids;
     for (int i = 0; i < 10; ++i) {
         before.push_back(Capture(doc));
         ASSERT_EQ(RecordRange(doc, (i % 2) * piece, piece), 0);
@@ -458,6 +459,10 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
         FlushBuffer(doc);
         // The bound is kept when the next entry begins: at most three entries, two of them old.
         EXPECT_LE(ZkUndoDepth(doc), i == 0 ? 1 : 2) << i;
+        // Once full, the depth stays the same: the id alone tells that a new entry came.
+        ids.push_back(ZkUndoEntryId(doc));
+        EXPECT_NE(ids.back(), 0u) << i;
+        if (i > 0) EXPECT_NE(ids[i], ids[i - 1]) << i;
     }
     EXPECT_EQ(ZkUndoDepth(doc), 2);
     // Saved data of dropped entries does not pile up in the undo file.
@@ -467,13 +472,16 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
     EXPECT_STREQ(text, "step 9");
     ASSERT_EQ(ZkUndo(doc), 0);
     ExpectSame(before[9], Capture(doc));
+    EXPECT_EQ(ZkUndoEntryId(doc), ids[8]);
     ASSERT_EQ(ZkUndo(doc), 0);
     ExpectSame(before[8], Capture(doc));
+    EXPECT_EQ(ZkUndoEntryId(doc), 0u);
     EXPECT_EQ(ZkUndo(doc), -1);
     ZkRedoText(doc, text, sizeof text);
     EXPECT_STREQ(text, "step 8");
     EXPECT_EQ(ZkRedo(doc), 0);
     ExpectSame(before[9], Capture(doc));
+    EXPECT_EQ(ZkUndoEntryId(doc), ids[8]); // an entry keeps its id through undo and redo
 }
 
 TEST(Undo, DiscardRedoDropsTheNewestRedoEntry) {

@@ -131,6 +131,43 @@ done <"$ZELMAR_JOURNAL"
 zelmar run "${chain[@]}" "$(winpath "$work/orig.wav")" -o "$(winpath "$work/chain.wav")"
 cmp "$work/song.wav" "$work/chain.wav" || fail "every command at the window differs from the chain"
 
-key ctrl+q 2>/dev/null || true
+# File > Exit ends the editor (nothing is unsaved).
+key alt+f e
+for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$editor_pid" 2>/dev/null && fail "File > Exit did not end the editor"
+wait "$editor_pid" 2>/dev/null || true
+
+# A second session with recent files and an undo store bound of 1 MB in the settings: room for
+# two entries of the whole sound (529 KB each), not three.
+for f in a b; do cp "$work/orig.wav" "$work/$f.wav"; done
+printf '[recent]\r\n1=%s\r\n2=%s\r\n3=%s\r\n[undo]\r\nlimit-mb=1\r\n' \
+    "$(winpath "$work/b.wav")" "$(winpath "$work/a.wav")" "$(winpath "$work/orig.wav")" >"$work/editor.ini"
+start_editor "$work/song.wav"
+wait_title "song.wav - Zelmar" || fail "the second session opens song.wav"
+# The third recent file (a.wav) opens and goes to the top; the others keep their order.
+key alt+f 3
+wait_title "a.wav - Zelmar" || fail "File > 3 opens the third recent file"
+recent="$(tr -d '\r' <"$work/editor.ini" | sed -n 's/^[1-4]=.*\\//p' | paste -sd' ')"
+[ "$recent" = "a.wav song.wav b.wav orig.wav" ] ||
+    fail "the recent files after opening the third: $recent, not a.wav song.wav b.wav orig.wav"
+
+# Invert/Flip three times on the whole sound: the third entry drops the first. Two undos bring
+# the sound back to one inversion, which is not the file: the title keeps its mark, and the
+# save gives the command line's single Invert/Flip.
+: >"$ZELMAR_JOURNAL"
+key ctrl+a alt+c n
+wait_journal 1 || fail "Alt+C N ran no Invert/Flip"
+key ctrl+r
+wait_journal 2 || fail "Ctrl+R repeated nothing"
+key ctrl+r
+wait_journal 3 || fail "the second Ctrl+R repeated nothing"
+key ctrl+z ctrl+z
+sleep 0.5
+wait_title "a.wav* - Zelmar" || fail "undoing two of three entries, the first one dropped, shows the file as saved"
+key ctrl+s
+wait_title "a.wav - Zelmar" || fail "Ctrl+S after the undos"
+zelmar run Invert/Flip "$(winpath "$work/orig.wav")" -o "$(winpath "$work/inverted.wav")"
+cmp "$work/a.wav" "$work/inverted.wav" || fail "two undos of three inversions did not save one inversion"
+
 xdotool windowclose "$main" 2>/dev/null || true
 finish
