@@ -26,7 +26,7 @@ cmp -s "$work/theirs/user.reg" "$work/user.reg.before" || fail "wine_prefix.sh c
 rc=0
 ZFX_WINEPREFIX="$work/theirs" "$ZFX_ROOT/zfx" run Volume -o "$work/v.wav" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 [ "$rc" -ne 0 ] || fail "a prefix without a usable driver: exit 0"
-head -n1 "$work/err.txt" | grep -qF 'error 1400): Wine loaded no graphics driver; give the Wine prefix the drivers "x11,null"' "$work/err.txt" ||
+head -n1 "$work/err.txt" | grep -qF 'error 1400): Wine loaded no graphics driver; give the Wine prefix the drivers "x11,null"' ||
     fail "a prefix without a usable driver said: $(cat "$work/err.txt")"
 [ ! -e "$work/v.wav" ] || fail "a failed dialog wrote a file"
 WINEPREFIX="$work/theirs" wineserver -k 2>/dev/null || true
