@@ -60,7 +60,7 @@ namespace {
 std::string InfoJson(const std::string& name, const WavLayout& l) {
     JsonWriter chunks(true);
     for (const WavChunk& c : l.chunks)
-        chunks.Item(JsonWriter().Str("id", std::string(c.id, 4)).Num("size", c.size).End());
+        chunks.Item(JsonWriter().Str("id", Printable(c.id)).Num("size", c.size).End());
     JsonWriter out;
     out.Str("file", ShownInput(name)).Num("bits", l.format.bitsPerSample);
     out.Num("channels", l.format.channels).Num("rate", l.format.samplesPerSec);
@@ -98,7 +98,7 @@ bool InfoFile(const std::string& name, std::string* json) {
     PrintLoopsAndCues(l);
     std::printf("chunks:");
     for (const WavChunk& c : l.chunks)
-        std::printf(" '%.4s' %u", c.id, c.size);
+        std::printf(" '%s' %u", Printable(c.id).c_str(), c.size);
     std::printf("\n");
     std::fflush(stdout);
     return true;

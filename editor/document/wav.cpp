@@ -19,15 +19,6 @@ bool IdIs(const char* id, const char* name) {
     return std::memcmp(id, name, 4) == 0;
 }
 
-std::string Printable(const char* id) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned char c = static_cast<unsigned char>(id[i]);
-        s += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-    }
-    return s;
-}
-
 // The sub-format GUID of extensible PCM: 00000001-0000-0010-8000-00aa00389b71.
 const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -240,6 +231,15 @@ bool WriteBodyChunk(ByteSink& sink, const char* id, const std::vector<uint8_t>& 
 }
 
 } // namespace
+
+std::string Printable(const char* id) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>(id[i]);
+        s += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    return s;
+}
 
 bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     *layout = WavLayout{};

@@ -130,6 +130,9 @@ struct WavSaveData {
 
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);
 
+// A chunk id as text: each byte that is not a printable ASCII character shown as '?'.
+std::string Printable(const char* id);
+
 // Whether a file name ends in .wav or .wave, in any case: the only names an output may take.
 bool HasWavExtension(const std::string& name);
 

@@ -59,4 +59,18 @@ run info "$loops" "$(winpath "$work/fx/good/mono8.wav")" --json
 [ "$(json_get "$work/out.txt" 'len(d["files"]), d["files"][0]["frames"], d["files"][0]["loops"][0]["first"], d["files"][0]["cues"][-1]["id"], d["files"][1]["bits"]')" = "(2, 3000, 500, 7, 8)" ] ||
     fail "info --json: $(cat "$work/out.txt")"
 [ "$(json_get "$work/out.txt" 'd["files"][0]["file"]')" = "$loops" ] || fail "info --json: the file's name as given"
+# A chunk id that is not text is shown as the reader's messages show it, '?' for a byte that is
+# not a printable character, so the JSON stays valid.
+python3 - "$work/oddid.wav" <<'EOF'
+import struct, sys
+chunk = lambda cid, body: cid + struct.pack("<I", len(body)) + body
+body = b"WAVE" + chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)) + \
+    chunk(b"\xc3(\x00\x01", b"abcd") + chunk(b"data", b"\0" * 20)
+open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+EOF
+run info "$(winpath "$work/oddid.wav")" --json
+[ "$rc" -eq 0 ] && [ "$(json_get "$work/out.txt" '[c["id"] for c in d["files"][0]["chunks"]]')" = "['fmt ', '?(??', 'data']" ] ||
+    fail "info --json of a chunk id that is not text: exit $rc: $(cat -v "$work/out.txt")"
+run info "$(winpath "$work/oddid.wav")"
+grep -qx "chunks: 'fmt ' 16 '?(??' 4 'data' 20" "$work/out.txt" || fail "info of a chunk id that is not text: $(cat -v "$work/out.txt")"
 finish
