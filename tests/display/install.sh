@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./zfx install PREFIX puts the programs and a zfx launcher under PREFIX, so that `zfx run`
 # works from any folder and gives what the editor gives; the installed zfx runs no build or
-# test; ./zfx uninstall removes exactly what install put there.
+# test, and stops the Wine server it keeps warm as ./zfx does; ./zfx uninstall removes exactly
+# what install put there.
 source "$(dirname "$0")/../support/e2e.bash"
 export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 ZFX_WINEPREFIX="$WINEPREFIX"
 prefix="$work/in stall"
@@ -27,6 +28,20 @@ rc=0
 PATH="$prefix/bin:$PATH" zfx test >/dev/null 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 1 ] && [ "$(lines "$work/err.txt")" -eq 1 ] && grep -q 'source tree only' "$work/err.txt" ||
     fail "installed zfx test: exit $rc: $(cat "$work/err.txt")"
+
+# The installed zfx keeps Wine's server warm after a run as ./zfx does, and stop ends it (on a
+# prefix of the test's own: the test prefix's server serves the other tests).
+own="$work/own prefix"
+private_prefix "$own"
+at_exit 'WINEPREFIX="$own" wineserver -k 2>/dev/null'
+rc=0
+PATH="$prefix/bin:$PATH" ZFX_WINEPREFIX="$own" zfx run Mute -o own.wav -q 2>"$work/err.txt" || rc=$?
+[ "$rc" -eq 0 ] && server_running "$own" || fail "installed zfx run on its own prefix: exit $rc: $(cat "$work/err.txt")"
+rc=0
+PATH="$prefix/bin:$PATH" ZFX_WINEPREFIX="$own" zfx stop 2>"$work/err.txt" || rc=$?
+[ "$rc" -eq 0 ] || fail "installed zfx stop: exit $rc: $(cat "$work/err.txt")"
+for _ in $(seq 50); do server_running "$own" || break; sleep 0.1; done
+server_running "$own" && fail "installed zfx stop left the server running"
 
 rc=0
 "$ZFX_ROOT/zfx" uninstall "$prefix" >/dev/null 2>"$work/err.txt" || rc=$?

@@ -13,16 +13,7 @@ private_prefix "$prefix"
 export WINEPREFIX="$prefix" ZFX_WINEPREFIX="$prefix"
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-server_running() { # a server working in this prefix's folder
-    local id p
-    id="$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")"
-    for p in $(pgrep -x 'wineserver(32|64)?'); do
-        case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$id") return 0 ;; esac
-    done
-    return 1
-}
-
-server_running && fail "a server for the new prefix runs before the first run"
+server_running "$prefix" && fail "a server for the new prefix runs before the first run"
 # The guard only catches a hang (the server would stay ZFX_WINE_IDLE seconds); it measures nothing.
 set +o pipefail
 timeout 120 "$zfx" run Mute -o "$work/out.wav" 2>&1 | cat >"$work/log.txt"
@@ -31,7 +22,7 @@ set -o pipefail
 [ "$status" -eq 0 ] || fail "run into a pipe: exit $status: $(cat "$work/log.txt")"
 grep -q '^Mute: ok' "$work/log.txt" || fail "run into a pipe: no summary: $(cat "$work/log.txt")"
 [ -s "$work/out.wav" ] || fail "run into a pipe: no output"
-server_running || fail "the server ended with the run"
+server_running "$prefix" || fail "the server ended with the run"
 # What stays of the prefix after the run (the server, the services) holds no pipe of a caller.
 for p in $(pgrep -f -x '.*(wineserver|\.exe).*'); do
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
@@ -43,5 +34,5 @@ for p in $(pgrep -f -x '.*(wineserver|\.exe).*'); do
 done
 timeout 120 "$zfx" run Mute -o "$work/out2.wav" -q </dev/null | cat || fail "second run"
 "$zfx" stop
-server_running && fail "./zfx stop left the server running"
+server_running "$prefix" && fail "./zfx stop left the server running"
 finish

@@ -30,6 +30,17 @@ private_prefix() {
     tar -C "$WINEPREFIX/drive_c" --exclude='users/*/Temp/*' -cf - users | tar -C "$prefix/drive_c" -xf -
 }
 
+# Whether a Wine server works for the prefix DIR (one runs in a folder named after the prefix's
+# device and inode).
+server_running() {
+    local id p
+    id="$(printf 'server-%x-%x' "$(stat -c %d "$1")" "$(stat -c %i "$1")")"
+    for p in $(pgrep -x 'wineserver(32|64)?'); do
+        case "$(readlink "/proc/$p/cwd" 2>/dev/null)" in */"$id") return 0 ;; esac
+    done
+    return 1
+}
+
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 finish() {
     if [ "$failures" -ne 0 ]; then echo "$failures failure(s)" >&2; exit 1; fi
