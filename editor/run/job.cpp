@@ -338,20 +338,25 @@ std::string StaleFilesLine(uint64_t bytesFreed) {
     return line;
 }
 
+// Each folder once per process: a batch writes many files into one folder, and sweeping it
+// again for each of them would cost in proportion to the files there.
+uint64_t RemoveStaleFilesBeside(const std::string& path) {
+    static std::set<std::string> swept;
+    const std::string folder = FolderOf(path);
+    uint64_t bytes = 0;
+    return swept.insert(FileKey(folder)).second && ZkRemoveStaleFiles(folder.c_str(), &bytes) > 0
+               ? bytes
+               : 0;
+}
+
 namespace {
 
 // The temporary files that killed runs left: in the temp folder and in the folders of the
-// outputs (where the saves happen), each once per process: a batch writes many files into one
-// folder, and sweeping it again for each of them would cost in proportion to the files there.
+// outputs (where the saves happen).
 uint64_t RemoveStaleFiles(const Job& job) {
-    static std::set<std::string> swept;
-    uint64_t total = RemoveStaleTempFiles(), bytes = 0;
-    std::vector<std::string> folders{FolderOf(job.output)};
+    uint64_t total = RemoveStaleTempFiles() + RemoveStaleFilesBeside(job.output);
     for (const Step& step : job.steps)
-        if (!step.preview.empty()) folders.push_back(FolderOf(step.preview));
-    for (const std::string& folder : folders)
-        if (swept.insert(FileKey(folder)).second && ZkRemoveStaleFiles(folder.c_str(), &bytes) > 0)
-            total += bytes;
+        if (!step.preview.empty()) total += RemoveStaleFilesBeside(step.preview);
     return total;
 }
 

@@ -133,6 +133,10 @@ struct JobReport {
 // Removes from the temp folder the files of runs that no longer run, once per process (a later
 // call returns 0); the bytes freed. RunJob calls it; the window calls it when it opens.
 uint64_t RemoveStaleTempFiles();
+// The same in the folder of `path` (where a save of it puts its temporary file), once per
+// folder and process. RunJob calls it for its outputs; the window for the file it opens or
+// saves.
+uint64_t RemoveStaleFilesBeside(const std::string& path);
 // The line that says what was freed: empty at 1 MB or less.
 std::string StaleFilesLine(uint64_t bytesFreed);
 

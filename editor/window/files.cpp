@@ -111,6 +111,12 @@ class KeptChunks : public ByteSource {
     std::vector<Piece> pieces_;
 };
 
+// What killed runs left beside a file the window opens or saves (a save's temporary file), as
+// the command line does for its outputs' folders.
+void SweepBeside(const std::string& path) {
+    SayStaleFilesFreed(RemoveStaleFilesBeside(path));
+}
+
 // Lets go of the input file once its samples are in the document.
 void ReleaseInput(LoadedSound* sound) {
     if (!sound->fromFile || !sound->file) return;
@@ -127,6 +133,7 @@ bool LoadInto(const std::string& path) {
         ShowError(why);
         return false;
     }
+    if (!path.empty()) SweepBeside(path);
     FrameObserver observer;
     // The file's length sizes the pyramid once (0 for the demo sound and a pipe: it grows).
     auto peaks = StartPeaks(sound->fromFile ? sound->layout.format.channels : kDemoChannels,
@@ -174,6 +181,13 @@ std::string ChooseFile(bool save) {
 
 } // namespace
 
+void SayStaleFilesFreed(uint64_t bytes) {
+    const std::string line = StaleFilesLine(bytes);
+    if (line.empty()) return;
+    std::fprintf(stderr, "zelmar: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 std::string DocumentName() {
     if (g_editor.path.empty()) return "Demo";
     const size_t slash = g_editor.path.find_last_of("\\/");
@@ -219,6 +233,7 @@ bool SaveDocumentAs(bool askName) {
         if (path.empty()) return false;
     }
     StopPlayback();
+    SweepBeside(path);
     std::string why;
     if (!CheckOutputPath(path, &why) || !SaveDocument(sf, g_editor.sound.get(), path, &why)) {
         ShowError(why);

@@ -229,8 +229,7 @@ int EditVerb(const std::vector<std::string>& args) {
         return status;
     }
     // What killed runs left in the temp folder goes before this run makes its own files.
-    const std::string freed = StaleFilesLine(RemoveStaleTempFiles());
-    if (!freed.empty()) std::fprintf(stderr, "zelmar: %s\n", freed.c_str());
+    SayStaleFilesFreed(RemoveStaleTempFiles());
     return RunEditorWindow(args.size() == 2 ? args[1] : std::string());
 }
 

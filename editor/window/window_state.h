@@ -89,6 +89,8 @@ bool SaveDocumentAs(bool askName);
 bool AskSaveChanges(); // true: go on (saved, or changes dropped)
 void LoadRecentFiles();
 void LoadUndoLimit(); // the undo store's bound in the user's settings, when set there
+// Says on standard error what removing killed runs' temporary files freed (over 1 MB).
+void SayStaleFilesFreed(uint64_t bytes);
 void OpenDroppedFiles(HDROP drop);
 std::string DocumentName(); // the file's name, or "Demo"
 

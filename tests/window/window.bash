@@ -71,3 +71,10 @@ wait_title() {
     return 1
 }
 key() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
+# Ends the editor through File > Exit (nothing may be unsaved) and waits for its process.
+quit_editor() {
+    key alt+f e
+    for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$editor_pid" 2>/dev/null && return 1
+    wait "$editor_pid" 2>/dev/null || true
+}

@@ -131,11 +131,30 @@ done <"$ZELMAR_JOURNAL"
 zelmar run "${chain[@]}" "$(winpath "$work/orig.wav")" -o "$(winpath "$work/chain.wav")"
 cmp "$work/song.wav" "$work/chain.wav" || fail "every command at the window differs from the chain"
 
-# File > Exit ends the editor (nothing is unsaved).
-key alt+f e
-for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$editor_pid" 2>/dev/null && fail "File > Exit did not end the editor"
+quit_editor || fail "File > Exit did not end the editor"
+
+# A window killed while it saves leaves the file as it was and its temporary file beside it;
+# the next window that opens the file removes that.
+cp "$work/orig.wav" "$work/k.wav"
+ZELMAR_FAULTS=hold-save=1 start_editor "$work/k.wav"
+wait_title "k.wav - Zelmar" || fail "the editor opens k.wav"
+: >"$ZELMAR_JOURNAL"
+key ctrl+a alt+c n
+wait_journal 1 || fail "Alt+C N ran no Invert/Flip"
+key ctrl+s
+for _ in $(seq 100); do grep -q 'holding at hold-save' "$work/editor.log" && break; sleep 0.1; done
+grep -q 'holding at hold-save' "$work/editor.log" || fail "the save did not stop at its first piece"
+compgen -G "$work/zmr*.tmp" >/dev/null || fail "no temporary file beside the file while it is saved"
+# The window runs in a second process (started again on the display's desktop): kill that.
+window_pid="$(pgrep -n -f "zelmar\.exe edit .*$(basename "$work").k\.wav")" || fail "no window process"
+kill -9 $window_pid
 wait "$editor_pid" 2>/dev/null || true
+for _ in $(seq 50); do xdotool getwindowname "$main" >/dev/null 2>&1 || break; sleep 0.1; done
+cmp "$work/k.wav" "$work/orig.wav" || fail "a save killed half way changed the file"
+start_editor "$work/k.wav"
+wait_title "k.wav - Zelmar" || fail "the editor opens k.wav after the kill"
+compgen -G "$work/zmr*.tmp" >/dev/null && fail "the killed save's temporary file is still there: $(ls "$work"/zmr*.tmp)"
+quit_editor || fail "File > Exit did not end the editor"
 
 # A second session with recent files and an undo store bound of 1 MB in the settings: room for
 # two entries of the whole sound (529 KB each), not three.
