@@ -20,7 +20,7 @@ small_disk() {
     mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null || return 1
     mounts+=("$1")
 }
-trap 'for m in "${mounts[@]}"; do umount "$m" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 # ---- Standard output and standard error that cannot be written ----
 for verb in "list" "info $(W in.wav)" "run Mute $(W in.wav) -o $(W m.wav)" "help"; do
@@ -130,35 +130,30 @@ wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W ro/out.wav)" --preview "
 
 # ---- The temporary disk filling up during a command ----
 sox -n -r 44100 -c 2 -b 16 in44.wav synth 5 sine 300 sine 451 gain -3
-if small_disk "$work/tmpdisk" 4m; then
+# what | tmpfs size | host's message expected | command | its values | input | more options
+full_temp_cases=(
+    "Insert Silence|4m|1|Insert Silence|1 60000000|in.wav|"
+    "Delay/Echo's echo tail|1200k|1|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
+    "Delay/Echo's work file beside the data file|2400k|0|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
+)
+mkdir -p tmpdisk
+for case in "${full_temp_cases[@]}"; do
+    IFS='|' read -r what size message command params input more <<<"$case"
+    umount tmpdisk 2>/dev/null || true
+    small_disk "$work/tmpdisk" "$size" || break
     cp old.bytes out.wav
     rc=0
-    wine "$exe" run "Insert Silence" --params "1 60000000" "$(W in.wav)" -o "$(W out.wav)" \
-        --temp "$(W tmpdisk)" >/dev/null 2>err.txt || rc=$?
-    [ "$rc" -eq 2 ] || fail "Insert Silence on a full temporary disk: exit $rc"
-    grep -q -x "zelmar: You don't have enough temporary disk space to complete the operation." err.txt ||
-        fail "Insert Silence on a full temporary disk: not the host's message: $(cat err.txt)"
-    cmp -s old.bytes out.wav || fail "Insert Silence on a full temporary disk: the output was replaced"
-    [ -z "$(ls -A tmpdisk)" ] || fail "Insert Silence on a full temporary disk: left: $(ls -A tmpdisk)"
-    # Delay/Echo's echo tail does not fit: the same message.
-    umount tmpdisk && mount -t tmpfs -o size=1200k tmpfs tmpdisk
-    rc=0
-    wine "$exe" run "Delay/Echo" --params "0 0 500000 200000 -30 -90" "$(W in44.wav)" -o "$(W out.wav)" \
-        --temp "$(W tmpdisk)" --yes >/dev/null 2>err.txt || rc=$?
-    [ "$rc" -eq 2 ] || fail "Delay/Echo's tail on a full temporary disk: exit $rc"
-    grep -q -x "zelmar: You don't have enough temporary disk space to complete the operation." err.txt ||
-        fail "Delay/Echo's tail on a full temporary disk: not the host's message: $(cat err.txt)"
-    cmp -s old.bytes out.wav || fail "Delay/Echo's tail on a full temporary disk: the output was replaced"
-    [ -z "$(ls -A tmpdisk)" ] || fail "Delay/Echo's tail on a full temporary disk: left: $(ls -A tmpdisk)"
-    # Delay/Echo's work file beside the data file runs out of room: nothing written, nothing left.
-    umount tmpdisk && mount -t tmpfs -o size=2400k tmpfs tmpdisk
-    rc=0
-    wine "$exe" run "Delay/Echo" --params "0 0 500000 200000 -30 -90" "$(W in44.wav)" -o "$(W out.wav)" \
-        --temp "$(W tmpdisk)" --yes >/dev/null 2>err.txt || rc=$?
-    [ "$rc" -eq 2 ] || fail "Delay/Echo on a full temporary disk: exit $rc"
-    cmp -s old.bytes out.wav || fail "Delay/Echo on a full temporary disk: the output was replaced"
-    [ -z "$(ls -A tmpdisk)" ] || fail "Delay/Echo on a full temporary disk: left: $(ls -A tmpdisk)"
-fi
+    # shellcheck disable=SC2086
+    wine "$exe" run "$command" --params "$params" "$(W "$input")" -o "$(W out.wav)" \
+        --temp "$(W tmpdisk)" $more >/dev/null 2>err.txt || rc=$?
+    [ "$rc" -eq 2 ] || fail "$what on a full temporary disk: exit $rc"
+    if [ "$message" = 1 ]; then
+        grep -q -x "zelmar: You don't have enough temporary disk space to complete the operation." err.txt ||
+            fail "$what on a full temporary disk: not the host's message: $(cat err.txt)"
+    fi
+    cmp -s old.bytes out.wav || fail "$what on a full temporary disk: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "$what on a full temporary disk: left: $(ls -A tmpdisk)"
+done
 
 # ---- The clean-up at start: what killed runs left, never what a running one owns ----
 mkdir -p tmp out
