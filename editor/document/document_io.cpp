@@ -307,7 +307,8 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
 bool ChangeMeter::Finish(std::string* error) {
     const int32_t ch = after_->channels;
     const int32_t length = after_->lengthSamples;
-    std::vector<int16_t> piece;
+    PieceBuffer<int16_t> pieceBuffer;
+    std::vector<int16_t>& piece = *pieceBuffer;
     while (next_ < length) {
         const int32_t count = std::min(kPieceFrames, length - next_);
         piece.resize(static_cast<size_t>(count) * ch);

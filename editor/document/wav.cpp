@@ -377,10 +377,12 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
                    std::string* error) {
     const int channels = layout.format.channels;
     const int bytesPerSample = layout.format.bitsPerSample / 8;
-    std::vector<uint8_t> raw(bytesPerSample == 1 ? static_cast<size_t>(kPieceFrames) * channels
-                                                 : 0);
-    std::vector<int16_t> frames(static_cast<size_t>(std::min(kPieceFrames, layout.frames)) *
-                                channels);
+    PieceBuffer<uint8_t> rawBuffer;
+    PieceBuffer<int16_t> framesBuffer;
+    std::vector<uint8_t>& raw = *rawBuffer;
+    std::vector<int16_t>& frames = *framesBuffer;
+    raw.resize(bytesPerSample == 1 ? static_cast<size_t>(kPieceFrames) * channels : 0);
+    frames.resize(static_cast<size_t>(std::min(kPieceFrames, layout.frames)) * channels);
     for (int32_t done = 0; done < layout.frames;) {
         const int32_t count = std::min(kPieceFrames, layout.frames - done);
         const uint32_t bytes = static_cast<uint32_t>(count) * channels * bytesPerSample;
@@ -497,8 +499,10 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     std::memcpy(header + 8, "WAVE", 4);
     if (!sink.Write(header, 12)) return Fail(error, "cannot write the file");
 
-    std::vector<int16_t> frames;
-    std::vector<uint8_t> raw;
+    PieceBuffer<int16_t> framesBuffer;
+    PieceBuffer<uint8_t> rawBuffer;
+    std::vector<int16_t>& frames = *framesBuffer;
+    std::vector<uint8_t>& raw = *rawBuffer;
     for (const Out& o : out) {
         bool ok = true;
         switch (o.kind) {

@@ -50,6 +50,10 @@ ControlState* ControlOf(HWND window) {
     return reinterpret_cast<ControlState*>(GetWindowLongPtrA(window, 0));
 }
 
+void Repaint(HWND window, BOOL erase) {
+    if (IsWindowVisible(window)) InvalidateRect(window, nullptr, erase);
+}
+
 int32_t ClampToRange(const ControlState& st, long long value) {
     if (value < st.min) return st.min;
     if (value > st.max) return st.max;
@@ -102,19 +106,19 @@ bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         st->min = static_cast<int32_t>(lParam);
         if (st->max < st->min) st->max = st->min;
         st->pos = ClampToRange(*st, st->pos);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, TRUE);
         *result = st->min;
         return true;
     case FCM_SETMAX:
         st->max = static_cast<int32_t>(lParam);
         if (st->min > st->max) st->min = st->max;
         st->pos = ClampToRange(*st, st->pos);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, TRUE);
         *result = st->max;
         return true;
     case FCM_SETPOS:
         st->pos = ClampToRange(*st, static_cast<int32_t>(lParam));
-        if (wParam) InvalidateRect(window, nullptr, TRUE);
+        if (wParam) Repaint(window, TRUE);
         *result = st->pos;
         return true;
     case FCM_SETBUDDY:
@@ -124,14 +128,14 @@ bool HandleCommonMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return true;
     case WM_SETFONT:
         st->font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
+        if (LOWORD(lParam)) Repaint(window, TRUE);
         *result = 0;
         return true;
     case WM_GETFONT:
         *result = reinterpret_cast<LRESULT>(st->font);
         return true;
     case WM_ENABLE:
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, TRUE);
         *result = 0;
         return true;
     }

@@ -44,6 +44,11 @@ int32_t ClampToRange(const ControlState& st, long long value);
 // The background brush the parent gives for statics (WM_CTLCOLORSTATIC), or the button face.
 HBRUSH ParentBackground(HWND window, HDC dc);
 
+// Marks a control for repainting. Nothing is marked while it is hidden (a scripted dialog is
+// never shown): showing a window paints it whole anyway, and each mark is a call to the window
+// server.
+void Repaint(HWND window, BOOL erase);
+
 // WM_PAINT of a control: `paint` draws the whole client area between BeginPaint and EndPaint.
 LRESULT PaintControl(HWND window, void (*paint)(HWND, HDC));
 

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-const char kInfoProp[] = "ZuPresetDialogInfo";
 PresetDialogInfo* g_pendingInfo;  // the record of the dialog being created
 std::vector<uint8_t> g_confirmed; // the block of the last confirmed dialog
 
@@ -35,17 +35,48 @@ int g_outcome;
 char g_outcomeError[256];
 ZuPreviewOutcome g_preview;
 
+// The record of each command dialog alive, kept in this process rather than on the window: the
+// forwarding procedure looks it up for every message, and a window property would cost a call
+// to the window server each time. Few dialogs live at once (one, or one inside a frame).
+struct DialogRecord {
+    HWND window;
+    PresetDialogInfo* info;
+};
+std::mutex g_recordsLock;
+std::vector<DialogRecord> g_records;
+
+PresetDialogInfo* RecordOf(HWND window) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    for (const DialogRecord& r : g_records)
+        if (r.window == window) return r.info;
+    return nullptr;
+}
+
+void Remember(HWND window, PresetDialogInfo* info) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    g_records.push_back({window, info});
+}
+
+void Forget(HWND window) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    for (size_t i = 0; i < g_records.size(); ++i)
+        if (g_records[i].window == window) {
+            g_records.erase(g_records.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
 INT_PTR CALLBACK ForwardingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* info = static_cast<PresetDialogInfo*>(GetPropA(window, kInfoProp));
+    auto* info = RecordOf(window);
     if (info == nullptr) {
         info = g_pendingInfo;
         if (info == nullptr) return FALSE;
-        SetPropA(window, kInfoProp, info);
+        Remember(window, info);
         SetWindowLongA(window, DWL_USER, reinterpret_cast<LONG>(info));
     }
     if (message == WM_INITDIALOG) lParam = reinterpret_cast<LPARAM>(info);
     const INT_PTR r = info->dialogProc(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) RemovePropA(window, kInfoProp);
+    if (message == WM_NCDESTROY) Forget(window);
     return r;
 }
 
@@ -104,7 +135,8 @@ HWND CreateCommandDialog(PresetDialogInfo* info, HWND parent, bool asChild, std:
 }
 
 LRESULT SendPdm(HWND dialog, UINT message, WPARAM wParam, void* block) {
-    SetWindowLongA(dialog, DWL_MSGRESULT, 0);
+    // Cleared only when set: reading the slot is the process's own, writing it is a server call.
+    if (GetWindowLongA(dialog, DWL_MSGRESULT) != 0) SetWindowLongA(dialog, DWL_MSGRESULT, 0);
     return SendMessageA(dialog, message, wParam, reinterpret_cast<LPARAM>(block));
 }
 

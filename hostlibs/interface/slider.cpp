@@ -165,7 +165,7 @@ void DragTo(HWND window, int32_t position, bool notify) {
     const int32_t p = ClampToRange(*st, position);
     if (p == st->pos) return;
     st->pos = p;
-    InvalidateRect(window, nullptr, FALSE);
+    Repaint(window, FALSE);
     if (notify) Notify(window, SB_THUMBTRACK);
 }
 
@@ -185,7 +185,7 @@ LRESULT CALLBACK SliderProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         st->focused = message == WM_SETFOCUS;
-        InvalidateRect(window, nullptr, FALSE);
+        Repaint(window, FALSE);
         return 0;
     case WM_KEYDOWN: {
         const int code = KeyCode(vertical, wParam);
@@ -271,7 +271,7 @@ void SliderDragTo(HWND slider, int32_t position) {
     if (st == nullptr) return;
     const int32_t p = ClampToRange(*st, position);
     st->pos = p;
-    InvalidateRect(slider, nullptr, FALSE);
+    Repaint(slider, FALSE);
     Notify(slider, SB_THUMBTRACK);
     Notify(slider, SB_THUMBPOSITION);
     Notify(slider, SB_ENDSCROLL);

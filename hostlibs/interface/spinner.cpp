@@ -144,7 +144,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (!IsWindowEnabled(window)) return 0;
         SetCapture(window);
         st->pressedPart = PartAt(window, GET_Y_LPARAM(lParam));
-        InvalidateRect(window, nullptr, FALSE);
+        Repaint(window, FALSE);
         Step(window, st->pressedPart, false);
         SetTimer(window, kRepeatTimer, 400, nullptr);
         return 0;
@@ -165,7 +165,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         if (st->pressedPart != 0) {
             st->pressedPart = 0;
             KillTimer(window, kRepeatTimer);
-            InvalidateRect(window, nullptr, FALSE);
+            Repaint(window, FALSE);
         }
         if (message == WM_LBUTTONUP && GetCapture() == window) ReleaseCapture();
         return 0;

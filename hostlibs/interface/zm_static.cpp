@@ -38,7 +38,7 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_SETTEXT: {
         const LRESULT done = DefWindowProcA(window, message, wParam, lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        Repaint(window, TRUE);
         return done;
     }
     case WM_NCHITTEST:

@@ -122,8 +122,17 @@ bool CreateDataFile(Document* doc, const std::string& dirIn) {
     return false;
 }
 
+// The cache buffer of the last document closed, for the next one: under Wine a block larger
+// than about 127 KB is mapped afresh by every allocation and each of its pages faults in again,
+// which a batch of short files paid for every file.
+std::vector<int16_t>& SpareCache() {
+    static auto* spare = new std::vector<int16_t>; // documents may close at the process's end
+    return *spare;
+}
+
 void DestroyDocument(Document* doc) {
     DestroyUndo(doc);
+    if (doc->cacheBuffer.capacity() > SpareCache().capacity()) SpareCache().swap(doc->cacheBuffer);
     if (doc->data != INVALID_HANDLE_VALUE) {
         CloseHandle(doc->data);
         DeleteFileA(doc->sf.dataPath);
@@ -302,6 +311,32 @@ bool AppendSamples(Document* doc, const int16_t* in, int64_t count) {
     return false;
 }
 
+namespace {
+
+// The piece buffer of ForEachBlock, kept by the thread for its next pass (see SpareCache):
+// every command's pass needs one. A pass started while another on the same thread holds it (a
+// progress callback that changes another document) gets a buffer of its own instead.
+class KeptPiece {
+public:
+    KeptPiece() : holds_(!busy_) { busy_ = true; }
+    ~KeptPiece() {
+        if (holds_) busy_ = false;
+    }
+    KeptPiece(const KeptPiece&) = delete;
+    KeptPiece& operator=(const KeptPiece&) = delete;
+    std::vector<int16_t>& buffer() { return holds_ ? kept_ : own_; }
+
+private:
+    static thread_local std::vector<int16_t> kept_;
+    static thread_local bool busy_;
+    bool holds_;
+    std::vector<int16_t> own_;
+};
+thread_local std::vector<int16_t> KeptPiece::kept_;
+thread_local bool KeptPiece::busy_ = false;
+
+} // namespace
+
 int ForEachBlock(Document* doc, int64_t first, int64_t count,
                  void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
                  void* context, ZmProgressCallback callback) {
@@ -313,7 +348,9 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
     }
     const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
     const int64_t pieceSamples = std::max<int64_t>(kIoSamples / blockSamples, 1) * blockSamples;
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(pieceSamples, count)));
+    KeptPiece kept;
+    std::vector<int16_t>& piece = kept.buffer();
+    piece.resize(static_cast<size_t>(std::min(pieceSamples, count)));
     if (!Continue(callback, 0, int(count))) return -20;
     int64_t done = 0;
     while (done < count) {
@@ -377,6 +414,7 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
     sf.channelSelect = sf.channels == 2 ? 2 : 0;
     sf.viewChannel = sf.channelSelect;
     sf.blockSize = blockSize;
+    doc->cacheBuffer.swap(SpareCache());
     doc->cacheBuffer.assign(blockSize / 2, 0);
     sf.cacheData = doc->cacheBuffer.data();
     sf.cacheFirst = 0x7FFFFFFF;

@@ -202,6 +202,48 @@ TEST(WavRoundTrip, SamplesArePassedInPieces) {
     EXPECT_EQ(l.frames.size(), static_cast<size_t>(kPieceFrames * 2 + 5) * 2);
 }
 
+// A sink or a source that loads and saves another file while a piece is on its way: the
+// pieces of the outer pass come through as they were (the buffers that move pieces are kept
+// from one use to the next, and a use inside another must not share them).
+TEST(WavRoundTrip, AnotherFileReadAndWrittenWithinAPassLeavesItsPiecesAlone) {
+    const Bytes outer = Riff({Fmt(2, 8000, 16), Pcm(kPieceFrames * 2 + 5, 2, 16)});
+    const Bytes inner = Riff({Fmt(1, 11025, 8), Pcm(kPieceFrames + 3, 1, 8)});
+    MemorySource innerSource(inner);
+    auto throughAnother = [&] {
+        const Loaded l = Load(inner);
+        EXPECT_EQ(Save(l, &innerSource, {}, {}), inner);
+    };
+    const Loaded plain = Load(outer);
+
+    MemorySource source(outer);
+    std::vector<int16_t> read;
+    std::string error;
+    EXPECT_TRUE(ReadWavFrames(
+        source, plain.layout,
+        [&](const int16_t* f, int32_t n) {
+            throughAnother();
+            read.insert(read.end(), f, f + n * 2);
+            return true;
+        },
+        &error))
+        << error;
+    EXPECT_TRUE(read == plain.frames) << "the pieces read changed under the inner pass";
+
+    WavSaveData d;
+    d.format = plain.layout.format;
+    d.frames = plain.layout.frames;
+    d.readFrames = [&](int32_t first, int32_t count, int16_t* out) {
+        std::memcpy(out, plain.frames.data() + first * 2, count * 2 * 2);
+        throughAnother();
+        return true;
+    };
+    d.original = &plain.layout;
+    d.originalFile = &source;
+    MemorySink sink;
+    EXPECT_TRUE(WriteWav(sink, d, &error)) << error;
+    EXPECT_TRUE(sink.bytes == outer) << "the pieces written changed under the inner pass";
+}
+
 TEST(WavRoundTrip, EightBitSamplesAreWidenedToTheHighByte) {
     const Loaded l = Load(Riff({Fmt(1, 8000, 8), Chunk("data", {0, 1, 127, 128, 255})}));
     EXPECT_EQ(l.frames, (std::vector<int16_t>{-32768, -32512, -256, 0, 32512}));

@@ -1,7 +1,8 @@
 // The kernel's whole-data passes against plain models: SampleModify and SampleFade over long,
 // random documents at odd cache block sizes (so runs cross the file pieces, the value tables and
-// partial blocks), a stop from the progress callback in the middle, the undo copy of a long
-// range, and documents loaded and cloned piece by piece.
+// partial blocks), a stop from the progress callback in the middle, a pass started from the
+// callback of another, the undo copy of a long range, and documents loaded and cloned piece by
+// piece.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -176,6 +177,38 @@ TEST(BulkPasses, AStopKeepsTheBlocksDoneAndLeavesTheRestUntouched) {
         }
     }
     g_stopAt = 0;
+}
+
+// A pass started from the progress callback of another, on another document (a callback may
+// do anything): each ends as if it had run alone.
+struct InnerPass {
+    SoundFile* sf;
+    Op op;
+    int32_t frames;
+    int result = 1; // 1: not run yet
+};
+InnerPass* g_inner = nullptr;
+int WINAPI RunInner(int phase, int) {
+    if (phase == 1 && g_inner != nullptr && g_inner->result == 1)
+        g_inner->result = Apply(g_inner->sf, g_inner->op, 0, g_inner->frames, 2);
+    return 1;
+}
+
+TEST(BulkPasses, APassFromTheCallbackOfAnotherLeavesBothRight) {
+    constexpr int32_t kOuter = 400000, kInner = 300001;
+    std::mt19937 rng(13);
+    const Samples outerIn = Noise(2 * kOuter, rng), innerIn = Noise(2 * kInner, rng);
+    for (const Op& o : {kOps[0], kOps[6]}) {
+        SCOPED_TRACE(o.name);
+        TestDoc outer(2, outerIn, 4000), inner(2, innerIn, 4100);
+        InnerPass pass{inner, kOps[5], kInner};
+        g_inner = &pass;
+        EXPECT_EQ(Apply(outer, o, 0, kOuter, 2, RunInner), 0);
+        g_inner = nullptr;
+        EXPECT_EQ(pass.result, 0);
+        EXPECT_TRUE(SamplesEqual(Model(outerIn, 2, o, 0, kOuter, 2), outer.Samples()));
+        EXPECT_TRUE(SamplesEqual(Model(innerIn, 2, kOps[5], 0, kInner, 2), inner.Samples()));
+    }
 }
 
 TEST(BulkPasses, UndoCopyOfALongRangeCountsBlocksAndRestoresIt) {
