@@ -21,7 +21,9 @@
 // remix of the whole file, build a new data file beside the old one and rename it over the old
 // one when complete (the new data is written once, never copied); a remix of part of the file
 // rewrites the range in place and keeps the originals of the pieces it changed in a temporary
-// file, to put them back when it stops early.
+// file, to put them back when it stops early. A stereo remix that only swaps the channels (or
+// keeps both) works in place over any range in one pass and needs no copy: swapping the pieces
+// done once more puts them back.
 //
 // Results: 0 on success, -20 when the callback said stop, -1 on a wrong channel count or a file
 // error (reason in ZkLastError). Fault plan: "channel-mix=N" makes all six answer N untouched.
@@ -373,6 +375,54 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
     return BuildResult::kOk;
 }
 
+// True when a stereo remix only moves whole channels, each output from a different input (a
+// swap of the channels, or both kept): applying it twice gives the original back, so it works
+// in place without keeping the originals anywhere.
+bool RearrangesChannels(const MixWeights& w) {
+    const int32_t left = WholeChannel(w.ll, w.lr), right = WholeChannel(w.rl, w.rr);
+    return left >= 0 && right >= 0 && left != right;
+}
+
+// A remix that rearranges the channels (RearrangesChannels), in place in one pass: each piece
+// is read, rearranged and written back. A cancel or a failure rearranges the pieces done
+// once more, which puts them back as they were (a piece whose write failed part way gets its
+// originals, still in memory, written back). Progress as in RemixInPlace.
+BuildResult RearrangeInPlace(Document* doc, int32_t first, int32_t count,
+                             void (*convert)(const int16_t*, int16_t*, int32_t, void*),
+                             void* context, ZmProgressCallback callback) {
+    if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
+    const int32_t piece = count < kPieceFrames ? count : kPieceFrames;
+    std::vector<int16_t> in(static_cast<size_t>(piece) * 2);
+    std::vector<int16_t> out(static_cast<size_t>(piece) * 2);
+    const int64_t base = int64_t{first} * 2;
+    // Best effort: the reason of the first failure stays the one reported.
+    const auto undo = [&](int32_t done, BuildResult result) {
+        for (int32_t back = 0; back < done;) {
+            const int32_t n = done - back < piece ? done - back : piece;
+            const int64_t at = base + int64_t{back} * 2;
+            if (!ReadSamples(doc, at, int64_t{n} * 2, out.data())) break;
+            convert(out.data(), in.data(), n, context);
+            if (!WriteSamples(doc, at, int64_t{n} * 2, in.data())) break;
+            back += n;
+        }
+        return result;
+    };
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = count - done < piece ? count - done : piece;
+        const int64_t at = base + int64_t{done} * 2;
+        if (!ReadSamples(doc, at, int64_t{n} * 2, in.data()))
+            return undo(done, BuildResult::kFailed);
+        convert(in.data(), out.data(), n, context);
+        if (!WriteSamples(doc, at, int64_t{n} * 2, out.data())) {
+            WriteSamples(doc, at, int64_t{n} * 2, in.data());
+            return undo(done, BuildResult::kFailed);
+        }
+        if (!ReportPiece(callback, done, n)) return undo(done + n, BuildResult::kCancelled);
+        done += n;
+    }
+    return BuildResult::kOk;
+}
+
 int ResultOf(bool ok, bool cancelled) {
     return ok ? 0 : (cancelled ? -20 : -1);
 }
@@ -419,6 +469,11 @@ int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
         doc->sf.selEnd >= doc->sf.lengthSamples ? doc->sf.lengthSamples - 1 : doc->sf.selEnd;
     if (first > last) return 0;
     const int32_t count = last - first + 1;
+    if (channels == 2 && RearrangesChannels(weights)) {
+        if (!FlushCache(doc)) return -1;
+        const BuildResult built = RearrangeInPlace(doc, first, count, convert, &weights, callback);
+        return built == BuildResult::kOk ? 0 : (built == BuildResult::kCancelled ? -20 : -1);
+    }
     if (count == doc->sf.lengthSamples) {
         bool cancelled = false;
         const bool ok = Rebuild(doc, channels, convert, &weights, callback, &cancelled);

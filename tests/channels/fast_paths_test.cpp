@@ -112,39 +112,50 @@ std::vector<int> Reports::values;
 int Reports::stopAt;
 
 TEST(KernelMixFastPaths, LongRemixReportsEveryChunkAndACancelPutsEverythingBack) {
-    // Several pieces of the in-place remix, the last one short, and a selection that starts
-    // and ends inside the file.
+    // Several pieces of the in-place remix, the last one short, over a selection that starts
+    // and ends inside the file and over the whole file; a remix that keeps the originals
+    // aside and a swap, which puts the pieces done back by swapping them again.
     constexpr int32_t kLong = 600000;
     const auto sample = [](int32_t f, int c) { return Sweep(f % kFrames, c); };
     TestDoc reference(2, kLong, sample);
     const std::vector<int16_t> before = reference.Samples();
-    const int32_t first = 5, last = kLong - 10, count = last - first + 1;
-    std::vector<int> expected;
-    for (int32_t done = 0; done < count;) {
-        done += count - done < 16384 ? count - done : 16384;
-        expected.push_back(done);
-    }
-    for (const int stop : {0, 1, 2, 16, 17, 30, static_cast<int>(expected.size())}) {
-        SCOPED_TRACE(::testing::Message() << "stop at report " << stop);
-        TestDoc doc(2, kLong, sample);
-        doc.Select(first, last);
-        Reports::values.clear();
-        Reports::stopAt = stop;
-        const int r = ZmStereoToStereoMix(doc, 3, -7, -9999, 5001, Reports::Record);
-        if (stop == 0) {
-            ASSERT_EQ(0, r);
-            EXPECT_EQ(expected, Reports::values);
-            std::vector<int16_t> want = before;
-            for (int32_t f = first; f <= last; ++f) {
-                const int64_t l = before[2 * f], rr = before[2 * f + 1];
-                want[2 * f] = Plain(l * 3 + rr * -7);
-                want[2 * f + 1] = Plain(l * -9999 + rr * 5001);
+    const Weights mixes[] = {kWeights[4], kWeights[0]}; // odd weights, swap
+    struct Range {
+        int32_t first, last;
+    };
+    for (const Weights& w : mixes) {
+        for (const Range range : {Range{5, kLong - 10}, Range{0, kLong - 1}}) {
+            const int32_t first = range.first, last = range.last, count = last - first + 1;
+            std::vector<int> expected;
+            for (int32_t done = 0; done < count;) {
+                done += count - done < 16384 ? count - done : 16384;
+                expected.push_back(done);
             }
-            EXPECT_TRUE(SamplesEqual(want, doc.Samples()));
-        } else {
-            EXPECT_EQ(-20, r);
-            EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + stop), Reports::values);
-            EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
+            for (const int stop : {0, 1, 2, 16, 17, 30, static_cast<int>(expected.size())}) {
+                SCOPED_TRACE(::testing::Message() << w.name << ", frames " << first << " to "
+                                                  << last << ", stop at report " << stop);
+                TestDoc doc(2, kLong, sample);
+                doc.Select(first, last);
+                Reports::values.clear();
+                Reports::stopAt = stop;
+                const int r = ZmStereoToStereoMix(doc, w.ll, w.lr, w.rl, w.rr, Reports::Record);
+                if (stop == 0) {
+                    ASSERT_EQ(0, r);
+                    EXPECT_EQ(expected, Reports::values);
+                    std::vector<int16_t> want = before;
+                    for (int32_t f = first; f <= last; ++f) {
+                        const int64_t l = before[2 * f], rr = before[2 * f + 1];
+                        want[2 * f] = Plain(l * w.ll + rr * w.lr);
+                        want[2 * f + 1] = Plain(l * w.rl + rr * w.rr);
+                    }
+                    EXPECT_TRUE(SamplesEqual(want, doc.Samples()));
+                } else {
+                    EXPECT_EQ(-20, r);
+                    EXPECT_EQ(std::vector<int>(expected.begin(), expected.begin() + stop),
+                              Reports::values);
+                    EXPECT_TRUE(SamplesEqual(before, doc.Samples()));
+                }
+            }
         }
     }
 }
