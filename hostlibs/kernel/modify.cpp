@@ -22,6 +22,7 @@
 // distortion block (nothing is changed then); -20 when the callback stopped the run; -1 on a
 // file error. The fault plan's `modify-fail=N` makes SampleModify answer N without touching
 // the data, `fade-fail=N` does the same for SampleFade.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,10 @@
 
 #include "distort.h"
 #include "document.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -161,9 +166,11 @@ void ModifyBlock(int16_t* block, int32_t samples, int64_t firstSample, void* con
 // The fast way of the exact fade, for levels from 0 to kFastLevelLimit. Per frame k the gain
 // level(k) / d (d = unity * span, level(k) = from * span + delta * k) is held as the fixed-point
 // number G = floor(level(k) * 2^32 / d), stepped from frame to frame with its remainder, so it
-// is exact. A sample of magnitude a then gives t = a * G + 2^31, which lies less than a < 2^16
+// is exact. A sample of magnitude a then gives t = a * G + 2^31, which lies less than a <= 2^15
 // below a * level * 2^32 / d + 2^31; its upper half is FadeOne's quotient unless the lower half
-// is within 2^16 of the next unit, and only then is the exact division done.
+// is within 2^16 of the next unit, and only then is the exact division done. The shortcut holds
+// as well for any g with g <= level * 2^32 / d < g + 2 (t then lies less than 2a <= 2^16
+// below), which lets runs of frames take their gains from a plain 32.32 fixed-point ramp.
 constexpr int64_t kUnityLevel = 10000;
 constexpr int64_t kFastLevelLimit = int64_t(1) << 24;
 
@@ -200,6 +207,32 @@ struct FadeStepper {
             }
         }
     }
+    // Moves on n frames at once (d < 2^45 and n < 2^17, so the sum fits 64 bits).
+    void Jump(int32_t n) {
+        const int64_t t = r + stepR * n;
+        g += static_cast<uint64_t>(stepQ * n + t / d);
+        r = t % d;
+        k += n;
+    }
+    // floor(x * 2^32 / d) for 0 <= x < d, in two steps of 16 bits (x * 2^16 < 2^61).
+    uint64_t Fraction32(int64_t x) const {
+        const int64_t high = (x << 16) / d, rest = (x << 16) % d;
+        return static_cast<uint64_t>(high) << 16 | static_cast<uint64_t>((rest << 16) / d);
+    }
+};
+
+// The gains of a run of frames from the stepper's frame on, as a 32.32 fixed-point ramp:
+// F(j) = F(0) + j * S with F(0) = floor(level * 2^64 / d) and S = floor(delta * 2^64 / d),
+// so F(j) lies at most j + 1 units below the exact value; for a run of fewer than 2^31
+// frames the gain g = F(j) / 2^32 is then within the shortcut's bound. Sums wrap modulo 2^64,
+// as F(j) itself lies in range for a run whose gains are from 1 to under 2^32.
+struct GainRamp {
+    uint64_t f0 = 0, step = 0;
+    explicit GainRamp(const FadeStepper& st)
+        : f0((st.g << 32) + st.Fraction32(st.r)),
+          step((static_cast<uint64_t>(st.stepQ) << 32) + st.Fraction32(st.stepR)) {}
+    uint64_t F(int32_t j) const { return f0 + step * static_cast<uint64_t>(j); }
+    uint32_t Gain(int32_t j) const { return static_cast<uint32_t>(F(j) >> 32); }
 };
 
 struct FadeContext {
@@ -232,6 +265,139 @@ bool FastFade(const FadeContext& c) {
            c.from + c.delta <= kFastLevelLimit;
 }
 
+// One sample of the fast way with the gain G = g of frame k.
+inline void FadeSampleFast(const FadeContext& c, int16_t& s, uint64_t g, int64_t k) {
+    // Without a branch on the sign (audio changes sign at random, and every mispredicted
+    // branch costs more than the arithmetic).
+    const int32_t v = s;
+    const int32_t sign = v >> 31; // 0 or -1
+    const uint32_t a = static_cast<uint32_t>((v ^ sign) - sign);
+    const uint64_t t = a * g + 0x80000000u;
+    uint64_t q = t >> 32;
+    if (static_cast<uint32_t>(t) >= 0xFFFF0000u) {
+        const int64_t level = c.from * c.span + c.delta * k;
+        q = static_cast<uint64_t>((int64_t(a) * level + c.stepper.half) / c.stepper.d);
+    }
+    const uint64_t limit = 32767u - static_cast<uint32_t>(sign); // 32768 for negative
+    const int32_t m = static_cast<int32_t>(q < limit ? q : limit);
+    s = static_cast<int16_t>((m ^ sign) - sign);
+}
+
+// The frames of one gain ramp at most (its error, j + 1 units, stays far below 2^32).
+constexpr int32_t kGainFrames = 1024;
+
+#ifdef __SSE2__
+// Eight samples with gains from 1 to under 2^32, each a * G formed in full (a <= 2^15): the
+// even samples (0, 2, 4, 6) with lanes 0 and 2 of gEven0 and gEven1, the odd ones with those
+// of gOdd0 and gOdd1. The samples stay as they are, and false is returned, when the lower half
+// of one product is too near the next unit for the shortcut; FadeSampleFast then does them.
+// Under 1 the quotient needs no clamping: a positive sample (a <= 32767) gives at most 32767,
+// a negative one at most 32768, which is -32768 once the sign is back.
+inline bool FadeEight(int16_t* p, __m128i gEven0, __m128i gOdd0, __m128i gEven1,
+                      __m128i gOdd1) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i sign = _mm_srai_epi16(s, 15);
+    const __m128i a = _mm_sub_epi16(_mm_xor_si128(s, sign), sign); // |s|, 32768 for -32768
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a0 = _mm_unpacklo_epi16(a, zero); // samples 0..3 as 32-bit values
+    const __m128i a1 = _mm_unpackhi_epi16(a, zero); // samples 4..7
+    const __m128i half = _mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u));
+    const __m128i even0 = _mm_add_epi64(_mm_mul_epu32(a0, gEven0), half);
+    const __m128i odd0 = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a0, 32), gOdd0), half);
+    const __m128i even1 = _mm_add_epi64(_mm_mul_epu32(a1, gEven1), half);
+    const __m128i odd1 = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a1, 32), gOdd1), half);
+    // Lower halves in sample order: the shortcut holds unless one is 0xFFFF0000 or more.
+    const __m128i lowMask = _mm_set_epi32(0, -1, 0, -1);
+    const __m128i low0 = _mm_or_si128(_mm_and_si128(even0, lowMask), _mm_slli_epi64(odd0, 32));
+    const __m128i low1 = _mm_or_si128(_mm_and_si128(even1, lowMask), _mm_slli_epi64(odd1, 32));
+    const __m128i top = _mm_set1_epi32(0xFFFF);
+    const __m128i atEdge = _mm_or_si128(_mm_cmpeq_epi32(_mm_srli_epi32(low0, 16), top),
+                                        _mm_cmpeq_epi32(_mm_srli_epi32(low1, 16), top));
+    if (_mm_movemask_epi8(atEdge) != 0) return false;
+    // Upper halves (the quotients, 0 .. 32768) in sample order, packed to 16 bits: less 32768
+    // they fit the signed pack exactly, and the bias goes again with the top bit.
+    const __m128i q0 = _mm_or_si128(_mm_srli_epi64(even0, 32), _mm_andnot_si128(lowMask, odd0));
+    const __m128i q1 = _mm_or_si128(_mm_srli_epi64(even1, 32), _mm_andnot_si128(lowMask, odd1));
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i q = _mm_xor_si128(
+        _mm_packs_epi32(_mm_sub_epi32(q0, bias), _mm_sub_epi32(q1, bias)),
+        _mm_set1_epi16(int16_t(0x8000)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    return true;
+}
+
+// The upper halves of the two 64-bit lanes, each in lanes 0 and 2 as _mm_mul_epu32 takes them.
+inline __m128i Gains(__m128i f) { return _mm_shuffle_epi32(f, _MM_SHUFFLE(3, 3, 1, 1)); }
+#endif
+
+// Frames j .. end - 1 of a run, one by one with the ramp's gains.
+inline void FadeRunFrames(const FadeContext& c, int16_t* p, const GainRamp& ramp, int64_t k0,
+                          int32_t j, int32_t end) {
+    const int channels = c.mask.channels;
+    for (; j < end; ++j)
+        for (int ch = 0; ch < channels; ++ch)
+            FadeSampleFast(c, p[j * channels + ch], ramp.Gain(j), k0 + j);
+}
+
+// Whole frames of a fade over every channel, in runs of up to kGainFrames frames. A run whose
+// gains are all from 1 to under 2^32 (G moves one way, so its ends tell) takes them from a
+// GainRamp, eight samples at a time; any other run goes frame by frame with the exact G.
+void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firstK) {
+    FadeStepper& st = c.stepper;
+    const int channels = c.mask.channels;
+    st.Advance(firstK);
+    for (int32_t done = 0; done < frames;) {
+        const int32_t n = std::min(kGainFrames, frames - done);
+        const int64_t k0 = firstK + done;
+        int16_t* const p = block + static_cast<size_t>(done) * channels;
+        FadeStepper last = st;
+        last.Jump(n - 1);
+        const auto usual = [](uint64_t g) { return g >= 1 && (g >> 32) == 0; };
+        if (!usual(st.g) || !usual(last.g)) {
+            for (int32_t j = 0; j < n; ++j) {
+                for (int ch = 0; ch < channels; ++ch)
+                    FadeSampleFast(c, p[j * channels + ch], st.g, k0 + j);
+                st.Advance(k0 + j + 1);
+            }
+            done += n;
+            continue;
+        }
+        const GainRamp ramp(st);
+        int32_t j = 0;
+#ifdef __SSE2__
+        if (channels == 2) {
+            // Four frames a step: frames 0 and 1 of the step in f0, 2 and 3 in f1.
+            __m128i f0 = _mm_set_epi64x(int64_t(ramp.F(1)), int64_t(ramp.F(0)));
+            __m128i f1 = _mm_set_epi64x(int64_t(ramp.F(3)), int64_t(ramp.F(2)));
+            const __m128i step = _mm_set1_epi64x(int64_t(ramp.step * 4));
+            for (; j + 4 <= n; j += 4) {
+                const __m128i g0 = Gains(f0), g1 = Gains(f1);
+                if (!FadeEight(p + j * 2, g0, g0, g1, g1)) FadeRunFrames(c, p, ramp, k0, j, j + 4);
+                f0 = _mm_add_epi64(f0, step);
+                f1 = _mm_add_epi64(f1, step);
+            }
+        } else {
+            // Eight frames a step: 0 and 2, 1 and 3, 4 and 6, 5 and 7.
+            __m128i f[4] = {_mm_set_epi64x(int64_t(ramp.F(2)), int64_t(ramp.F(0))),
+                            _mm_set_epi64x(int64_t(ramp.F(3)), int64_t(ramp.F(1))),
+                            _mm_set_epi64x(int64_t(ramp.F(6)), int64_t(ramp.F(4))),
+                            _mm_set_epi64x(int64_t(ramp.F(7)), int64_t(ramp.F(5)))};
+            const __m128i step = _mm_set1_epi64x(int64_t(ramp.step * 8));
+            for (; j + 8 <= n; j += 8) {
+                if (!FadeEight(p + j, Gains(f[0]), Gains(f[1]), Gains(f[2]), Gains(f[3])))
+                    FadeRunFrames(c, p, ramp, k0, j, j + 8);
+                for (__m128i& v : f)
+                    v = _mm_add_epi64(v, step);
+            }
+        }
+#endif
+        FadeRunFrames(c, p, ramp, k0, j, n);
+        st = last;
+        st.Jump(1);
+        done += n;
+    }
+}
+
 void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firstSample) {
     const int64_t firstK = firstSample / c.mask.channels - c.firstFrame;
     if (!c.stepperStarted || firstK < c.stepper.k) {
@@ -239,36 +405,19 @@ void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firs
         c.stepperStarted = true;
     }
     FadeStepper& st = c.stepper;
-    // Without a branch on the sign (audio changes sign at random, and every mispredicted
-    // branch costs more than the arithmetic).
-    auto fade = [&c, &st](int16_t& s, int64_t k) {
-        const int32_t v = s;
-        const int32_t sign = v >> 31; // 0 or -1
-        const uint32_t a = static_cast<uint32_t>((v ^ sign) - sign);
-        const uint64_t t = a * st.g + 0x80000000u;
-        uint64_t q = t >> 32;
-        if (static_cast<uint32_t>(t) >= 0xFFFF0000u) {
-            const int64_t level = c.from * c.span + c.delta * k;
-            q = static_cast<uint64_t>((int64_t(a) * level + st.half) / st.d);
-        }
-        const uint64_t limit = 32767u - static_cast<uint32_t>(sign); // 32768 for negative
-        const int32_t m = static_cast<int32_t>(q < limit ? q : limit);
-        s = static_cast<int16_t>((m ^ sign) - sign);
-    };
+    auto fade = [&c, &st](int16_t& s, int64_t k) { FadeSampleFast(c, s, st.g, k); };
     const int channels = c.mask.channels;
     if (firstSample % channels == 0 && samples % channels == 0) {
         // Whole frames (the usual case): one step of the gain per frame.
-        const bool every = channels == 1 || (c.mask.left && c.mask.right);
+        if (channels == 1 || (c.mask.left && c.mask.right)) {
+            FadeFramesFast(c, block, samples / channels, firstK);
+            return;
+        }
         const int wanted = c.mask.left ? 0 : 1;
         int64_t k = firstK;
         for (int32_t i = 0; i < samples; i += channels, ++k) {
             st.Advance(k);
-            if (every) {
-                fade(block[i], k);
-                if (channels == 2) fade(block[i + 1], k);
-            } else {
-                fade(block[i + wanted], k);
-            }
+            fade(block[i + wanted], k);
         }
         return;
     }
