@@ -7,8 +7,49 @@
 // last one; the final pair is half of what remains, so the blocks meet in the middle.
 #include "reverse/reverse.h"
 
+#include <cstring>
+
 #include "commands.h"
 #include "reverse/block_stream.h"
+
+namespace {
+
+// Exchanges sample c of frame k in `a` with sample c of frame n-1-k in `b`, for every k below n
+// and every channel c in the mask. Both channels of a stereo frame go as one 32-bit value, and
+// the mono sample alone: the same exchanges, one load and store each instead of one per
+// channel and pass.
+void ExchangeReversed(int16_t* a, int16_t* b, int32_t n, int32_t channels, int channelMask) {
+    if (channels == 2 && (channelMask & 3) == 3) {
+        for (int32_t k = 0, m = n - 1; k < n; ++k, --m) {
+            uint32_t x, y;
+            std::memcpy(&x, a + 2 * k, 4);
+            std::memcpy(&y, b + 2 * m, 4);
+            std::memcpy(a + 2 * k, &y, 4);
+            std::memcpy(b + 2 * m, &x, 4);
+        }
+        return;
+    }
+    if (channels == 1 && (channelMask & 1)) {
+        for (int32_t k = 0, m = n - 1; k < n; ++k, --m) {
+            const int16_t t = a[k];
+            a[k] = b[m];
+            b[m] = t;
+        }
+        return;
+    }
+    for (int32_t c = 0; c < channels; ++c) {
+        if (!(channelMask & (1 << c))) continue;
+        for (int32_t k = 0; k < n; ++k) {
+            int16_t& x = a[k * channels + c];
+            int16_t& y = b[(n - 1 - k) * channels + c];
+            const int16_t t = x;
+            x = y;
+            y = t;
+        }
+    }
+}
+
+} // namespace
 
 int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t count,
                  int channelMask) {
@@ -38,16 +79,7 @@ int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t
         if ((result = ReadBlock(io.stream, low, a, n, &got)) != 0) break;
         if ((result = ReadBlock(io.stream, high, b, n, &got)) != 0) break;
 
-        for (int32_t c = 0; c < channels; ++c) {
-            if (!(channelMask & (1 << c))) continue;
-            for (int32_t k = 0; k < got; ++k) {
-                int16_t& x = a[k * channels + c];
-                int16_t& y = b[(got - 1 - k) * channels + c];
-                const int16_t t = x;
-                x = y;
-                y = t;
-            }
-        }
+        ExchangeReversed(a, b, got, channels, channelMask);
 
         if ((result = WriteBlock(io.stream, low, a, got, kResultFailed)) != 0) break;
         if ((result = WriteBlock(io.stream, high, b, got, kResultFailed)) != 0) break;
