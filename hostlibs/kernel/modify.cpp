@@ -265,7 +265,8 @@ bool FastFade(const FadeContext& c) {
            c.from + c.delta <= kFastLevelLimit;
 }
 
-// One sample of the fast way with the gain G = g of frame k.
+// One sample of frame k of the fast way, with a gain g within the shortcut's bound (the exact
+// G, or a ramp's).
 inline void FadeSampleFast(const FadeContext& c, int16_t& s, uint64_t g, int64_t k) {
     // Without a branch on the sign (audio changes sign at random, and every mispredicted
     // branch costs more than the arithmetic).
@@ -287,47 +288,37 @@ inline void FadeSampleFast(const FadeContext& c, int16_t& s, uint64_t g, int64_t
 constexpr int32_t kGainFrames = 1024;
 
 #ifdef __SSE2__
-// Eight samples with gains from 1 to under 2^32, each a * G formed in full (a <= 2^15): the
-// even samples (0, 2, 4, 6) with lanes 0 and 2 of gEven0 and gEven1, the odd ones with those
-// of gOdd0 and gOdd1. The samples stay as they are, and false is returned, when the lower half
-// of one product is too near the next unit for the shortcut; FadeSampleFast then does them.
-// Under 1 the quotient needs no clamping: a positive sample (a <= 32767) gives at most 32767,
-// a negative one at most 32768, which is -32768 once the sign is back.
-inline bool FadeEight(int16_t* p, __m128i gEven0, __m128i gOdd0, __m128i gEven1,
-                      __m128i gOdd1) {
+// Eight samples with gains from 1 to under 2^32, lane i of `low` and `high` holding the low
+// and high 16 bits of the gain G of sample i. With a = |s| <= 2^15 the product a * G + 2^31 is
+// P * 2^32 + M * 2^16 + (the low half of a * low), where P is the high half of a * high and
+// M = (the low half of a * high) + (the high half of a * low) + 2^15 < 3 * 2^16, so the quotient
+// is P plus the carries out of M, and the lower half of the product is 0xFFFF0000 or more just
+// when M's own 16 bits are all ones. The samples stay as they are, and false is returned, when
+// one of them is there; FadeSampleFast then does them. Under 1 the quotient needs no clamping:
+// a positive sample (a <= 32767) gives at most 32767, a negative one at most 32768, which is
+// -32768 once the sign is back.
+inline bool FadeEight(int16_t* p, __m128i low, __m128i high) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i sign = _mm_srai_epi16(s, 15);
     const __m128i a = _mm_sub_epi16(_mm_xor_si128(s, sign), sign); // |s|, 32768 for -32768
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a0 = _mm_unpacklo_epi16(a, zero); // samples 0..3 as 32-bit values
-    const __m128i a1 = _mm_unpackhi_epi16(a, zero); // samples 4..7
-    const __m128i half = _mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u));
-    const __m128i even0 = _mm_add_epi64(_mm_mul_epu32(a0, gEven0), half);
-    const __m128i odd0 = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a0, 32), gOdd0), half);
-    const __m128i even1 = _mm_add_epi64(_mm_mul_epu32(a1, gEven1), half);
-    const __m128i odd1 = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(a1, 32), gOdd1), half);
-    // Lower halves in sample order: the shortcut holds unless one is 0xFFFF0000 or more.
-    const __m128i lowMask = _mm_set_epi32(0, -1, 0, -1);
-    const __m128i low0 = _mm_or_si128(_mm_and_si128(even0, lowMask), _mm_slli_epi64(odd0, 32));
-    const __m128i low1 = _mm_or_si128(_mm_and_si128(even1, lowMask), _mm_slli_epi64(odd1, 32));
-    const __m128i top = _mm_set1_epi32(0xFFFF);
-    const __m128i atEdge = _mm_or_si128(_mm_cmpeq_epi32(_mm_srli_epi32(low0, 16), top),
-                                        _mm_cmpeq_epi32(_mm_srli_epi32(low1, 16), top));
-    if (_mm_movemask_epi8(atEdge) != 0) return false;
-    // Upper halves (the quotients, 0 .. 32768) in sample order, packed to 16 bits: less 32768
-    // they fit the signed pack exactly, and the bias goes again with the top bit.
-    const __m128i q0 = _mm_or_si128(_mm_srli_epi64(even0, 32), _mm_andnot_si128(lowMask, odd0));
-    const __m128i q1 = _mm_or_si128(_mm_srli_epi64(even1, 32), _mm_andnot_si128(lowMask, odd1));
-    const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i q = _mm_xor_si128(
-        _mm_packs_epi32(_mm_sub_epi32(q0, bias), _mm_sub_epi32(q1, bias)),
-        _mm_set1_epi16(int16_t(0x8000)));
+    const __m128i pl = _mm_mullo_epi16(a, high);
+    const __m128i ql = _mm_mulhi_epu16(a, low);
+    const __m128i sum = _mm_add_epi16(pl, ql);                     // M - 2^15, modulo 2^16
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(sum, _mm_set1_epi16(0x7FFF))) != 0) return false;
+    // Carries: one where pl + ql overflowed (the saturated sum differs), one where the 2^15
+    // carries out of the sum's top bit.
+    const __m128i noCarry = _mm_cmpeq_epi16(_mm_adds_epu16(pl, ql), sum);
+    const __m128i carried = _mm_sub_epi16(_mm_mulhi_epu16(a, high), _mm_srai_epi16(sum, 15));
+    const __m128i q = _mm_sub_epi16(carried, _mm_xor_si128(noCarry, _mm_set1_epi16(-1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
     return true;
 }
 
-// The upper halves of the two 64-bit lanes, each in lanes 0 and 2 as _mm_mul_epu32 takes them.
-inline __m128i Gains(__m128i f) { return _mm_shuffle_epi32(f, _MM_SHUFFLE(3, 3, 1, 1)); }
+// The upper halves of the 64-bit lanes of f0 and f1: the gains G0 G1 G2 G3 as 32-bit lanes.
+inline __m128i Gains(__m128i f0, __m128i f1) {
+    return _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(f0), _mm_castsi128_ps(f1), _MM_SHUFFLE(3, 1, 3, 1)));
+}
 #endif
 
 // Frames j .. end - 1 of a run, one by one with the ramp's gains.
@@ -366,26 +357,34 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
         int32_t j = 0;
 #ifdef __SSE2__
         if (channels == 2) {
-            // Four frames a step: frames 0 and 1 of the step in f0, 2 and 3 in f1.
+            // Four frames a step: frames 0 and 1 of the step in f0, 2 and 3 in f1; each gain
+            // goes to both samples of its frame.
             __m128i f0 = _mm_set_epi64x(int64_t(ramp.F(1)), int64_t(ramp.F(0)));
             __m128i f1 = _mm_set_epi64x(int64_t(ramp.F(3)), int64_t(ramp.F(2)));
             const __m128i step = _mm_set1_epi64x(int64_t(ramp.step * 4));
             for (; j + 4 <= n; j += 4) {
-                const __m128i g0 = Gains(f0), g1 = Gains(f1);
-                if (!FadeEight(p + j * 2, g0, g0, g1, g1)) FadeRunFrames(c, p, ramp, k0, j, j + 4);
+                const __m128i g = Gains(f0, f1);
+                constexpr int kLow = _MM_SHUFFLE(2, 2, 0, 0), kHigh = _MM_SHUFFLE(3, 3, 1, 1);
+                const __m128i low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, kLow), kLow);
+                const __m128i high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, kHigh), kHigh);
+                if (!FadeEight(p + j * 2, low, high)) FadeRunFrames(c, p, ramp, k0, j, j + 4);
                 f0 = _mm_add_epi64(f0, step);
                 f1 = _mm_add_epi64(f1, step);
             }
         } else {
-            // Eight frames a step: 0 and 2, 1 and 3, 4 and 6, 5 and 7.
-            __m128i f[4] = {_mm_set_epi64x(int64_t(ramp.F(2)), int64_t(ramp.F(0))),
-                            _mm_set_epi64x(int64_t(ramp.F(3)), int64_t(ramp.F(1))),
-                            _mm_set_epi64x(int64_t(ramp.F(6)), int64_t(ramp.F(4))),
-                            _mm_set_epi64x(int64_t(ramp.F(7)), int64_t(ramp.F(5)))};
+            // Eight frames a step, two to each of f[0..3]; the 16-bit halves of the gains are
+            // gathered by signed packs of their sign-extended values, which are exact.
+            __m128i f[4];
+            for (int i = 0; i < 4; ++i)
+                f[i] = _mm_set_epi64x(int64_t(ramp.F(2 * i + 1)), int64_t(ramp.F(2 * i)));
             const __m128i step = _mm_set1_epi64x(int64_t(ramp.step * 8));
             for (; j + 8 <= n; j += 8) {
-                if (!FadeEight(p + j, Gains(f[0]), Gains(f[1]), Gains(f[2]), Gains(f[3])))
-                    FadeRunFrames(c, p, ramp, k0, j, j + 8);
+                const __m128i g0 = Gains(f[0], f[1]), g1 = Gains(f[2], f[3]);
+                const __m128i low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(g0, 16), 16),
+                                                    _mm_srai_epi32(_mm_slli_epi32(g1, 16), 16));
+                const __m128i high =
+                    _mm_packs_epi32(_mm_srai_epi32(g0, 16), _mm_srai_epi32(g1, 16));
+                if (!FadeEight(p + j, low, high)) FadeRunFrames(c, p, ramp, k0, j, j + 8);
                 for (__m128i& v : f)
                     v = _mm_add_epi64(v, step);
             }
