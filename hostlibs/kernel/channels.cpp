@@ -29,6 +29,9 @@
 // error (reason in ZkLastError). Fault plan: "channel-mix=N" makes all six answer N untouched.
 #include <cstring>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "document.h"
@@ -375,47 +378,69 @@ BuildResult RemixInPlace(Document* doc, int32_t first, int32_t count, int32_t ch
     return BuildResult::kOk;
 }
 
-// True when a stereo remix only moves whole channels, each output from a different input (a
-// swap of the channels, or both kept): applying it twice gives the original back, so it works
-// in place without keeping the originals anywhere.
-bool RearrangesChannels(const MixWeights& w) {
+// True when a stereo remix only moves whole channels, each output from a different input: a
+// swap of the channels (*swap set), or both kept as they are.
+bool RearrangesChannels(const MixWeights& w, bool* swap) {
     const int32_t left = WholeChannel(w.ll, w.lr), right = WholeChannel(w.rl, w.rr);
+    *swap = left == 1;
     return left >= 0 && right >= 0 && left != right;
 }
 
-// A remix that rearranges the channels (RearrangesChannels), in place in one pass: each piece
-// is read, rearranged and written back. A cancel or a failure rearranges the pieces done
-// once more, which puts them back as they were (a piece whose write failed part way gets its
-// originals, still in memory, written back). Progress as in RemixInPlace.
-BuildResult RearrangeInPlace(Document* doc, int32_t first, int32_t count,
-                             void (*convert)(const int16_t*, int16_t*, int32_t, void*),
-                             void* context, ZmProgressCallback callback) {
+// Swaps the two samples of each frame in place: a frame read as one little-endian 32-bit value
+// turned by 16 bits (four frames at a time where SSE2 is there). Swapping twice gives the
+// original back.
+void SwapFrames(int16_t* frames, int32_t count) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(frames + 2 * i);
+        const __m128i v = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1));
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, frames + 2 * i, 4);
+        v = v >> 16 | v << 16;
+        std::memcpy(frames + 2 * i, &v, 4);
+    }
+}
+
+// A stereo remix that rearranges the channels (RearrangesChannels), in place in one pass: each
+// piece is read, swapped and written back (a remix that keeps both channels has nothing to
+// write). A cancel or a failure swaps the pieces done once more, which puts them back as they
+// were; a piece whose write failed part way gets its originals written back. Progress as in
+// RemixInPlace.
+BuildResult RearrangeInPlace(Document* doc, int32_t first, int32_t count, bool swap,
+                             ZmProgressCallback callback) {
     if (!Continue(callback, 0, count)) return BuildResult::kCancelled;
     const int32_t piece = count < kPieceFrames ? count : kPieceFrames;
-    std::vector<int16_t> in(static_cast<size_t>(piece) * 2);
-    std::vector<int16_t> out(static_cast<size_t>(piece) * 2);
+    std::vector<int16_t> buffer(swap ? static_cast<size_t>(piece) * 2 : 0);
     const int64_t base = int64_t{first} * 2;
     // Best effort: the reason of the first failure stays the one reported.
     const auto undo = [&](int32_t done, BuildResult result) {
-        for (int32_t back = 0; back < done;) {
+        for (int32_t back = 0; swap && back < done;) {
             const int32_t n = done - back < piece ? done - back : piece;
             const int64_t at = base + int64_t{back} * 2;
-            if (!ReadSamples(doc, at, int64_t{n} * 2, out.data())) break;
-            convert(out.data(), in.data(), n, context);
-            if (!WriteSamples(doc, at, int64_t{n} * 2, in.data())) break;
+            if (!ReadSamples(doc, at, int64_t{n} * 2, buffer.data())) break;
+            SwapFrames(buffer.data(), n);
+            if (!WriteSamples(doc, at, int64_t{n} * 2, buffer.data())) break;
             back += n;
         }
         return result;
     };
     for (int32_t done = 0; done < count;) {
         const int32_t n = count - done < piece ? count - done : piece;
-        const int64_t at = base + int64_t{done} * 2;
-        if (!ReadSamples(doc, at, int64_t{n} * 2, in.data()))
-            return undo(done, BuildResult::kFailed);
-        convert(in.data(), out.data(), n, context);
-        if (!WriteSamples(doc, at, int64_t{n} * 2, out.data())) {
-            WriteSamples(doc, at, int64_t{n} * 2, in.data());
-            return undo(done, BuildResult::kFailed);
+        if (swap) {
+            const int64_t at = base + int64_t{done} * 2;
+            if (!ReadSamples(doc, at, int64_t{n} * 2, buffer.data()))
+                return undo(done, BuildResult::kFailed);
+            SwapFrames(buffer.data(), n);
+            if (!WriteSamples(doc, at, int64_t{n} * 2, buffer.data())) {
+                SwapFrames(buffer.data(), n);
+                WriteSamples(doc, at, int64_t{n} * 2, buffer.data());
+                return undo(done, BuildResult::kFailed);
+            }
         }
         if (!ReportPiece(callback, done, n)) return undo(done + n, BuildResult::kCancelled);
         done += n;
@@ -469,9 +494,10 @@ int Remix(SoundFile* sf, int32_t channels, MixWeights weights,
         doc->sf.selEnd >= doc->sf.lengthSamples ? doc->sf.lengthSamples - 1 : doc->sf.selEnd;
     if (first > last) return 0;
     const int32_t count = last - first + 1;
-    if (channels == 2 && RearrangesChannels(weights)) {
+    bool swap = false;
+    if (channels == 2 && RearrangesChannels(weights, &swap)) {
         if (!FlushCache(doc)) return -1;
-        const BuildResult built = RearrangeInPlace(doc, first, count, convert, &weights, callback);
+        const BuildResult built = RearrangeInPlace(doc, first, count, swap, callback);
         return built == BuildResult::kOk ? 0 : (built == BuildResult::kCancelled ? -20 : -1);
     }
     if (count == doc->sf.lengthSamples) {
