@@ -8,6 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace zm {
 namespace {
@@ -394,8 +397,7 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
             return Fail(error, "cannot read the samples at frame " + std::to_string(done));
         const int32_t samples = count * channels;
         if (bytesPerSample == 1) {
-            for (int32_t i = 0; i < samples; ++i)
-                frames[i] = Widen8(raw[i]);
+            WidenSamples(raw.data(), samples, frames.data());
         }
         if (!sink(frames.data(), count))
             return Fail(error, "the document did not take the samples");
@@ -416,8 +418,7 @@ bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t firs
     // 8-bit: read into the upper half of the buffer, widen from the front.
     auto* raw = reinterpret_cast<uint8_t*>(out) + samples;
     if (!source.Read(offset, raw, static_cast<uint32_t>(samples))) return false;
-    for (int32_t i = 0; i < samples; ++i)
-        out[i] = Widen8(raw[i]);
+    WidenSamples(raw, samples, out);
     return true;
 }
 
@@ -541,8 +542,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
                                            std::to_string(done));
                 const int32_t samples = count * format.channels;
                 if (bytesPerSample == 1) {
-                    for (int32_t i = 0; i < samples; ++i)
-                        raw[i] = Narrow8(frames[i]);
+                    NarrowSamples(frames.data(), samples, raw.data());
                     ok = sink.Write(raw.data(), static_cast<uint32_t>(samples));
                 } else {
                     // Little-endian in memory as in the file: written as they are.
@@ -557,6 +557,42 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         if (!ok) return Fail(error, "cannot write the file");
     }
     return true;
+}
+
+void WidenSamples(const uint8_t* in, int32_t count, int16_t* out) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    // 16 at a time: the byte, less 128, in the high byte of a zero low byte.
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i u = _mm_xor_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), bias);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(zero, u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(zero, u));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Widen8(in[i]);
+}
+
+void NarrowSamples(const int16_t* in, int32_t count, uint8_t* out) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    // 16 at a time: s + 128 saturated at 32767 (whose step is 127, the clamp), the step by an
+    // arithmetic shift, packed to bytes (every step fits) and moved up by 128.
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i steps = _mm_packs_epi16(_mm_srai_epi16(_mm_adds_epi16(a, half), 8),
+                                              _mm_srai_epi16(_mm_adds_epi16(b, half), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_xor_si128(steps, bias));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Narrow8(in[i]);
 }
 
 bool MemorySource::Read(uint64_t offset, void* buffer, uint32_t size) {

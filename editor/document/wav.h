@@ -179,6 +179,13 @@ inline uint8_t Narrow8(int16_t s) {
     return static_cast<uint8_t>(v + 128);
 }
 
+// The same for a run of samples, several at a time where the processor allows: exactly
+// Widen8 and Narrow8 of each sample. WidenSamples may widen in place from the upper half of its
+// output (`in` == the bytes of `out` from byte `count` on): each piece is read before it is
+// written, and a piece written never reaches bytes still to be read.
+void WidenSamples(const uint8_t* in, int32_t count, int16_t* out);
+void NarrowSamples(const int16_t* in, int32_t count, uint8_t* out);
+
 // Bytes in memory (the fuzz target, the tests).
 class MemorySource : public ByteSource {
   public:

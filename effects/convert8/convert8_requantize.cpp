@@ -10,6 +10,9 @@
 // one dialog and the conversion that follows them.
 #include <algorithm>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "convert8.h"
 #include "undo_progress.h"
@@ -46,8 +49,35 @@ int32_t RequantizeDither(int32_t sample, int32_t amplitude) {
 
 namespace {
 
+// Each functor also requantises a run of samples in place; the two without noise do it eight
+// at a time where the processor allows, with the same result for every value.
+template <class Requantize> void RequantizeEach(Requantize requantize, int16_t* s, int16_t* end) {
+    for (; s != end; ++s)
+        *s = static_cast<int16_t>(requantize(*s));
+}
+
+#ifdef __SSE2__
+// Eight samples at a time, s given to `step` and the low byte cleared; the rest one by one.
+template <class Requantize, class Step>
+void RequantizeEight(Requantize requantize, Step step, int16_t* s, int16_t* end) {
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    for (; end - s >= 8; s += 8) {
+        __m128i* p = reinterpret_cast<__m128i*>(s);
+        _mm_storeu_si128(p, _mm_and_si128(step(_mm_loadu_si128(p)), high));
+    }
+    RequantizeEach(requantize, s, end);
+}
+#endif
+
 struct Truncate {
     int32_t operator()(int32_t sample) const { return RequantizeTruncate(sample); }
+    void Run(int16_t* s, int16_t* end) const {
+#ifdef __SSE2__
+        RequantizeEight(*this, [](__m128i v) { return v; }, s, end);
+#else
+        RequantizeEach(*this, s, end);
+#endif
+    }
 };
 // For a 16-bit sample, adding half a step and clearing the low byte is RequantizeRound: the
 // low byte >= 128 carries into the next step, and the sum capped at 32767 keeps everything from
@@ -57,10 +87,20 @@ struct Round {
         const int32_t up = sample + 128;
         return (up > 32767 ? 32767 : up) & ~0xFF;
     }
+    // The saturating add caps at 32767 as the comparison does.
+    void Run(int16_t* s, int16_t* end) const {
+#ifdef __SSE2__
+        RequantizeEight(*this, [](__m128i v) { return _mm_adds_epi16(v, _mm_set1_epi16(128)); },
+                        s, end);
+#else
+        RequantizeEach(*this, s, end);
+#endif
+    }
 };
 struct Dither {
     int32_t amplitude;
     int32_t operator()(int32_t sample) const { return RequantizeDither(sample, amplitude); }
+    void Run(int16_t* s, int16_t* end) const { RequantizeEach(*this, s, end); }
 };
 
 // Frames from `frame` on, at most `limit`, whose samples of channels 0 .. last all lie in the
@@ -90,9 +130,7 @@ template <class Requantize> int32_t RequantizeAll(SoundFile* sf, Requantize requ
         if (run > 0) {
             int16_t* s = reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
                                                     (SampleBytePos(sf, frame, 0) - sf->cacheFirst));
-            int16_t* const end = s + static_cast<size_t>(run) * channels;
-            for (; s != end; ++s)
-                *s = static_cast<int16_t>(requantize(*s));
+            requantize.Run(s, s + static_cast<size_t>(run) * channels);
             sf->cacheDirty = 1;
         } else {
             run = 1;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,6 +259,37 @@ TEST(WavRoundTrip, NarrowingRoundsToTheNearestStep) {
                  {-32640, 1}, {-32641, 0},  {256 * 5, 133}, {-256 * 5, 123}};
     for (const auto& c : cases)
         EXPECT_EQ(Narrow8(c.in), c.out) << c.in;
+}
+
+// The conversions of whole runs against those of one sample: every value, at every place in
+// a piece of 16 and with a tail of every length; widening also in place, from the upper half.
+TEST(WavRoundTrip, RunsConvertLikeSingleSamples) {
+    std::vector<int16_t> all;
+    for (int32_t v = -32768; v <= 32767; ++v)
+        all.push_back(static_cast<int16_t>(v));
+    for (int32_t skip = 0; skip < 17; ++skip) {
+        const int32_t n = static_cast<int32_t>(all.size()) - skip;
+        std::vector<uint8_t> narrow(static_cast<size_t>(n));
+        NarrowSamples(all.data() + skip, n, narrow.data());
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_EQ(narrow[i], Narrow8(all[skip + i])) << all[skip + i];
+    }
+    std::vector<uint8_t> bytes;
+    for (int round = 0; round < 3; ++round)
+        for (int32_t b = 0; b < 256; ++b)
+            bytes.push_back(static_cast<uint8_t>(b * 7 + round));
+    for (int32_t n = 0; n <= static_cast<int32_t>(bytes.size()); n += n < 40 ? 1 : 97) {
+        std::vector<int16_t> wide(static_cast<size_t>(n));
+        WidenSamples(bytes.data(), n, wide.data());
+        std::vector<int16_t> inPlace(static_cast<size_t>(n));
+        auto* upper = reinterpret_cast<uint8_t*>(inPlace.data()) + n;
+        std::copy(bytes.begin(), bytes.begin() + n, upper);
+        WidenSamples(upper, n, inPlace.data());
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(wide[i], Widen8(bytes[i])) << n << " at " << i;
+            ASSERT_EQ(inPlace[i], Widen8(bytes[i])) << n << " in place at " << i;
+        }
+    }
 }
 
 TEST(WavRoundTrip, ChangedCuesAndLoopsAreWrittenFromTheDocument) {
