@@ -13,6 +13,7 @@
 
 #include "cli/cli.h"
 #include "document/wav_file.h"
+#include "run/desktop.h"
 #include "run/interrupt.h"
 #include "window/editor_window.h"
 
@@ -27,6 +28,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i)
         args.push_back(zm::Narrow(argv[i]));
     int status = !args.empty() && args[0] == "edit" ? zm::EditVerb(args) : zm::ZelmarMain(args);
+    zm::TellDesktopKeeper();
     // Output that could not be written is a failure like any other (a full disk, a closed pipe):
     // said on standard error while that still works.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

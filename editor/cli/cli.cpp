@@ -35,6 +35,8 @@ int CheckCommands(const Options& o) {
 int ZelmarMain(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == kWorkerVerb)
         return WorkerVerb(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == kKeepDesktopVerb)
+        return KeepDesktopVerb(std::vector<std::string>(args.begin() + 1, args.end()));
     Options o;
     std::string why;
     const bool parsed = ParseOptions(args, &o, &why);
