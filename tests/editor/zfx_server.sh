@@ -4,7 +4,8 @@
 # copied, its system folders shared): a first run whose output goes into a pipe returns when the
 # editor ends, the server and services left behind hold none of the caller's handles (a service
 # holding the pipe keeps its reader waiting until the server ends), the server is still there
-# afterwards, and ./zfx stop ends it.
+# afterwards with the process that keeps the default desktop (one, however many runs), and
+# ./zfx stop ends both.
 source "$(dirname "$0")/common.bash"
 export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 ZFX_WINE_IDLE=300
 zfx="$ZFX_ROOT/zfx"
@@ -32,7 +33,22 @@ for p in $(pgrep -f -x '.*(wineserver|\.exe).*'); do
         esac
     done
 done
+# The default desktop is kept with the server: a process of the editor stays on it, so the
+# desktop's own process is still there after the second in which Wine would have closed it.
+of_prefix() { # PATTERN: the processes of the prefix whose command line matches it
+    local p
+    for p in $(pgrep -f -- "$1"); do
+        tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$p"
+    done
+    return 0
+}
+[ -n "$(of_prefix 'zelmar\.exe --keep-desktop')" ] || fail "nothing keeps the default desktop"
+sleep 2
+[ -n "$(of_prefix 'explorer\.exe /desktop')" ] || fail "the default desktop closed after the run"
 timeout 120 "$zfx" run Mute -o "$work/out2.wav" -q </dev/null | cat || fail "second run"
+[ "$(of_prefix 'zelmar\.exe --keep-desktop' | wc -l)" -eq 1 ] || fail "a second desktop keeper"
 "$zfx" stop
 server_running "$prefix" && fail "./zfx stop left the server running"
+for _ in 1 2 3 4 5 6 7 8 9 10; do [ -z "$(of_prefix 'zelmar\.exe --keep-desktop')" ] && break; sleep 0.2; done
+[ -z "$(of_prefix 'zelmar\.exe --keep-desktop')" ] || fail "./zfx stop left the desktop keeper running"
 finish
