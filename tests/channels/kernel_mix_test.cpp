@@ -192,8 +192,8 @@ TEST(KernelMix, CancelAndWrongChannelCountLeaveTheDocument) {
 }
 
 // A conversion and a remix of the whole file build a new data file beside the old and rename
-// it over it: done or cancelled, the document keeps its data path and its folder holds no new
-// file afterwards.
+// it over it (a swap of the channels works in place instead): done or cancelled, the document
+// keeps its data path and its folder holds no new file afterwards.
 TEST(KernelMix, WholeFileRebuildsLeaveOnlyTheDataFile) {
     const auto filesBeside = [](const SoundFile* sf) {
         std::string pattern = sf->dataPath;
@@ -208,20 +208,27 @@ TEST(KernelMix, WholeFileRebuildsLeaveOnlyTheDataFile) {
         FindClose(h);
         return n;
     };
-    for (const int stop : {0, 1}) {
-        SCOPED_TRACE(stop);
-        TestDoc doc(2, 20000, [](int32_t f, int ch) { return int16_t(f - 7 * ch); });
-        const std::string path = doc->dataPath;
-        const int files = filesBeside(doc);
-        Callbacks::Reset(stop);
-        EXPECT_EQ(ZmStereoToStereoMix(doc, 0, 10000, 10000, 0, Callbacks::Record), stop ? -20 : 0);
-        EXPECT_EQ(ReadSampleFast(doc, 5, 0), stop ? 5 : 5 - 7);
-        Callbacks::Reset(stop);
-        EXPECT_EQ(StereoToMonoConvert(doc, 0, Callbacks::Record), stop ? -20 : 0);
-        EXPECT_EQ(doc->channels, stop ? 2 : 1);
-        EXPECT_EQ(std::string(doc->dataPath), path);
-        EXPECT_EQ(filesBeside(doc), files);
-    }
+    struct Mix {
+        int ll, lr, rl, rr;
+        int16_t left5; // the new left sample of frame 5 (5 and -2 before)
+    };
+    for (const Mix mix : {Mix{0, 10000, 10000, 0, -2}, Mix{10000, 10000, 0, 10000, 3}})
+        for (const int stop : {0, 1}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "left " << mix.ll << " " << mix.lr << ", stop " << stop);
+            TestDoc doc(2, 20000, [](int32_t f, int ch) { return int16_t(f - 7 * ch); });
+            const std::string path = doc->dataPath;
+            const int files = filesBeside(doc);
+            Callbacks::Reset(stop);
+            EXPECT_EQ(ZmStereoToStereoMix(doc, mix.ll, mix.lr, mix.rl, mix.rr, Callbacks::Record),
+                      stop ? -20 : 0);
+            EXPECT_EQ(ReadSampleFast(doc, 5, 0), stop ? 5 : mix.left5);
+            Callbacks::Reset(stop);
+            EXPECT_EQ(StereoToMonoConvert(doc, 0, Callbacks::Record), stop ? -20 : 0);
+            EXPECT_EQ(doc->channels, stop ? 2 : 1);
+            EXPECT_EQ(std::string(doc->dataPath), path);
+            EXPECT_EQ(filesBeside(doc), files);
+        }
 }
 
 TEST(KernelMix, RoundTripsOverTheWholeRange) {
