@@ -284,8 +284,11 @@ inline void FadeSampleFast(const FadeContext& c, int16_t& s, uint64_t g, int64_t
     s = static_cast<int16_t>((m ^ sign) - sign);
 }
 
-// The frames of one gain ramp at most (its error, j + 1 units, stays far below 2^32).
+// The frames of one gain ramp at most (its error, j + 1 units, stays far below 2^32), and at
+// least: setting a ramp up takes a few 64-bit divisions, which a run of a few frames (a tiny
+// cache block) does not repay.
 constexpr int32_t kGainFrames = 1024;
+constexpr int32_t kRampMinFrames = 32;
 
 #ifdef __SSE2__
 // Eight samples with gains from 1 to under 2^32, lane i of `low` and `high` holding the low
@@ -330,9 +333,10 @@ inline void FadeRunFrames(const FadeContext& c, int16_t* p, const GainRamp& ramp
             FadeSampleFast(c, p[j * channels + ch], ramp.Gain(j), k0 + j);
 }
 
-// Whole frames of a fade over every channel, in runs of up to kGainFrames frames. A run whose
-// gains are all from 1 to under 2^32 (G moves one way, so its ends tell) takes them from a
-// GainRamp, eight samples at a time; any other run goes frame by frame with the exact G.
+// Whole frames of a fade over every channel, in runs of up to kGainFrames frames. A run of at
+// least kRampMinFrames whose gains are all from 1 to under 2^32 (G moves one way, so its ends
+// tell) takes them from a GainRamp, eight samples at a time; any other run goes frame by frame
+// with the exact G.
 void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firstK) {
     FadeStepper& st = c.stepper;
     const int channels = c.mask.channels;
@@ -341,10 +345,10 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
         const int32_t n = std::min(kGainFrames, frames - done);
         const int64_t k0 = firstK + done;
         int16_t* const p = block + static_cast<size_t>(done) * channels;
-        FadeStepper last = st;
-        last.Jump(n - 1);
         const auto usual = [](uint64_t g) { return g >= 1 && (g >> 32) == 0; };
-        if (!usual(st.g) || !usual(last.g)) {
+        FadeStepper last = st;
+        if (n >= kRampMinFrames) last.Jump(n - 1);
+        if (n < kRampMinFrames || !usual(st.g) || !usual(last.g)) {
             for (int32_t j = 0; j < n; ++j) {
                 for (int ch = 0; ch < channels; ++ch)
                     FadeSampleFast(c, p[j * channels + ch], st.g, k0 + j);
