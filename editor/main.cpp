@@ -13,7 +13,7 @@
 
 #include "cli/cli.h"
 #include "document/wav_file.h"
-#include "run/desktop.h"
+#include "run/desktop_keeper.h"
 #include "run/interrupt.h"
 #include "window/editor_window.h"
 

@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/verbs.h"
 #include "run/desktop.h"
+#include "run/desktop_keeper.h"
 
 namespace zm {
 namespace {

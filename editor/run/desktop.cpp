@@ -3,9 +3,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,51 +94,7 @@ bool RunAgainOn(const std::wstring& desktop, const std::wstring& display, int* e
     return true;
 }
 
-const wchar_t kKeeperEvent[] = L"ZelmarDesktopKeeper";
-
-// Whether another process of this program runs (in this Wine server).
-bool OtherRunsGoing() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return false;
-    const wchar_t* name = path;
-    for (const wchar_t* p = path; *p; ++p)
-        if (*p == L'\\' || *p == L'/') name = p + 1;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
-         more = Process32NextW(snapshot, &entry))
-        found = entry.th32ProcessID != GetCurrentProcessId() && lstrcmpiW(entry.szExeFile, name) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
-
 } // namespace
-
-int KeepDesktopVerb(const std::vector<std::string>& args) {
-    const long seconds = args.empty() ? 0 : std::strtol(args[0].c_str(), nullptr, 10);
-    if (seconds <= 0 || seconds > 86400) return 1;
-    // One keeper per server: a second one (two cold starts at once) leaves at once.
-    HANDLE ran = CreateEventW(nullptr, FALSE, FALSE, kKeeperEvent);
-    if (!ran || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
-    GetDesktopWindow(); // on the desktop, for as long as this process lives
-    for (;;) {
-        if (WaitForSingleObject(ran, static_cast<DWORD>(seconds) * 1000) == WAIT_OBJECT_0) continue;
-        if (!OtherRunsGoing()) break;
-    }
-    CloseHandle(ran);
-    return 0;
-}
-
-void TellDesktopKeeper() {
-    HANDLE ran = OpenEventW(EVENT_MODIFY_STATE, FALSE, kKeeperEvent);
-    if (!ran) return;
-    SetEvent(ran);
-    CloseHandle(ran);
-}
 
 std::string DisplayName() {
     std::wstring display = Env(L"DISPLAY");

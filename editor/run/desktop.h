@@ -19,7 +19,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace zm {
 
@@ -34,16 +33,5 @@ bool EnterDesktop(bool showsWindows, int* exitStatus, std::string* error);
 
 // True when the calling process draws on a real display (Wine's x11 driver is loaded).
 bool OnRealDisplay();
-
-// Keeping the default desktop. Wine closes a desktop a second after the last program on it
-// ends, and every program that loads user32 (each run of the editor) then waits for a new one
-// to start, about a tenth of a second. zfx starts one process of the editor with the verb below
-// next to the server it keeps warm; that process stays on the default desktop, so the desktop
-// stays too, and ends `seconds` after the last run of the editor ended (a run still going then
-// keeps it). Its standard handles are the null device: it holds nothing of a caller.
-constexpr const char* kKeepDesktopVerb = "--keep-desktop";
-int KeepDesktopVerb(const std::vector<std::string>& args);
-// Said by every run as it ends: the keeper's wait starts again from now.
-void TellDesktopKeeper();
 
 } // namespace zm
