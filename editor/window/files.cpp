@@ -16,6 +16,7 @@
 #include "document/demo.h"
 #include "document/wav.h"
 #include "window/wave_lanes.h"
+#include "window/lazy_imports.h"
 #include "window/window_ids.h"
 #include "window/window_state.h"
 #include "zelkrn32_ext.h"
@@ -31,7 +32,7 @@ std::wstring SettingsFile() {
     const DWORD n = GetEnvironmentVariableW(L"ZELMAR_SETTINGS", env, MAX_PATH);
     if (n > 0 && n < MAX_PATH) return env;
     wchar_t folder[MAX_PATH] = L"";
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) return L"";
+    if (FAILED(lazy::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder))) return L"";
     std::wstring dir = std::wstring(folder) + L"\\Zelmar";
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir + L"\\editor.ini";
@@ -175,7 +176,7 @@ std::string ChooseFile(bool save) {
     ofn.lpstrDefExt = L"wav";
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
                 (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
-    const BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    const BOOL ok = save ? lazy::GetSaveFileNameW(&ofn) : lazy::GetOpenFileNameW(&ofn);
     return ok ? Narrow(name) : std::string();
 }
 
@@ -219,8 +220,8 @@ bool OpenFileDialog() {
 
 void OpenDroppedFiles(HDROP drop) {
     wchar_t name[MAX_PATH] = L"";
-    const UINT n = DragQueryFileW(drop, 0, name, MAX_PATH);
-    DragFinish(drop);
+    const UINT n = lazy::DragQueryFileW(drop, 0, name, MAX_PATH);
+    lazy::DragFinish(drop);
     if (n > 0) OpenFile(Narrow(name));
 }
 

@@ -13,6 +13,7 @@
 #include "run/desktop.h"
 #include "run/job.h"
 #include "window/editor_window.h"
+#include "window/lazy_imports.h"
 #include "window/wave_lanes.h"
 #include "window/window_ids.h"
 #include "window/window_state.h"
@@ -48,7 +49,7 @@ bool OnCreate(HWND window) {
     g_editor.status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                       window, nullptr, g_editor.instance, nullptr);
     if (!g_editor.wave || !g_editor.status) return false;
-    DragAcceptFiles(window, TRUE);
+    lazy::DragAcceptFiles(window, TRUE);
     StartPlayer(g_editor.wave);
     BuildEffectsMenu(GetMenu(window));
     return true;

@@ -12,6 +12,7 @@
 #include "document/bytes.h"
 #include "document/wav.h"
 #include "document/wav_file.h"
+#include "window/lazy_imports.h"
 #include "zelusr32_ext.h"
 
 namespace zm {
@@ -22,13 +23,13 @@ constexpr int kBuffersPerSecond = 40;
 
 std::string WaveOutErrorText(MMRESULT code) {
     char text[MAXERRORLENGTH] = {};
-    if (waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR && text[0]) return text;
+    if (lazy::waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR && text[0]) return text;
     return "wave output error " + std::to_string(code);
 }
 
 bool IsMissingDevice(MMRESULT code) {
     return code == MMSYSERR_NODRIVER || code == MMSYSERR_BADDEVICEID ||
-           code == MMSYSERR_NOTENABLED || waveOutGetNumDevs() == 0;
+           code == MMSYSERR_NOTENABLED || lazy::waveOutGetNumDevs() == 0;
 }
 
 WAVEFORMATEX FormatOf(int32_t samplesPerSec, int channels) {
@@ -162,7 +163,7 @@ PlayStart Player::Play(SoundFile* sf, const PlayRange& requested, std::string* e
         const WAVEFORMATEX format = FormatOf(sf->samplesPerSec, session->outChannels);
         const MMRESULT opened =
             session->event
-                ? waveOutOpen(&session->wave, WAVE_MAPPER, &format,
+                ? lazy::waveOutOpen(&session->wave, WAVE_MAPPER, &format,
                               reinterpret_cast<DWORD_PTR>(session->event), 0, CALLBACK_EVENT)
                 : MMSYSERR_NOMEM;
         if (opened != MMSYSERR_NOERROR) {
@@ -255,7 +256,7 @@ void Player::Run(std::shared_ptr<Session> session) {
         for (int i = 0; i < kBuffers && produced < total && failure.empty(); ++i) {
             WAVEHDR& h = headers[i];
             if (queued[i] && (h.dwFlags & WHDR_DONE) == 0) continue;
-            if (queued[i]) waveOutUnprepareHeader(s.wave, &h, sizeof h);
+            if (queued[i]) lazy::waveOutUnprepareHeader(s.wave, &h, sizeof h);
             queued[i] = false;
             const int32_t n =
                 static_cast<int32_t>(std::min<int64_t>(bufferFrames, total - produced));
@@ -267,8 +268,8 @@ void Player::Run(std::shared_ptr<Session> session) {
             h = WAVEHDR{};
             h.lpData = reinterpret_cast<LPSTR>(buffers[i].data());
             h.dwBufferLength = static_cast<DWORD>(buffers[i].size() * 2);
-            MMRESULT r = waveOutPrepareHeader(s.wave, &h, sizeof h);
-            if (r == MMSYSERR_NOERROR) r = waveOutWrite(s.wave, &h, sizeof h);
+            MMRESULT r = lazy::waveOutPrepareHeader(s.wave, &h, sizeof h);
+            if (r == MMSYSERR_NOERROR) r = lazy::waveOutWrite(s.wave, &h, sizeof h);
             if (r != MMSYSERR_NOERROR) {
                 failure = "the audio device stopped: " + WaveOutErrorText(r);
                 break;
@@ -283,7 +284,7 @@ void Player::Run(std::shared_ptr<Session> session) {
         // The device counts in a 32-bit field: follow it by differences so it may wrap.
         MMTIME time{};
         time.wType = TIME_SAMPLES;
-        if (waveOutGetPosition(s.wave, &time, sizeof time) == MMSYSERR_NOERROR &&
+        if (lazy::waveOutGetPosition(s.wave, &time, sizeof time) == MMSYSERR_NOERROR &&
             time.wType == TIME_SAMPLES) {
             played += static_cast<DWORD>(time.u.sample - lastReported);
             lastReported = time.u.sample;
@@ -295,18 +296,18 @@ void Player::Run(std::shared_ptr<Session> session) {
         if (produced >= total && !busy) break;
         WaitForSingleObject(s.event, 20);
     }
-    waveOutReset(s.wave);
+    lazy::waveOutReset(s.wave);
     for (int i = 0; i < kBuffers; ++i)
-        if (queued[i]) waveOutUnprepareHeader(s.wave, &headers[i], sizeof headers[i]);
-    waveOutClose(s.wave);
+        if (queued[i]) lazy::waveOutUnprepareHeader(s.wave, &headers[i], sizeof headers[i]);
+    lazy::waveOutClose(s.wave);
     s.wave = nullptr;
     Finish(s, how, failure);
 }
 
 bool AudioDeviceAvailable(int32_t samplesPerSec, std::string* why) {
-    if (waveOutGetNumDevs() == 0) return Fail(why, "no audio device");
+    if (lazy::waveOutGetNumDevs() == 0) return Fail(why, "no audio device");
     const WAVEFORMATEX format = FormatOf(samplesPerSec, 2);
-    const MMRESULT r = waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY);
+    const MMRESULT r = lazy::waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY);
     if (r == MMSYSERR_NOERROR) return true;
     if (IsMissingDevice(r)) return Fail(why, "no audio device");
     return Fail(why, "the audio device cannot play 16-bit stereo at " +
