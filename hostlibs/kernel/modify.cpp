@@ -299,8 +299,8 @@ constexpr int32_t kRampMinFrames = 32;
 // when M's own 16 bits are all ones. The samples stay as they are, and false is returned, when
 // one of them is there; FadeSampleFast then does them. Under 1 the quotient needs no clamping:
 // a positive sample (a <= 32767) gives at most 32767, a negative one at most 32768, which is
-// -32768 once the sign is back.
-inline bool FadeEight(int16_t* p, __m128i low, __m128i high) {
+// -32768 once the sign is back. Only the lanes set in `selected` take the result.
+inline bool FadeEight(int16_t* p, __m128i low, __m128i high, __m128i selected) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i sign = _mm_srai_epi16(s, 15);
     const __m128i a = _mm_sub_epi16(_mm_xor_si128(s, sign), sign); // |s|, 32768 for -32768
@@ -313,7 +313,9 @@ inline bool FadeEight(int16_t* p, __m128i low, __m128i high) {
     const __m128i noCarry = _mm_cmpeq_epi16(_mm_adds_epu16(pl, ql), sum);
     const __m128i carried = _mm_sub_epi16(_mm_mulhi_epu16(a, high), _mm_srai_epi16(sum, 15));
     const __m128i q = _mm_sub_epi16(carried, _mm_xor_si128(noCarry, _mm_set1_epi16(-1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    const __m128i faded = _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(_mm_and_si128(faded, selected), _mm_andnot_si128(selected, s)));
     return true;
 }
 
@@ -324,22 +326,28 @@ inline __m128i Gains(__m128i f0, __m128i f1) {
 }
 #endif
 
+// The selected channels of a frame are firstChannel .. lastChannel.
+inline int FirstChannel(const ChannelMask& m) { return m.channels == 2 && !m.left ? 1 : 0; }
+inline int LastChannel(const ChannelMask& m) { return m.channels == 2 && m.right ? 1 : 0; }
+
 // Frames j .. end - 1 of a run, one by one with the ramp's gains.
 inline void FadeRunFrames(const FadeContext& c, int16_t* p, const GainRamp& ramp, int64_t k0,
                           int32_t j, int32_t end) {
     const int channels = c.mask.channels;
+    const int first = FirstChannel(c.mask), last = LastChannel(c.mask);
     for (; j < end; ++j)
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = first; ch <= last; ++ch)
             FadeSampleFast(c, p[j * channels + ch], ramp.Gain(j), k0 + j);
 }
 
-// Whole frames of a fade over every channel, in runs of up to kGainFrames frames. A run of at
+// Whole frames of a fade over the selected channels, in runs of up to kGainFrames frames. A run of at
 // least kRampMinFrames whose gains are all from 1 to under 2^32 (G moves one way, so its ends
 // tell) takes them from a GainRamp, eight samples at a time; any other run goes frame by frame
 // with the exact G.
 void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firstK) {
     FadeStepper& st = c.stepper;
     const int channels = c.mask.channels;
+    const int firstChannel = FirstChannel(c.mask), lastChannel = LastChannel(c.mask);
     st.Advance(firstK);
     for (int32_t done = 0; done < frames;) {
         const int32_t n = std::min(kGainFrames, frames - done);
@@ -350,7 +358,7 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
         if (n >= kRampMinFrames) last.Jump(n - 1);
         if (n < kRampMinFrames || !usual(st.g) || !usual(last.g)) {
             for (int32_t j = 0; j < n; ++j) {
-                for (int ch = 0; ch < channels; ++ch)
+                for (int ch = firstChannel; ch <= lastChannel; ++ch)
                     FadeSampleFast(c, p[j * channels + ch], st.g, k0 + j);
                 st.Advance(k0 + j + 1);
             }
@@ -362,7 +370,10 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
 #ifdef __SSE2__
         if (channels == 2) {
             // Four frames a step: frames 0 and 1 of the step in f0, 2 and 3 in f1; each gain
-            // goes to both samples of its frame.
+            // goes to both samples of its frame, and the result to the selected ones.
+            const __m128i selected = _mm_set_epi16(
+                -lastChannel, -(firstChannel == 0), -lastChannel, -(firstChannel == 0),
+                -lastChannel, -(firstChannel == 0), -lastChannel, -(firstChannel == 0));
             __m128i f0 = _mm_set_epi64x(int64_t(ramp.F(1)), int64_t(ramp.F(0)));
             __m128i f1 = _mm_set_epi64x(int64_t(ramp.F(3)), int64_t(ramp.F(2)));
             const __m128i step = _mm_set1_epi64x(int64_t(ramp.step * 4));
@@ -371,7 +382,8 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
                 constexpr int kLow = _MM_SHUFFLE(2, 2, 0, 0), kHigh = _MM_SHUFFLE(3, 3, 1, 1);
                 const __m128i low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, kLow), kLow);
                 const __m128i high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(g, kHigh), kHigh);
-                if (!FadeEight(p + j * 2, low, high)) FadeRunFrames(c, p, ramp, k0, j, j + 4);
+                if (!FadeEight(p + j * 2, low, high, selected))
+                    FadeRunFrames(c, p, ramp, k0, j, j + 4);
                 f0 = _mm_add_epi64(f0, step);
                 f1 = _mm_add_epi64(f1, step);
             }
@@ -388,7 +400,8 @@ void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firs
                                                     _mm_srai_epi32(_mm_slli_epi32(g1, 16), 16));
                 const __m128i high =
                     _mm_packs_epi32(_mm_srai_epi32(g0, 16), _mm_srai_epi32(g1, 16));
-                if (!FadeEight(p + j, low, high)) FadeRunFrames(c, p, ramp, k0, j, j + 8);
+                if (!FadeEight(p + j, low, high, _mm_set1_epi16(-1)))
+                    FadeRunFrames(c, p, ramp, k0, j, j + 8);
                 for (__m128i& v : f)
                     v = _mm_add_epi64(v, step);
             }
@@ -411,17 +424,8 @@ void FadeBlockFast(FadeContext& c, int16_t* block, int32_t samples, int64_t firs
     auto fade = [&c, &st](int16_t& s, int64_t k) { FadeSampleFast(c, s, st.g, k); };
     const int channels = c.mask.channels;
     if (firstSample % channels == 0 && samples % channels == 0) {
-        // Whole frames (the usual case): one step of the gain per frame.
-        if (channels == 1 || (c.mask.left && c.mask.right)) {
-            FadeFramesFast(c, block, samples / channels, firstK);
-            return;
-        }
-        const int wanted = c.mask.left ? 0 : 1;
-        int64_t k = firstK;
-        for (int32_t i = 0; i < samples; i += channels, ++k) {
-            st.Advance(k);
-            fade(block[i + wanted], k);
-        }
+        // Whole frames (the usual case).
+        FadeFramesFast(c, block, samples / channels, firstK);
         return;
     }
     const int firstChannel = channels == 1 ? 0 : static_cast<int>(firstSample & 1);

@@ -131,21 +131,25 @@ TEST(BulkPasses, OperationsMatchThePlainModelAtOddBlockSizes) {
 TEST(BulkPasses, FadesRoundExactHalvesAndCrossUnityAsThePlainModel) {
     // Spans of a multiple of 10000 frames make many products land exactly on a half, where
     // a fixed-point shortcut must fall back to the exact division; levels above unity, runs
-    // that cross it and runs of a few frames take the other ways.
+    // that cross it, runs of a few frames and one channel of two take the other ways.
     struct Case {
         int channels;
         int32_t frames;
         int from, to;
         uint32_t blockSize;
+        int channelSelect;
     };
     const Case cases[] = {
-        {2, 10001, 0, 10000, 1 << 20}, {1, 20001, 10000, 0, 4100},  {2, 30001, 5000, 20000, 4},
-        {1, 10001, 20000, 10000, 1 << 20}, {2, 3, 0, 10000, 4100},  {1, 9, 10000, 0, 1 << 20},
-        {2, 2049, 1, 9999, 12},            {1, 40001, 2500, 7500, 1 << 20},
+        {2, 10001, 0, 10000, 1 << 20, 2}, {1, 20001, 10000, 0, 4100, 2},
+        {2, 30001, 5000, 20000, 4, 2},    {1, 10001, 20000, 10000, 1 << 20, 2},
+        {2, 3, 0, 10000, 4100, 2},        {1, 9, 10000, 0, 1 << 20, 2},
+        {2, 2049, 1, 9999, 12, 2},        {1, 40001, 2500, 7500, 1 << 20, 2},
+        {2, 10001, 0, 10000, 1 << 20, 0}, {2, 20001, 10000, 0, 4100, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << " channel(s), " << c.frames << " frames, "
-                                        << c.from << " to " << c.to << ", block " << c.blockSize);
+                                        << c.from << " to " << c.to << ", block " << c.blockSize
+                                        << ", channels " << c.channelSelect);
         // Every sample value, in a scattered order, and full scale at both ends.
         Samples original(static_cast<size_t>(c.frames) * c.channels);
         for (size_t i = 0; i < original.size(); ++i)
@@ -154,8 +158,9 @@ TEST(BulkPasses, FadesRoundExactHalvesAndCrossUnityAsThePlainModel) {
         original.back() = 32767;
         TestDoc doc(c.channels, original, c.blockSize);
         const Op o{"fade", 0, c.from, c.to};
-        ASSERT_EQ(Apply(doc, o, 0, c.frames, 2), 0);
-        EXPECT_TRUE(SamplesEqual(Model(original, c.channels, o, 0, c.frames, 2), doc.Samples()));
+        ASSERT_EQ(Apply(doc, o, 0, c.frames, c.channelSelect), 0);
+        EXPECT_TRUE(SamplesEqual(Model(original, c.channels, o, 0, c.frames, c.channelSelect),
+                                 doc.Samples()));
     }
 }
 
