@@ -189,13 +189,14 @@ bool IsDirty() {
     return Document() && g_currentMark != g_editor.savedMark;
 }
 
-void MarkNewEntries(int32_t depthBefore) {
+void MarkNewEntries(int32_t depthBefore, bool changed) {
     SoundFile* sf = Document();
     const int32_t depth = ZkUndoDepth(sf);
     // A new entry is told by its id, not by the depth: with the store full, the oldest entry
     // goes as the new one comes and the depth stays the same.
     const uint32_t top = ZkUndoEntryId(sf);
-    if (depth > 0 && top != g_topEntry) {
+    const bool newEntry = depth > 0 && top != g_topEntry;
+    if (newEntry) {
         g_editor.undoMarks.push_back(g_currentMark);
         g_editor.redoMarks.clear();
     } else if (depth < depthBefore ||
@@ -203,7 +204,8 @@ void MarkNewEntries(int32_t depthBefore) {
         // The kernel dropped history (a command went on without undo): the rest is new.
         g_editor.redoMarks.clear();
     }
-    g_currentMark = g_editor.nextMark++;
+    // A command that was cancelled or failed without an entry left the document as it was.
+    if (changed || newEntry) g_currentMark = g_editor.nextMark++;
     g_topEntry = top;
     // The oldest entries go first when the store is full.
     while (static_cast<int32_t>(g_editor.undoMarks.size()) > depth)

@@ -102,7 +102,7 @@ void RunInWindow(int index, const Step& step, bool showDialog) {
         Journal(command.Name(), step, false, "", cancelled ? "cancelled" : "failed: " + why);
         if (!cancelled)
             MessageBoxW(g_editor.main, Widen(why).c_str(), L"Zelmar", MB_OK | MB_ICONERROR);
-        MarkNewEntries(depth);
+        MarkNewEntries(depth, false);
         UpdateStatus();
         return;
     }

@@ -79,7 +79,9 @@ SoundFile* Document(); // null while there is none
 void OnMenuCommand(int id);
 void UpdateMenus();
 bool IsDirty();
-void MarkNewEntries(int32_t depthBefore); // after anything that may have recorded undo
+// After anything that may have recorded undo; `changed`: the document changed (a command that
+// was cancelled or failed changed it only if it left an entry).
+void MarkNewEntries(int32_t depthBefore, bool changed = true);
 void ResetMarks(bool saved);
 
 // ---- files.cpp ----

@@ -37,6 +37,17 @@ xdotool mousemove --window "$main" $((WIDTH / 4)) $((HEIGHT * 30 / 100)) mousedo
     mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT * 32 / 100)) mouseup 1
 sleep 0.3
 
+# A dialog cancelled leaves the document as it was, and the title says so.
+key alt+c v
+dialog="$(wait_window '^Volume$')" || fail "Alt+C V opened no Volume dialog"
+xdotool windowfocus --sync "$dialog" key Escape
+wait_gone '^Volume$' || fail "the Volume dialog did not close on Esc"
+wait_journal 1 || fail "the cancelled Volume left no line in the journal"
+grep -q '# cancelled$' "$ZELMAR_JOURNAL" || fail "the cancelled Volume in the journal: $(cat "$ZELMAR_JOURNAL")"
+sleep 0.3
+[ "$(title)" = "song.wav - Zelmar" ] || fail "a cancelled dialog marked the document changed: $(title)"
+: >"$ZELMAR_JOURNAL"
+
 # Volume, preset row 2 chosen in the frame's preset list (Alt+P, two steps down), confirmed.
 key alt+c v
 wait_window '^Volume$' >/dev/null || fail "Alt+C V opened no Volume dialog"
