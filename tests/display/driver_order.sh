@@ -29,9 +29,11 @@ headless() {
     [ ! -e "$work/never.wav" ] || fail "$1: --interactive without a display wrote a file"
 }
 
-on_display() {
+on_display() { # what it is after; how (the editor through wine, or zfx as a user types it)
     rm -f "$work/shown.wav"
-    DISPLAY="$display" timeout 120 wine "$exe" run Volume --interactive --preset 1 \
+    local how=(wine "$exe")
+    [ "${2:-}" = zfx ] && how=(env ZFX_WINEPREFIX="$WINEPREFIX" ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1 "$ZFX_ROOT/zfx")
+    DISPLAY="$display" timeout 120 "${how[@]}" run Volume --interactive --preset 1 \
         -o "$work/shown.wav" -q >"$work/shown.log" 2>&1 &
     local pid=$! id rc=0
     if id="$(wait_window '^Volume$')"; then
@@ -55,4 +57,8 @@ for order in "headless on_display headless on_display" "on_display headless on_d
     cmp -s "$work/headless.wav" "$work/shown.wav" ||
         fail "${order%% *} first: the dialog confirmed with Return gave another file than the script"
 done
+# zfx hands the display only to the runs that show windows; the dialog shows all the same.
+on_display "through zfx" zfx
+cmp -s "$work/headless.wav" "$work/shown.wav" || fail "through zfx: the dialog gave another file than the script"
+headless "after a run through zfx"
 finish
