@@ -80,8 +80,10 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) 
     return true;
 }
 
-bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
-                  const FrameObserver& observer) {
+namespace {
+
+// An empty document of the sound's format (the demo sound's without a file).
+SoundFile* CreateFor(LoadedSound* sound, uint32_t blockSize, std::string* error) {
     ZkDocumentSetup setup{};
     setup.blockSize = blockSize != 0 ? blockSize : kEditorBlockSize;
     if (sound->fromFile) {
@@ -94,8 +96,29 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
         setup.bitsPerSample = 16;
     }
     SoundFile* sf = ZkCreateDocument(&setup, nullptr, 0);
-    if (!sf) return Fail(error, "cannot create a document: " + KernelError());
+    if (!sf) Fail(error, "cannot create a document: " + KernelError());
     sound->sf = sf;
+    return sf;
+}
+
+// The input's sampler loops and cue points, into its document.
+bool TakeMarkers(LoadedSound* sound, std::string* error) {
+    const auto& sampler = sound->layout.sampler;
+    if (!sampler.empty() &&
+        ZkSetSamplerChunk(sound->sf, sampler.data(), static_cast<uint32_t>(sampler.size())) != 0)
+        return Fail(error, "the document did not take the sampler loops: " + KernelError());
+    const auto& cues = sound->layout.cues;
+    if (!cues.empty() && SetCues(sound->sf, cues) != 0)
+        return Fail(error, "the document did not take the cue points: " + KernelError());
+    return true;
+}
+
+} // namespace
+
+bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                  const FrameObserver& observer) {
+    SoundFile* sf = CreateFor(sound, blockSize, error);
+    if (!sf) return false;
     auto append = [sf, &observer](const int16_t* frames, int32_t count) {
         HoldPoint("hold-load");
         HoldPoint("stuck-load", true);
@@ -107,13 +130,7 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
     if (sound->fromFile) {
         if (!ReadWavFrames(*sound->file, sound->layout, append, &why))
             return Fail(error, "cannot load the samples: " + why + " (" + KernelError() + ")");
-        const auto& sampler = sound->layout.sampler;
-        if (!sampler.empty() &&
-            ZkSetSamplerChunk(sf, sampler.data(), static_cast<uint32_t>(sampler.size())) != 0)
-            return Fail(error, "the document did not take the sampler loops: " + KernelError());
-        const auto& cues = sound->layout.cues;
-        if (!cues.empty() && SetCues(sf, cues) != 0)
-            return Fail(error, "the document did not take the cue points: " + KernelError());
+        if (!TakeMarkers(sound, error)) return false;
     } else {
         std::vector<int16_t> piece(static_cast<size_t>(kPieceFrames) * kDemoChannels);
         for (int32_t done = 0; done < kDemoFrames;) {
@@ -133,6 +150,16 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
         return Fail(error, "the document holds " + std::to_string(sf->lengthSamples) +
                                " frames after loading");
     return true;
+}
+
+bool LoadShape(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+    if (!sound->fromFile) return LoadDocument(sound, blockSize, error);
+    SoundFile* sf = CreateFor(sound, blockSize, error);
+    if (!sf) return false;
+    if (ZkReserveFrames(sf, sound->layout.frames) != 0)
+        return Fail(error, "cannot make room for the samples: " + KernelError());
+    sound->samplesInFile = true;
+    return TakeMarkers(sound, error);
 }
 
 FrameSource OriginalFrames(LoadedSound* sound) {
@@ -155,10 +182,15 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     data.format.bitsPerSample = sf->bitsPerSample;
     data.frames = sf->lengthSamples;
     std::string meterError;
-    data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
+    // A document whose samples stayed in its input saves them from there.
+    const bool fromInput = original && original->samplesInFile && original->sf == sf;
+    data.readFrames = [sf, meter, &meterError, fromInput, original](int32_t first, int32_t count,
+                                                                    int16_t* out) {
         HoldPoint("hold-save");
         HoldPoint("stuck-save", true);
-        return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
+        return !StopRequested() &&
+               (fromInput ? ReadWavFrameRange(*original->file, original->layout, first, count, out)
+                          : ZkReadFrames(sf, first, count, out) == count) &&
                (!meter || meter->Add(first, count, out, &meterError));
     };
     data.sampler = SamplerOf(sf);

@@ -286,7 +286,10 @@ int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t b
         commands->push_back(command);
     }
     if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
-    return LoadDocument(sound, blockSize, error) ? kExitOk : kExitFailed;
+    // A copy changes no sample: they stay in the input until the save copies them.
+    const bool loaded = steps.empty() ? LoadShape(sound, blockSize, error)
+                                      : LoadDocument(sound, blockSize, error);
+    return loaded ? kExitOk : kExitFailed;
 }
 
 // Runs one step of a chain, naming the step in the error when there are several.

@@ -239,7 +239,7 @@ bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in
     return true;
 }
 
-bool SetLengthFrames(Document* doc, int32_t frames) {
+bool SetLengthFrames(Document* doc, int32_t frames, bool writeSilence) {
     if (frames < 0) {
         SetLastErrorText("negative length %d", frames);
         return false;
@@ -259,7 +259,7 @@ bool SetLengthFrames(Document* doc, int32_t frames) {
     }
     doc->sf.lengthSamples = frames;
     doc->sf.dataLength = int32_t(newSamples * 2);
-    if (newSamples > oldSamples) {
+    if (newSamples > oldSamples && writeSilence) {
         // The extension reads as zeros on every file system we use; write them anyway so the
         // silence does not depend on it.
         std::vector<int16_t> zeros(size_t(std::min<int64_t>(newSamples - oldSamples, kIoSamples)));
@@ -463,6 +463,20 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     }
     // The samples extend the file as they are written: no silence is written first.
     return AppendSamples(doc, frames, int64_t(frameCount) * sf->channels) ? 0 : -1;
+}
+
+ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || frameCount < 0 || int64_t(sf->lengthSamples) + frameCount > 0x7FFFFFFF) {
+        SetLastErrorText("not a document, or a frame count that does not fit");
+        return -1;
+    }
+    const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
+    if (!SetLengthFrames(doc, sf->lengthSamples + frameCount, false)) return -1;
+    sf->selStart = selStart;
+    sf->selEnd = selEnd;
+    sf->cursorPos = cursor;
+    return 0;
 }
 
 ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf) {

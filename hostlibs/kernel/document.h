@@ -93,8 +93,9 @@ bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in
 bool AppendSamples(Document* doc, const int16_t* in, int64_t count);
 // Sets the length in frames: truncates or extends the data file with silence, updates
 // dataLength and lengthSamples, keeps selStart/selEnd/cursorPos inside (an empty document
-// selects 0..-1). Drops the window.
-bool SetLengthFrames(Document* doc, int32_t frames);
+// selects 0..-1). Drops the window. Without `writeSilence` the extension is only made (it
+// reads as zeros on the file systems we use) and nothing is written.
+bool SetLengthFrames(Document* doc, int32_t frames, bool writeSilence = true);
 // Opens room: moves the frames from `atFrame` on by `frames` towards the end and fills the gap
 // with silence. Reports progress through `callback` (phase 0 total, phase 1 position); false
 // with *cancelled = true when it said stop, in which case the document is as before.

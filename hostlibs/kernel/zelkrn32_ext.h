@@ -35,6 +35,10 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
                                           int32_t frameCount);
 // Appends frames at the end (loading a long file piece by piece). 0 on success.
 ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount);
+// Makes the document `frameCount` frames longer without writing them: the data file is only
+// extended. For a document whose samples its caller keeps elsewhere (a copy of a file saves
+// the file's own samples, and never reads these). 0 on success.
+ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount);
 // An independent copy of a document (its own data file), for previews.
 ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf);
 // Deletes the document's data and undo files and frees it.
