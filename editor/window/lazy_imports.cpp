@@ -26,6 +26,9 @@ template <class Function> Function Find(const wchar_t* library, const char* name
         if (real) real args;                                                                      \
     }
 
+ZM_LAZY(L"comctl32.dll", BOOL, InitCommonControlsEx, FALSE, (const INITCOMMONCONTROLSEX* controls),
+        (controls))
+
 ZM_LAZY(L"comdlg32.dll", BOOL, GetOpenFileNameW, FALSE, (OPENFILENAMEW * ofn), (ofn))
 ZM_LAZY(L"comdlg32.dll", BOOL, GetSaveFileNameW, FALSE, (OPENFILENAMEW * ofn), (ofn))
 

@@ -1,4 +1,4 @@
-// The few functions of comdlg32, shell32 and winmm that the window uses, looked up in their
+// The few functions of comctl32, comdlg32, shell32 and winmm that the window uses, looked up in their
 // library when first called. Imported the usual way, those libraries (and the ones they load in
 // turn: ole32, winspool, msacm32 and more) were loaded and started by every run of the editor,
 // a command-line run too, which never calls them. A library that cannot be loaded makes each
@@ -7,11 +7,14 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <mmsystem.h>
 #include <shellapi.h>
 
 namespace zm::lazy {
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
 
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);

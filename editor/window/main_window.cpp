@@ -182,7 +182,7 @@ void SetCursor(int32_t frame) {
 int RunEditorWindow(const std::string& file) {
     g_editor.instance = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
-    InitCommonControlsEx(&icc);
+    lazy::InitCommonControlsEx(&icc);
     // Message boxes of the commands are real ones, owned by this window.
     ZkSetOption("interactive", 1);
     if (!RegisterClasses()) {
