@@ -8,6 +8,14 @@ for f in "$work"/fx/good/*.wav; do
     run copy "$(winpath "$f")" -o "$(winpath "$work/copy.wav")"
     [ "$rc" -eq 0 ] || fail "copy $name: exit $rc: $(cat "$work/err.txt")"
     cmp -s "$f" "$work/copy.wav" || fail "copy $name: the saved file differs"
+    # In place, the samples are read from the file being replaced: the same bytes again, and
+    # the backup the old file.
+    cp "$f" "$work/inplace.wav"
+    run copy "$(winpath "$work/inplace.wav")" --in-place --backup .orig
+    [ "$rc" -eq 0 ] || fail "copy --in-place $name: exit $rc: $(cat "$work/err.txt")"
+    cmp -s "$f" "$work/inplace.wav" || fail "copy --in-place $name: the file changed"
+    cmp -s "$f" "$work/inplace.wav.orig" || fail "copy --in-place $name: the backup differs"
+    rm -f "$work/inplace.wav.orig"
 
     run run Reverse "$(winpath "$f")" -o "$(winpath "$work/once.wav")" -q
     [ "$rc" -eq 0 ] || { fail "Reverse $name: exit $rc: $(cat "$work/err.txt")"; continue; }
