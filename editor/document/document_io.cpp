@@ -152,13 +152,36 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
     return true;
 }
 
-bool LoadShape(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+namespace {
+
+// The input's samples for its document (ZkAttachSource), from sample index `first`. The holds
+// of a load are here: this is where the samples are read from the input.
+int WINAPI ReadInputSamples(void* context, int64_t first, int32_t count, int16_t* out) {
+    auto* sound = static_cast<LoadedSound*>(context);
+    HoldPoint("hold-load");
+    HoldPoint("stuck-load", true);
+    if (StopRequested() || !sound->file || count < 0) return 0;
+    const int ch = sound->layout.format.channels;
+    const int64_t f0 = first / ch, f1 = (first + count + ch - 1) / ch;
+    if (f0 * ch == first && f1 * ch == first + count)
+        return ReadWavFrameRange(*sound->file, sound->layout, int32_t(f0), int32_t(f1 - f0), out);
+    std::vector<int16_t> frames(static_cast<size_t>(f1 - f0) * ch);
+    if (!ReadWavFrameRange(*sound->file, sound->layout, int32_t(f0), int32_t(f1 - f0),
+                           frames.data()))
+        return 0;
+    std::copy_n(frames.data() + (first - f0 * ch), count, out);
+    return 1;
+}
+
+} // namespace
+
+bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error) {
     if (!sound->fromFile) return LoadDocument(sound, blockSize, error);
     SoundFile* sf = CreateFor(sound, blockSize, error);
     if (!sf) return false;
-    if (ZkReserveFrames(sf, sound->layout.frames) != 0)
-        return Fail(error, "cannot make room for the samples: " + KernelError());
-    sound->samplesInFile = true;
+    if (ZkReserveFrames(sf, sound->layout.frames) != 0 ||
+        ZkAttachSource(sf, ReadInputSamples, sound) != 0)
+        return Fail(error, "cannot make the document of the input: " + KernelError());
     return TakeMarkers(sound, error);
 }
 
@@ -182,15 +205,10 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     data.format.bitsPerSample = sf->bitsPerSample;
     data.frames = sf->lengthSamples;
     std::string meterError;
-    // A document whose samples stayed in its input saves them from there.
-    const bool fromInput = original && original->samplesInFile && original->sf == sf;
-    data.readFrames = [sf, meter, &meterError, fromInput, original](int32_t first, int32_t count,
-                                                                    int16_t* out) {
+    data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
         HoldPoint("hold-save");
         HoldPoint("stuck-save", true);
-        return !StopRequested() &&
-               (fromInput ? ReadWavFrameRange(*original->file, original->layout, first, count, out)
-                          : ZkReadFrames(sf, first, count, out) == count) &&
+        return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
                (!meter || meter->Add(first, count, out, &meterError));
     };
     data.sampler = SamplerOf(sf);

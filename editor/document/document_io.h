@@ -20,9 +20,6 @@ struct LoadedSound {
     std::unique_ptr<ByteSource> file; // the input (or its chunks), for the chunks copied on save
     WavLayout layout;                 // of the input; empty for the demo sound
     bool fromFile = false;
-    // The document has the input's shape, loops and cues but not its samples, which stay in
-    // `file` (LoadShape): the save reads them from there.
-    bool samplesInFile = false;
     // What the reader mended or took on trust, one line each with the input's name in front.
     // Nothing here prints: the faces show them (the command line as "zelmar: warning: ...").
     std::vector<std::string> warnings;
@@ -66,11 +63,12 @@ constexpr uint32_t kEditorBlockSize = 1u << 18;
 bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
                   const FrameObserver& observer = {});
 
-// Makes a document of the scanned input's format, length, loops and cues that leaves the
-// samples in the input (for a copy, which changes none of them: its save reads them from the
-// input, and nothing reads the document's own data). The demo sound is made as LoadDocument
-// makes it.
-bool LoadShape(LoadedSound* sound, uint32_t blockSize, std::string* error);
+// Makes the document of the scanned input without copying its samples: the kernel reads them
+// from the input when something needs them, and its data file takes only what is written (a
+// command's changes; everything once a plug-in flushes the document). The input must stay
+// open, unchanged, while the document lives (the command line's runs, which read it to the
+// end). The demo sound is made as LoadDocument makes it.
+bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error);
 
 // "" when the two documents are the same bit for bit (samples, length, channels, bits, rate,
 // loops, cues), else what differs first.

@@ -187,6 +187,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     ZuSetDialogScript(&script);
 
     const int32_t depth = ZkUndoDepth(sf);
+    ZkWriteFault(sf, nullptr, 0); // from here on, this command's
     const int result = command.proc(sf);
     report->updateFlags = sf->updateFlags;
     report->result = result;
@@ -211,6 +212,16 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
             command.HasDialog() && outcome == 0 ? " without opening its dialog" : "";
         Fail(error, name + " answered " + std::to_string(result) + unopened + " (" +
                         ResultMeaning(result) + ")" + rollback);
+        return kExitFailed;
+    }
+
+    // A command that stored samples the working data file could not take (a full disk) may
+    // not have been told: it would look like a command that changed nothing.
+    char writeFault[256] = "";
+    if (ZkWriteFault(sf, writeFault, sizeof writeFault)) {
+        const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
+        Fail(error, name + ": its changes could not be written to the working data (" +
+                        writeFault + ")" + rollback);
         return kExitFailed;
     }
 
@@ -286,10 +297,8 @@ int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t b
         commands->push_back(command);
     }
     if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
-    // A copy changes no sample: they stay in the input until the save copies them.
-    const bool loaded = steps.empty() ? LoadShape(sound, blockSize, error)
-                                      : LoadDocument(sound, blockSize, error);
-    return loaded ? kExitOk : kExitFailed;
+    // The samples stay in the input until a command writes them or the save copies them.
+    return LoadOnDemand(sound, blockSize, error) ? kExitOk : kExitFailed;
 }
 
 // Runs one step of a chain, naming the step in the error when there are several.

@@ -151,9 +151,10 @@ ZK_API void WINAPI SetSampleValue16(SoundFile* sf, int frame, int channel, int v
     sf->cacheDirty = 1;
 }
 
-// Brings the data file up to date and drops the window. 0 on success, -1 on a write error.
+// Brings the data file up to date (the window written back, and the samples still in the
+// document's source copied in) and drops the window. 0 on success, -1 on a read or write error.
 ZK_API int WINAPI FlushBuffer(SoundFile* sf) {
     Document* doc = DocOf(sf);
     if (doc == nullptr) return -1;
-    return FlushCache(doc) ? 0 : -1;
+    return FlushCache(doc) && WriteSourceChunks(doc) ? 0 : -1;
 }

@@ -313,6 +313,7 @@ bool Rebuild(Document* doc, int32_t newChannels,
         return false;
     }
     if (!target.Replace()) return false;
+    DetachSource(doc); // the new file holds every sample
     sf.channels = newChannels;
     sf.dataLength = static_cast<int32_t>(int64_t{frames} * newChannels * 2);
     return true;

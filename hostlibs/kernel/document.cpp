@@ -193,13 +193,8 @@ static bool SeekData(Document* doc, int64_t first) {
     return false;
 }
 
-bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
-    if (count == 0) return true;
-    if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
-        SetLastErrorText("read of samples %lld..%lld outside the data (%lld samples)",
-                         (long long)first, (long long)(first + count), (long long)SampleCount(doc));
-        return false;
-    }
+// The data file's samples [first, first + count), inside the data.
+static bool ReadFileSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
     if (!SeekData(doc, first)) return false;
     auto* bytes = reinterpret_cast<uint8_t*>(out);
     int64_t left = count * 2;
@@ -216,6 +211,118 @@ bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
     return true;
 }
 
+static bool WriteFileSamples(Document* doc, int64_t first, int64_t count, const int16_t* in) {
+    if (!SeekData(doc, first)) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+    int64_t left = count * 2;
+    while (left > 0) {
+        const DWORD want = left > (1 << 30) ? (1 << 30) : DWORD(left);
+        DWORD done = 0;
+        // A write the disk had room for only in part says so by a short count; the rest is
+        // tried again, which then fails with the reason.
+        const BOOL wrote = WriteFile(doc->data, bytes, want, &done, nullptr);
+        if (!wrote || done == 0) {
+            const DWORD error = wrote ? DWORD(ERROR_DISK_FULL) : GetLastError();
+            SetLastErrorText(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                                 ? "the disk of the data file is full"
+                                 : "cannot write the data file (error %lu)",
+                             error);
+            if (doc->writeFault.empty()) doc->writeFault = ZkLastError();
+            return false;
+        }
+        bytes += done;
+        left -= done;
+    }
+    return true;
+}
+
+// Whether the data file holds chunk `c` (see Document::written).
+static bool ChunkWritten(const Document* doc, int64_t c) {
+    return doc->sourceRead == nullptr || c >= int64_t(doc->written.size()) || doc->written[size_t(c)];
+}
+
+// Samples [first, first + count) as the source has them: zeros from sourceLimit on.
+static bool ReadSourceSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
+    const int64_t fromSource = std::clamp<int64_t>(doc->sourceLimit - first, 0, count);
+    for (int64_t done = 0; done < fromSource;) {
+        const int32_t n = int32_t(std::min<int64_t>(fromSource - done, int64_t(1) << 24));
+        if (!doc->sourceRead(doc->sourceContext, first + done, n, out + done)) {
+            SetLastErrorText("cannot read the samples from where the sound was loaded from");
+            return false;
+        }
+        done += n;
+    }
+    std::fill(out + fromSource, out + count, int16_t(0));
+    return true;
+}
+
+// Samples of chunk `c` that lie inside the data: [*first, *end).
+static void ChunkRange(const Document* doc, int64_t c, int64_t* first, int64_t* end) {
+    *first = c * doc->sourceChunk;
+    *end = std::min((c + 1) * doc->sourceChunk, SampleCount(doc));
+}
+
+// Copies chunks [c, c + n) from the source into the data file (they are not written yet).
+static bool WriteChunksFromSource(Document* doc, int64_t c, int64_t n) {
+    int64_t first = 0, end = 0, last = 0;
+    ChunkRange(doc, c, &first, &end);
+    ChunkRange(doc, c + n - 1, &last, &end);
+    std::vector<int16_t> piece(size_t(std::min(end - first, kIoSamples)));
+    for (int64_t at = first; at < end;) {
+        const int64_t k = std::min<int64_t>(int64_t(piece.size()), end - at);
+        if (!ReadSourceSamples(doc, at, k, piece.data()) ||
+            !WriteFileSamples(doc, at, k, piece.data()))
+            return false;
+        at += k;
+    }
+    for (int64_t i = c; i < c + n; ++i)
+        doc->written[size_t(i)] = true;
+    return true;
+}
+
+bool WriteSourceChunks(Document* doc) {
+    if (doc->sourceRead == nullptr) return true;
+    const int64_t chunks = std::min<int64_t>(int64_t(doc->written.size()),
+                                             (SampleCount(doc) + doc->sourceChunk - 1) / doc->sourceChunk);
+    for (int64_t c = 0; c < chunks;) {
+        if (doc->written[size_t(c)]) {
+            ++c;
+            continue;
+        }
+        int64_t n = 1;
+        while (c + n < chunks && !doc->written[size_t(c + n)])
+            ++n;
+        if (!WriteChunksFromSource(doc, c, n)) return false;
+        c += n;
+    }
+    DetachSource(doc);
+    return true;
+}
+
+bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out) {
+    if (count == 0) return true;
+    if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
+        SetLastErrorText("read of samples %lld..%lld outside the data (%lld samples)",
+                         (long long)first, (long long)(first + count), (long long)SampleCount(doc));
+        return false;
+    }
+    if (doc->sourceRead == nullptr) return ReadFileSamples(doc, first, count, out);
+    // Runs of chunks in the file and runs still in the source, each read in one go.
+    const int64_t end = first + count;
+    for (int64_t at = first; at < end;) {
+        const bool inFile = ChunkWritten(doc, at / doc->sourceChunk);
+        int64_t runEnd = (at / doc->sourceChunk + 1) * doc->sourceChunk;
+        while (runEnd < end && ChunkWritten(doc, runEnd / doc->sourceChunk) == inFile)
+            runEnd += doc->sourceChunk;
+        runEnd = std::min(runEnd, end);
+        if (!(inFile ? ReadFileSamples(doc, at, runEnd - at, out + (at - first))
+                     : ReadSourceSamples(doc, at, runEnd - at, out + (at - first))))
+            return false;
+        at = runEnd;
+    }
+    return true;
+}
+
 bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in) {
     if (count == 0) return true;
     if (first < 0 || count < 0 || first + count > SampleCount(doc)) {
@@ -223,20 +330,22 @@ bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in
                          (long long)first, (long long)(first + count), (long long)SampleCount(doc));
         return false;
     }
-    if (!SeekData(doc, first)) return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
-    int64_t left = count * 2;
-    while (left > 0) {
-        const DWORD want = left > (1 << 30) ? (1 << 30) : DWORD(left);
-        DWORD done = 0;
-        if (!WriteFile(doc->data, bytes, want, &done, nullptr) || done != want) {
-            SetLastErrorText("cannot write the data file (error %lu)", GetLastError());
-            return false;
+    if (doc->sourceRead != nullptr) {
+        // A chunk the write covers in part is copied in first; the chunks between are covered.
+        const int64_t c0 = first / doc->sourceChunk, c1 = (first + count - 1) / doc->sourceChunk;
+        for (const int64_t c : {c0, c1}) {
+            int64_t from = 0, to = 0;
+            ChunkRange(doc, c, &from, &to);
+            if (!ChunkWritten(doc, c) && (first > from || first + count < to) &&
+                !WriteChunksFromSource(doc, c, 1))
+                return false;
         }
-        bytes += done;
-        left -= done;
+        if (!WriteFileSamples(doc, first, count, in)) return false;
+        for (int64_t c = c0; c <= c1 && c < int64_t(doc->written.size()); ++c)
+            doc->written[size_t(c)] = true;
+        return true;
     }
-    return true;
+    return WriteFileSamples(doc, first, count, in);
 }
 
 bool SetLengthFrames(Document* doc, int32_t frames, bool writeSilence) {
@@ -259,6 +368,11 @@ bool SetLengthFrames(Document* doc, int32_t frames, bool writeSilence) {
     }
     doc->sf.lengthSamples = frames;
     doc->sf.dataLength = int32_t(newSamples * 2);
+    if (doc->sourceRead != nullptr && newSamples < oldSamples) {
+        // What is cut off is gone from the source too: it reads as silence if the length grows.
+        doc->sourceLimit = std::min(doc->sourceLimit, newSamples);
+        doc->written.resize(size_t((newSamples + doc->sourceChunk - 1) / doc->sourceChunk));
+    }
     if (newSamples > oldSamples && writeSilence) {
         // The extension reads as zeros on every file system we use; write them anyway so the
         // silence does not depend on it.
@@ -471,11 +585,44 @@ ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount) {
         SetLastErrorText("not a document, or a frame count that does not fit");
         return -1;
     }
+    // The same death as a load that appends its frames (ZkAppendFrames).
+    int32_t dieAt = 0;
+    if (Fault("exit-at-length", &dieAt) && dieAt == sf->lengthSamples + frameCount)
+        ExitProcess(3);
     const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
     if (!SetLengthFrames(doc, sf->lengthSamples + frameCount, false)) return -1;
     sf->selStart = selStart;
     sf->selEnd = selEnd;
     sf->cursorPos = cursor;
+    return 0;
+}
+
+ZK_API int WINAPI ZkWriteFault(SoundFile* sf, char* buffer, int32_t size) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->writeFault.empty()) return 0;
+    if (buffer != nullptr && size > 0) {
+        const size_t n = std::min(doc->writeFault.size(), size_t(size) - 1);
+        std::memcpy(buffer, doc->writeFault.data(), n);
+        buffer[n] = 0;
+    }
+    doc->writeFault.clear();
+    return 1;
+}
+
+ZK_API int WINAPI ZkAttachSource(SoundFile* sf, ZkSourceRead read, void* context) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || read == nullptr || doc->sourceRead != nullptr) {
+        SetLastErrorText("not a document, no source, or a document that has one already");
+        return -1;
+    }
+    if (!FlushCache(doc)) return -1;
+    doc->sourceRead = read;
+    doc->sourceContext = context;
+    const int32_t chunk = ZkGetOption("source-chunk");
+    doc->sourceChunk = chunk >= 1 ? chunk : kSourceChunk;
+    doc->sourceLimit = SampleCount(doc);
+    doc->written.assign(size_t((doc->sourceLimit + doc->sourceChunk - 1) / doc->sourceChunk),
+                        false);
     return 0;
 }
 

@@ -20,6 +20,11 @@ namespace zk {
 
 struct UndoStore;
 
+// Samples of a source chunk (the option "source-chunk" sets another at ZkAttachSource, for the
+// tests): a write that covers part of a chunk whose samples are still in the source first
+// copies the chunk into the data file.
+constexpr int64_t kSourceChunk = int64_t(1) << 16;
+
 struct Document {
     SoundFile sf;                       // first member: a SoundFile* is a Document*
     HANDLE data = INVALID_HANDLE_VALUE; // the working data file, open for reading and writing
@@ -40,6 +45,18 @@ struct Document {
     // without writing them back (empty: carriedEnd <= carriedFirst). They are written with the
     // window, dirty or not, so every changed sample goes to the file once.
     int64_t carriedFirst = 0, carriedEnd = 0;
+    // Samples that are still where the document was made from (ZkAttachSource): the data file
+    // holds a chunk of sourceChunk samples only once `written` says so; until then the chunk's
+    // samples below sourceLimit are the source's samples at the same index, and zeros above.
+    // Chunks past the end of `written` are in the file. sourceRead null: everything is.
+    ZkSourceRead sourceRead = nullptr;
+    int64_t sourceChunk = kSourceChunk;
+    void* sourceContext = nullptr;
+    int64_t sourceLimit = 0;
+    std::vector<bool> written;
+    // The reason of the first write to the data file that failed since ZkWriteFault last asked
+    // (empty: none).
+    std::string writeFault;
     uint32_t magic = 0x4B444F43; // checks that a SoundFile came from this kernel
 };
 
@@ -88,6 +105,15 @@ bool FlushCache(Document* doc);
 // flushed. False on a read or write error (with the reason set).
 bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out);
 bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in);
+// Copies every chunk still in the source into the data file and forgets the source, so the
+// data file holds the whole sound (FlushBuffer: a plug-in may read the file itself then).
+bool WriteSourceChunks(Document* doc);
+// Forgets the source once the data file holds every sample (a new data file was put in place).
+inline void DetachSource(Document* doc) {
+    doc->sourceRead = nullptr;
+    doc->sourceContext = nullptr;
+    doc->written.clear();
+}
 // Appends `count` samples (whole frames) after the data, extending the file by writing them.
 // On a write error the data is cut back to its old length.
 bool AppendSamples(Document* doc, const int16_t* in, int64_t count);

@@ -39,6 +39,20 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
 // extended. For a document whose samples its caller keeps elsewhere (a copy of a file saves
 // the file's own samples, and never reads these). 0 on success.
 ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount);
+// 1 when a write to the document's data file failed since the last call (the reason of the
+// first in `buffer`, cut to `size`), else 0. A plug-in is not told of every such failure: a
+// sample it stores through the window is lost when the window cannot be written back, and
+// FlushBuffer's result is often not looked at; the editor asks after every command.
+ZK_API int WINAPI ZkWriteFault(SoundFile* sf, char* buffer, int32_t size);
+// Reads `count` samples of the source from sample index `first` (interleaved 16-bit, as the
+// data file holds them) into `out`; nonzero on success.
+typedef int(WINAPI* ZkSourceRead)(void* context, int64_t first, int32_t count, int16_t* out);
+// Lets a document's samples stay where it was made from until something writes them: the
+// document's frames so far (made with ZkReserveFrames) read from `read` until they are written,
+// and only what is written goes to the data file; FlushBuffer copies the rest in. The source
+// must serve every sample of the document's present length for as long as the document lives
+// or until FlushBuffer. A read that fails fails the operation that needed it. 0 on success.
+ZK_API int WINAPI ZkAttachSource(SoundFile* sf, ZkSourceRead read, void* context);
 // An independent copy of a document (its own data file), for previews.
 ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf);
 // Deletes the document's data and undo files and frees it.

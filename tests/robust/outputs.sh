@@ -131,10 +131,12 @@ wine "$exe" run Volume --preset 1 "$(W in.wav)" -o "$(W ro/out.wav)" --preview "
 # ---- The temporary disk filling up during a command ----
 sox -n -r 44100 -c 2 -b 16 in44.wav synth 5 sine 300 sine 451 gain -3
 # what | tmpfs size | host's message expected | command | its values | input | more options
+# (The data file holds only what was written to it until Delay/Echo flushes the document, so
+# the sizes put the full disk in the echo tail's room and in the work file respectively.)
 full_temp_cases=(
     "Insert Silence|4m|1|Insert Silence|1 60000000|in.wav|"
-    "Delay/Echo's echo tail|1200k|1|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
-    "Delay/Echo's work file beside the data file|2400k|0|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
+    "Delay/Echo's echo tail|600k|1|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
+    "Delay/Echo's work file beside the data file|1800k|0|Delay/Echo|0 0 500000 200000 -30 -90|in44.wav|--yes"
 )
 mkdir -p tmpdisk
 for case in "${full_temp_cases[@]}"; do
@@ -153,6 +155,24 @@ for case in "${full_temp_cases[@]}"; do
     fi
     cmp -s old.bytes out.wav || fail "$what on a full temporary disk: the output was replaced"
     [ -z "$(ls -A tmpdisk)" ] || fail "$what on a full temporary disk: left: $(ls -A tmpdisk)"
+done
+
+# The data file takes the samples a command writes as it writes them: a command that stores
+# them through the cache window and ignores FlushBuffer's answer is not told when they do not
+# fit, and must not come out as a command that changed nothing.
+for command in Invert/Flip Mute Distortion "Convert to 8-Bit"; do
+    umount tmpdisk 2>/dev/null || true
+    small_disk "$work/tmpdisk" 400k || break
+    cp old.bytes out.wav
+    rc=0
+    wine "$exe" run "$command" "$(W in44.wav)" -o "$(W out.wav)" --temp "$(W tmpdisk)" \
+        >/dev/null 2>err.txt || rc=$?
+    what="$command with its changes on a full temporary disk"
+    [ "$rc" -eq 2 ] || fail "$what: exit $rc: $(cat err.txt)"
+    grep -q -x "zelmar: $command: its changes could not be written to the working data (the disk of the data file is full); nothing written" err.txt ||
+        fail "$what: $(cat err.txt)"
+    cmp -s old.bytes out.wav || fail "$what: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "$what: left: $(ls -A tmpdisk)"
 done
 
 # ---- The clean-up at start: what killed runs left, never what a running one owns ----

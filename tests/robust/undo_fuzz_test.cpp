@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,17 +67,39 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
+// The samples a document was made from, served to the kernel as its source.
+int WINAPI ServeSamples(void* context, int64_t first, int32_t count, int16_t* out) {
+    const auto* samples = static_cast<const std::vector<int16_t>*>(context);
+    if (first < 0 || count < 0 || first + count > int64_t(samples->size())) return 0;
+    std::copy_n(samples->data() + first, count, out);
+    return 1;
+}
+
 // A fresh document for a seed: mono or stereo, 8 or 16 bits, a few thousand frames of noise
-// and tones, one forward loop inside it and one cue point.
-void MakeDocument(std::mt19937& rng, LoadedSound* sound, uint32_t blockSize) {
+// and tones, one forward loop inside it and one cue point. With `source`, the document keeps
+// its samples there until they are written, in chunks of `chunk` samples (the command line's
+// way, made small so that operations cross many chunks); the vector must outlive it.
+void MakeDocument(std::mt19937& rng, LoadedSound* sound, uint32_t blockSize,
+                  std::vector<int16_t>* source, int32_t chunk) {
     const int32_t channels = 1 + int32_t(rng() % 2);
     const int32_t frames = 2000 + int32_t(rng() % 6000);
     ZkDocumentSetup setup{22050, channels, rng() % 4 == 0 ? 8 : 16, blockSize, nullptr};
     std::vector<int16_t> samples(size_t(frames) * channels);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(int32_t(rng() % 50000) - 25000);
-    sound->sf = ZkCreateDocument(&setup, samples.data(), frames);
-    ASSERT_NE(sound->sf, nullptr) << ZkLastError();
+    if (source) {
+        *source = samples;
+        sound->sf = ZkCreateDocument(&setup, nullptr, 0);
+        ASSERT_NE(sound->sf, nullptr) << ZkLastError();
+        ZkSetOption("source-chunk", chunk);
+        const int attached = ZkReserveFrames(sound->sf, frames) == 0 &&
+                             ZkAttachSource(sound->sf, ServeSamples, source) == 0;
+        ZkSetOption("source-chunk", 0);
+        ASSERT_TRUE(attached) << ZkLastError();
+    } else {
+        sound->sf = ZkCreateDocument(&setup, samples.data(), frames);
+        ASSERT_NE(sound->sf, nullptr) << ZkLastError();
+    }
     std::vector<uint8_t> sampler(36 + 24, 0);
     Put32(sampler.data() + 28, 1);
     const uint32_t start = 200 + rng() % uint32_t(frames / 2);
@@ -136,8 +159,12 @@ std::string RunSeed(uint32_t seed, int steps, Tally* tally) {
     RunSettings settings;
     settings.quiet = true;
     settings.blockSize = blockSizes[rng() % 3];
+    // Odd seeds keep their samples in a source, in chunks of 1 to 3000 samples (drawn apart
+    // from the sequence, which stays the same for every seed).
+    std::vector<int16_t> source;
+    const int32_t chunk = 1 + int32_t(std::mt19937(seed ^ 0x5eed)() % 3000);
     LoadedSound sound;
-    MakeDocument(rng, &sound, settings.blockSize);
+    MakeDocument(rng, &sound, settings.blockSize, seed % 2 ? &source : nullptr, chunk);
     if (!sound.sf) return "no document";
     SoundFile* sf = sound.sf;
     std::vector<uint64_t> states{Checksum(sf)};
