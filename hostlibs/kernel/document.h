@@ -50,9 +50,9 @@ struct Document {
     // samples below sourceLimit are the source's samples at the same index, and zeros above.
     // Chunks past the end of `written` are in the file. sourceRead null: everything is.
     ZkSourceRead sourceRead = nullptr;
-    int64_t sourceChunk = kSourceChunk;
     void* sourceContext = nullptr;
     int64_t sourceLimit = 0;
+    int64_t sourceChunk = kSourceChunk;
     std::vector<bool> written;
     // The reason of the first write to the data file that failed since ZkWriteFault last asked
     // (empty: none).

@@ -36,8 +36,8 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
 // Appends frames at the end (loading a long file piece by piece). 0 on success.
 ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount);
 // Makes the document `frameCount` frames longer without writing them: the data file is only
-// extended. For a document whose samples its caller keeps elsewhere (a copy of a file saves
-// the file's own samples, and never reads these). 0 on success.
+// extended (it reads as silence), for a document whose samples then come from a source
+// (ZkAttachSource). 0 on success.
 ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount);
 // 1 when a write to the document's data file failed since the last call (the reason of the
 // first in `buffer`, cut to `size`), else 0. A plug-in is not told of every such failure: a
