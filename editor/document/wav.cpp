@@ -422,6 +422,24 @@ bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t firs
     return true;
 }
 
+namespace {
+
+// Copying between the page cache and a buffer runs at half speed or less on processors whose
+// copy waits when its loads fall just behind its own stores in the low 12 bits of the address:
+// a write from a buffer whose place in its 4 KB page lies a few bytes below the file offset's
+// place in its page (the heap's large blocks start 32 bytes into a page, a WAV file's samples
+// 44 bytes in: the whole save took half again as long). A buffer at the file offset's own place
+// in the page is copied at full speed. This returns room for `count` elements in `storage`,
+// placed so for `fileOffset` (an even offset for 16-bit elements).
+template <class T> T* PlaceInPage(std::vector<T>& storage, size_t count, uint64_t fileOffset) {
+    constexpr size_t kPage = 4096;
+    storage.resize(count + kPage / sizeof(T));
+    const uint64_t base = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + static_cast<size_t>((fileOffset - base) % kPage) / sizeof(T);
+}
+
+} // namespace
+
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     const WavFormat& format = data.format;
     if ((format.channels != 1 && format.channels != 2) ||
@@ -504,7 +522,10 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     PieceBuffer<uint8_t> rawBuffer;
     std::vector<int16_t>& frames = *framesBuffer;
     std::vector<uint8_t>& raw = *rawBuffer;
+    uint64_t offset = 12; // of the chunk in the file
     for (const Out& o : out) {
+        const uint64_t chunkAt = offset;
+        offset += 8 + o.size + (o.size & 1);
         bool ok = true;
         switch (o.kind) {
         case ChunkKind::Format:
@@ -532,21 +553,26 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         }
         case ChunkKind::Data: {
             ok = WriteChunkHeader(sink, "data", static_cast<uint32_t>(dataSize));
-            frames.resize(static_cast<size_t>(std::min(kPieceFrames, data.frames)) *
-                          format.channels);
-            if (bytesPerSample == 1) raw.resize(frames.size());
+            // Every piece starts at the same place in a page of the file (a piece is a whole
+            // number of pages), and the buffer written from is put at that place in its own.
+            const uint64_t samplesAt = chunkAt + 8;
+            const size_t pieceSamples =
+                static_cast<size_t>(std::min(kPieceFrames, data.frames)) * format.channels;
+            int16_t* piece = PlaceInPage(frames, pieceSamples, samplesAt);
+            uint8_t* narrowed = bytesPerSample == 1 ? PlaceInPage(raw, pieceSamples, samplesAt)
+                                                    : nullptr;
             for (int32_t done = 0; ok && done < data.frames;) {
                 const int32_t count = std::min(kPieceFrames, data.frames - done);
-                if (!data.readFrames(done, count, frames.data()))
+                if (!data.readFrames(done, count, piece))
                     return Fail(error, "cannot read the document's samples at frame " +
                                            std::to_string(done));
                 const int32_t samples = count * format.channels;
                 if (bytesPerSample == 1) {
-                    NarrowSamples(frames.data(), samples, raw.data());
-                    ok = sink.Write(raw.data(), static_cast<uint32_t>(samples));
+                    NarrowSamples(piece, samples, narrowed);
+                    ok = sink.Write(narrowed, static_cast<uint32_t>(samples));
                 } else {
                     // Little-endian in memory as in the file: written as they are.
-                    ok = sink.Write(frames.data(), static_cast<uint32_t>(samples) * 2);
+                    ok = sink.Write(piece, static_cast<uint32_t>(samples) * 2);
                 }
                 done += count;
             }
