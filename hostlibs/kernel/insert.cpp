@@ -99,8 +99,19 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
     int32_t end = oldLength;
     int32_t reported = oldLength;
     std::vector<int16_t> buffer;
+    // In a document whose samples are still in its source, the pieces land on whole chunks
+    // (the top one made shorter to get there), so no piece copies a chunk in first only to
+    // cover it (a piece is a whole number of chunks).
+    const int64_t chunkFrames =
+        doc->sourceRead != nullptr && doc->sourceChunk % channels == 0 ? doc->sourceChunk / channels
+                                                                       : 0;
     while (end > atFrame) {
-        const int32_t n = std::min(piece, end - atFrame);
+        int32_t n = std::min(piece, end - atFrame);
+        if (chunkFrames > 0 && end == oldLength) {
+            const int64_t destEnd = int64_t(end) + frames;
+            const int64_t start = (destEnd - n + chunkFrames - 1) / chunkFrames * chunkFrames;
+            if (start < destEnd) n = int32_t(destEnd - start);
+        }
         if (!MoveFrames(doc, end - n, end - n + frames, n, piece, buffer)) {
             RemoveFrames(doc, end, frames);
             return false;
