@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$1"
 mode="${2:-}"
 cxx="${CXX_FUZZ:-clang++-14}"
-flags=(-std=c++20 -g -O1 -I"$root/editor" -Wall -Wextra)
+flags=(-std=c++20 -g -O1 -I"$root/editor" -I"$root/hostlibs/kernel" -Wall -Wextra)
 if [ "$mode" = coverage ]; then
     flags+=(-fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping)
 else

@@ -31,41 +31,14 @@
 #include <string>
 #include <vector>
 
+#include "kept_buffer.h"
+
 namespace zm {
 
 constexpr int32_t kPieceFrames = 1 << 18; // 1 MB of 16-bit stereo: few file calls per sound
 
-// A buffer that moves pieces, kept by the calling thread for its next use: under Wine a block
-// larger than about 127 KB is mapped afresh by every allocation and each of its pages faults in
-// again, which a batch of short files paid for several times a file. A use that starts while an
-// earlier one on the same thread still holds the kept buffer (a sink that reads or writes another
-// WAV, a pass inside a pass) gets a buffer of its own, so neither changes the other's pieces.
-// The contents are whatever the last use left; resizing keeps what was allocated.
-template <typename T>
-class PieceBuffer {
-public:
-    PieceBuffer() : kept_(Kept()), holds_(!kept_.busy) { kept_.busy = true; }
-    ~PieceBuffer() {
-        if (holds_) kept_.busy = false;
-    }
-    PieceBuffer(const PieceBuffer&) = delete;
-    PieceBuffer& operator=(const PieceBuffer&) = delete;
-
-    std::vector<T>& operator*() { return holds_ ? kept_.buffer : own_; }
-
-private:
-    struct Slot {
-        std::vector<T> buffer;
-        bool busy = false;
-    };
-    static Slot& Kept() {
-        static thread_local Slot slot;
-        return slot;
-    }
-    Slot& kept_;
-    bool holds_;
-    std::vector<T> own_;
-};
+// A buffer that moves pieces, kept by the calling thread for its next use (kept_buffer.h).
+template <typename T> using PieceBuffer = zk::KeptBuffer<T>;
 
 // The host's record keeps byte offsets of the 16-bit data in signed 32-bit fields; the working
 // data file adds a small header in front. Sounds whose 16-bit data would need more are refused.

@@ -187,7 +187,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     ZuSetDialogScript(&script);
 
     const int32_t depth = ZkUndoDepth(sf);
-    ZkWriteFault(sf, nullptr, 0); // from here on, this command's
+    ZkWriteFault(sf, nullptr, 0); // forget earlier faults: the one asked after is this command's
     const int result = command.proc(sf);
     report->updateFlags = sf->updateFlags;
     report->result = result;
@@ -201,8 +201,12 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
                              static_cast<int32_t>(report->confirmedBlock.size()));
     }
 
+    // Undoes what the command recorded, and says so for the error.
+    const auto rollBack = [sf, depth] {
+        return RollBack(sf, depth) ? std::string("; its changes were undone") : std::string();
+    };
     if (result != 0 || scriptError[0] != 0) {
-        const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
+        const std::string rollback = rollBack();
         if (scriptError[0]) {
             Fail(error,
                  name + ": the dialog script could not be played: " + scriptError + rollback);
@@ -219,9 +223,8 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     // not have been told: it would look like a command that changed nothing.
     char writeFault[256] = "";
     if (ZkWriteFault(sf, writeFault, sizeof writeFault)) {
-        const std::string rollback = RollBack(sf, depth) ? "; its changes were undone" : "";
         Fail(error, name + ": its changes could not be written to the working data (" +
-                        writeFault + ")" + rollback);
+                        writeFault + ")" + rollBack());
         return kExitFailed;
     }
 

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "document.h"
+#include "kept_buffer.h"
 
 namespace zk {
 namespace {
@@ -282,8 +283,8 @@ static bool WriteChunksFromSource(Document* doc, int64_t c, int64_t n) {
 
 bool WriteSourceChunks(Document* doc) {
     if (doc->sourceRead == nullptr) return true;
-    const int64_t chunks = std::min<int64_t>(int64_t(doc->written.size()),
-                                             (SampleCount(doc) + doc->sourceChunk - 1) / doc->sourceChunk);
+    // (A cut shortens `written` with the data, and what grows after it is in the file.)
+    const int64_t chunks = int64_t(doc->written.size());
     for (int64_t c = 0; c < chunks;) {
         if (doc->written[size_t(c)]) {
             ++c;
@@ -425,32 +426,6 @@ bool AppendSamples(Document* doc, const int16_t* in, int64_t count) {
     return false;
 }
 
-namespace {
-
-// The piece buffer of ForEachBlock, kept by the thread for its next pass (see SpareCache):
-// every command's pass needs one. A pass started while another on the same thread holds it (a
-// progress callback that changes another document) gets a buffer of its own instead.
-class KeptPiece {
-public:
-    KeptPiece() : holds_(!busy_) { busy_ = true; }
-    ~KeptPiece() {
-        if (holds_) busy_ = false;
-    }
-    KeptPiece(const KeptPiece&) = delete;
-    KeptPiece& operator=(const KeptPiece&) = delete;
-    std::vector<int16_t>& buffer() { return holds_ ? kept_ : own_; }
-
-private:
-    static thread_local std::vector<int16_t> kept_;
-    static thread_local bool busy_;
-    bool holds_;
-    std::vector<int16_t> own_;
-};
-thread_local std::vector<int16_t> KeptPiece::kept_;
-thread_local bool KeptPiece::busy_ = false;
-
-} // namespace
-
 int ForEachBlock(Document* doc, int64_t first, int64_t count,
                  void (*work)(int16_t* block, int32_t samples, int64_t firstSample, void* context),
                  void* context, ZmProgressCallback callback) {
@@ -462,8 +437,9 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
     }
     const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
     const int64_t pieceSamples = std::max<int64_t>(kIoSamples / blockSamples, 1) * blockSamples;
-    KeptPiece kept;
-    std::vector<int16_t>& piece = kept.buffer();
+    // Kept by the thread for its next pass: every command's pass needs one.
+    KeptBuffer<int16_t> kept;
+    std::vector<int16_t>& piece = *kept;
     piece.resize(static_cast<size_t>(std::min(pieceSamples, count)));
     if (!Continue(callback, 0, int(count))) return -20;
     int64_t done = 0;
@@ -550,7 +526,11 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
     return &sf;
 }
 
-ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount) {
+namespace {
+
+// ZkAppendFrames and ZkReserveFrames: `frameCount` more frames, from `frames`, or else silence,
+// written or (without `writeSilence`) only made room for.
+int GrowDocument(SoundFile* sf, const int16_t* frames, int32_t frameCount, bool writeSilence) {
     Document* doc = DocOf(sf);
     if (doc == nullptr || frameCount < 0) {
         SetLastErrorText("not a document, or a negative frame count");
@@ -569,7 +549,7 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     // Keep the selection and cursor where they were: appending is loading, not editing.
     const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
     if (frames == nullptr) {
-        if (!SetLengthFrames(doc, oldFrames + frameCount)) return -1;
+        if (!SetLengthFrames(doc, oldFrames + frameCount, writeSilence)) return -1;
         sf->selStart = selStart;
         sf->selEnd = selEnd;
         sf->cursorPos = cursor;
@@ -579,22 +559,14 @@ ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t f
     return AppendSamples(doc, frames, int64_t(frameCount) * sf->channels) ? 0 : -1;
 }
 
+} // namespace
+
+ZK_API int WINAPI ZkAppendFrames(SoundFile* sf, const int16_t* frames, int32_t frameCount) {
+    return GrowDocument(sf, frames, frameCount, true);
+}
+
 ZK_API int WINAPI ZkReserveFrames(SoundFile* sf, int32_t frameCount) {
-    Document* doc = DocOf(sf);
-    if (doc == nullptr || frameCount < 0 || int64_t(sf->lengthSamples) + frameCount > 0x7FFFFFFF) {
-        SetLastErrorText("not a document, or a frame count that does not fit");
-        return -1;
-    }
-    // The same death as a load that appends its frames (ZkAppendFrames).
-    int32_t dieAt = 0;
-    if (Fault("exit-at-length", &dieAt) && dieAt == sf->lengthSamples + frameCount)
-        ExitProcess(3);
-    const int32_t selStart = sf->selStart, selEnd = sf->selEnd, cursor = sf->cursorPos;
-    if (!SetLengthFrames(doc, sf->lengthSamples + frameCount, false)) return -1;
-    sf->selStart = selStart;
-    sf->selEnd = selEnd;
-    sf->cursorPos = cursor;
-    return 0;
+    return GrowDocument(sf, nullptr, frameCount, false);
 }
 
 ZK_API int WINAPI ZkWriteFault(SoundFile* sf, char* buffer, int32_t size) {
