@@ -221,7 +221,7 @@ void PrintText(const CommandInfo& command, const CommandFields* table, const Dia
             const std::string def =
                 defaults && i < defaults->size() ? ", default " + (*defaults)[i] : "";
             std::printf("  %-16s %s%s%s%s%s\n", f.name, Range(f).c_str(), unit.c_str(), def.c_str(),
-                        *f.meaning ? ": " : "", f.meaning);
+                        f.meaning.empty() ? "" : ": ", f.meaning.c_str());
         }
     }
     std::printf("presets: --preset NAME or N\n");

@@ -1,7 +1,8 @@
 // The parameter blocks of the commands with a dialog, field by field: name, unit, range and
-// what the values mean. One table per command, kept here as data, for `describe`, for the help
-// of --params and for checking --params before anything runs. The ranges are the commands'
-// validators' ranges (a test walks every field through its validator at and beyond its ends).
+// what the values mean. One table for each dialog command of the plug-in's command list, for
+// `describe`, for the help of --params and for checking --params before anything runs. The
+// ranges are the commands' own limits (a test walks every field through its validator at and
+// beyond its ends).
 #pragma once
 
 #include <cstdint>
@@ -14,14 +15,15 @@ struct ParamField {
     const char* name;    // the block's field name
     const char* unit;    // "0.01 dB", "microseconds", "" for a switch or a choice
     int64_t min, max;    // the range; values outside it are refused
-    const char* meaning; // what the values say ("0 start, 1 end, 2 cursor"), or ""
+    std::string meaning; // what the values say ("0 start, 1 end, 2 cursor"), or ""
     bool clamped;        // the validator clamps it; false: the command tests it for nonzero
 };
 
 struct CommandFields {
-    const char* command; // the command's name (CommandInfo::Name())
+    std::string command; // the command's name (CommandInfo::Name())
     std::vector<ParamField> fields;
     const char* example; // a --params value, with what it does
+    size_t blockSize;    // bytes: 4 for each field
 };
 
 // Every table, in the plug-in's order.

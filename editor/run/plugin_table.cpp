@@ -45,8 +45,12 @@ std::string LoadDescription(HMODULE module, uint32_t id) {
 
 } // namespace
 
-std::string CommandInfo::Name() const {
+std::string CommandName(const std::string& menuName, const std::string& subName) {
     return subName.empty() ? StripDots(menuName) : StripDots(menuName) + "/" + StripDots(subName);
+}
+
+std::string CommandInfo::Name() const {
+    return CommandName(menuName, subName);
 }
 
 bool ReadDescriptor(const PluginDescriptorView* d, HMODULE module, Plugin* plugin,

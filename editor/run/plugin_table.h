@@ -51,6 +51,10 @@ static_assert(offsetof(PluginDescriptorView, effects) == 44);
 
 constexpr uint32_t kEntryNoDialog = 0x80;
 
+// A command's name as users write it: the menu text and the submenu's item without the dialog's
+// "...", joined by '/' ("Volume", "Delay/Echo/Simple", "Fade/In").
+std::string CommandName(const std::string& menuName, const std::string& subName);
+
 struct CommandInfo {
     int index = 0;
     std::string menuName; // as in the table, "..." included

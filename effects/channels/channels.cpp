@@ -19,8 +19,6 @@ constexpr char kTitle[] = "Channel Converter";
 constexpr char kFormat[] = "%d%d%d%d%d%d%d%d";
 constexpr uint32_t kHelpContext = 2127;
 
-constexpr int32_t kPercentMin = -200;
-constexpr int32_t kPercentMax = 200;
 constexpr int32_t kWeightPerPercent = 100;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
@@ -72,10 +70,10 @@ int ValidateChannelParams(HWND window, ChannelParams* p) {
     p->invertLeft = Clamp(p->invertLeft, 0, 1);
     p->invertRight = Clamp(p->invertRight, 0, 1);
     p->convertOnly = Clamp(p->convertOnly, 0, 1);
-    p->leftFromLeft = Clamp(p->leftFromLeft, kPercentMin, kPercentMax);
-    p->leftFromRight = Clamp(p->leftFromRight, kPercentMin, kPercentMax);
-    p->rightFromLeft = Clamp(p->rightFromLeft, kPercentMin, kPercentMax);
-    p->rightFromRight = Clamp(p->rightFromRight, kPercentMin, kPercentMax);
+    p->leftFromLeft = Clamp(p->leftFromLeft, kChannelPercentMin, kChannelPercentMax);
+    p->leftFromRight = Clamp(p->leftFromRight, kChannelPercentMin, kChannelPercentMax);
+    p->rightFromLeft = Clamp(p->rightFromLeft, kChannelPercentMin, kChannelPercentMax);
+    p->rightFromRight = Clamp(p->rightFromRight, kChannelPercentMin, kChannelPercentMax);
     return 1;
 }
 
@@ -104,6 +102,9 @@ int32_t MixChannels(SoundFile* sf, const ChannelParams* params) {
     return result;
 }
 
+// The dialog's non-negative answer once the file was converted (or nothing was to be done); -1
+// when the dialog was cancelled, -21 without undo data, the routine's negative code (-20 when
+// cancelled from the progress display) when the routine did not convert.
 int WINAPI ChannelConverterProc(SoundFile* sf) {
     ChannelParams block;
     LoadDefaultPreset(MakePresetTable(g_channelPresets), &block);

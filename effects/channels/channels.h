@@ -24,6 +24,10 @@ struct ChannelParams {
 };
 static_assert(sizeof(ChannelParams) == 32);
 
+// The range of each of the four weights, in percent.
+constexpr int32_t kChannelPercentMin = -200;
+constexpr int32_t kChannelPercentMax = 200;
+
 struct ChannelPresetRow {
     const char* name; // null in row 0 (the defaults)
     ChannelParams values;
@@ -47,11 +51,6 @@ int ValidateChannelParams(HWND window, ChannelParams* params);
 // switch, and returns its result (0 when no routine is needed). Sets updateFlags to 7 after any
 // host call; viewChannel (and channelSelect when the file became stereo) only after success.
 int32_t MixChannels(SoundFile* sf, const ChannelParams* params);
-
-// The dialog's non-negative answer once the file was converted (or nothing was to be done); -1
-// when the dialog was cancelled, -21 without undo data, the routine's negative code (-20 when
-// cancelled from the progress display) when the routine did not convert.
-int WINAPI ChannelConverterProc(SoundFile* sf);
 
 // ---- The dialog (template 109) ----
 INT_PTR CALLBACK ChannelConverterDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -18,6 +18,9 @@ struct Convert8Params {
 };
 static_assert(sizeof(Convert8Params) == 8);
 
+constexpr uint32_t kConvert8DitherMin = 1;
+constexpr uint32_t kConvert8DitherMax = 200;
+
 struct Convert8PresetRow {
     const char* name;
     Convert8Params values;
@@ -52,7 +55,6 @@ int32_t RequantizeTo8Bit(SoundFile* sf, uint32_t method, int32_t ditherAmplitude
 // Clamps method to 0..2 and dither to 1..200; always 1.
 int ValidateConvert8Params(HWND window, Convert8Params* params);
 
-int WINAPI ConvertTo8BitProc(SoundFile* sf);
 INT_PTR CALLBACK ConvertTo8BitDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Ids 100 to 102 show / read `method`, 150 `dither`; any other id returns 0.

@@ -16,11 +16,11 @@ const char kConvert8WholeFileQuestion[] =
     "selection.\n\nDo you wish to continue?";
 
 int ValidateConvert8Params(HWND, Convert8Params* params) {
-    if (params->method > 2) params->method = 2;
-    if (params->dither == 0)
-        params->dither = 1;
-    else if (params->dither > 200)
-        params->dither = 200;
+    if (params->method > kConvert8Dither) params->method = kConvert8Dither;
+    if (params->dither < kConvert8DitherMin)
+        params->dither = kConvert8DitherMin;
+    else if (params->dither > kConvert8DitherMax)
+        params->dither = kConvert8DitherMax;
     return 1;
 }
 

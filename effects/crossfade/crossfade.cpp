@@ -60,7 +60,7 @@ constexpr const char* kNoDataBeforeText =
 constexpr const char* kNoDataAfterText =
     "There is no data after the end of the loop to allow a Post-Loop Crossfade.";
 
-}  // namespace
+} // namespace
 
 uint32_t SampleLoopCount(SoundFile* sf) {
     // A file without sampler information is a file without loops.
@@ -136,7 +136,7 @@ int RunCrossfade(SoundFile* source, SoundFile* target, ZmAudioStream* stream, in
 
     ProgressInitEx(nullptr, g_progress, kTitle, length);
     int result = 0;
-    if (length > 0 && m < 1) result = kResultFailed;   // a stream that moves nothing
+    if (length > 0 && m < 1) result = kResultFailed; // a stream that moves nothing
     for (int32_t done = 0; result == 0 && done < length;) {
         if (!ProgressUpdateEx(g_progress, 0, done, 1)) {
             result = kResultCancelled;
@@ -211,8 +211,8 @@ int ValidateCrossfadeParams(HWND, CrossfadeParams* params) {
         params->whichLoop = kSustainingLoop;
     }
     for (uint32_t* percent : {&params->loopPercent, &params->postPercent}) {
-        if (*percent == 0) *percent = 1;
-        if (*percent > 100) *percent = 100;
+        if (*percent < kCrossfadePercentMin) *percent = kCrossfadePercentMin;
+        if (*percent > kCrossfadePercentMax) *percent = kCrossfadePercentMax;
     }
     return 1;
 }
@@ -227,9 +227,9 @@ int WINAPI CrossfadeLoopProc(SoundFile* sf) {
     g_releaseLoopAvailable = loops > 1 ? 1 : 0;
 
     CrossfadeParams params = g_crossfadePresets[0].values;
-    const int dialog = RunPresetDialog(sf, IDD_CROSSFADE_LOOP, kTitle, CrossfadeLoopDlgProc,
-                                       kFormat, kHelpContext, &params, sizeof(params),
-                                       DialogFlagsFor(sf, kDialogFlags));
+    const int dialog =
+        RunPresetDialog(sf, IDD_CROSSFADE_LOOP, kTitle, CrossfadeLoopDlgProc, kFormat, kHelpContext,
+                        &params, sizeof(params), DialogFlagsFor(sf, kDialogFlags));
     if (dialog < 0) return kResultFailed;
     if (!ValidateCrossfadeParams(sf->hwndOwner, &params)) {
         MessageBeep(0);

@@ -12,11 +12,11 @@
 #include "undo_progress.h"
 
 struct CrossfadeParams {
-    uint32_t whichLoop;     // 100 sustaining (first loop), 101 release (second loop)
-    int32_t loopFade;       // nonzero: blend the pre-loop data into the loop end
-    uint32_t loopPercent;   // its length, 1 to 100 % of the loop length
-    int32_t postFade;       // nonzero: blend the loop start into the data after the loop
-    uint32_t postPercent;   // its length, 1 to 100 %
+    uint32_t whichLoop;   // 100 sustaining (first loop), 101 release (second loop)
+    int32_t loopFade;     // nonzero: blend the pre-loop data into the loop end
+    uint32_t loopPercent; // its length, 1 to 100 % of the loop length
+    int32_t postFade;     // nonzero: blend the loop start into the data after the loop
+    uint32_t postPercent; // its length, 1 to 100 %
 };
 static_assert(sizeof(CrossfadeParams) == 20);
 static_assert(offsetof(CrossfadeParams, loopPercent) == 8);
@@ -29,6 +29,9 @@ struct CrossfadePresetRow {
 
 constexpr uint32_t kSustainingLoop = 100;
 constexpr uint32_t kReleaseLoop = 101;
+// The two crossfades' lengths, in percent of the loop's length.
+constexpr uint32_t kCrossfadePercentMin = 1;
+constexpr uint32_t kCrossfadePercentMax = 100;
 
 extern const CrossfadePresetRow g_crossfadePresets[2];
 // 1 when the current file has more than one loop; set by every run before its dialog opens.
@@ -38,8 +41,8 @@ extern int g_releaseLoopAvailable;
 struct SampleLoopRecord {
     uint32_t identifier;
     uint32_t type;
-    int32_t start;    // first frame of the loop
-    int32_t end;      // last frame, inclusive
+    int32_t start; // first frame of the loop
+    int32_t end;   // last frame, inclusive
     uint32_t fraction;
     uint32_t playCount;
 };
@@ -64,7 +67,7 @@ struct CrossfadeState {
     int32_t channels;
     int64_t baseA, slopeA;
     int64_t baseB, slopeB;
-    int32_t position;   // next frame within the crossfade, 0 to length
+    int32_t position; // next frame within the crossfade, 0 to length
     int32_t length;
     int16_t* bufferA;
     int16_t* bufferB;
@@ -88,7 +91,7 @@ int ValidateCrossfadeParams(HWND window, CrossfadeParams* params);
 
 // ---- The dialog ----
 
-extern int32_t g_previewMode;   // 0 loop the loop, 1 loop through post-loop, 2 one shot
+extern int32_t g_previewMode; // 0 loop the loop, 1 loop through post-loop, 2 one shot
 extern CrossfadeParams g_loopGraphicParams;
 extern HBRUSH g_preLoopBrush;
 extern HBRUSH g_loopBrush;

@@ -18,6 +18,12 @@ struct DcOffsetParams {
 };
 static_assert(sizeof(DcOffsetParams) == 16);
 
+// The amounts' ranges: one step less than full scale each way, for each sample size.
+constexpr int32_t kDcAdjust8Min = -128;
+constexpr int32_t kDcAdjust8Max = 127;
+constexpr int32_t kDcAdjust16Min = -32768;
+constexpr int32_t kDcAdjust16Max = 32767;
+
 struct DcOffsetPresetRow {
     const char* name;
     DcOffsetParams values;
@@ -47,7 +53,6 @@ int32_t SumDataFileSamples(HFILE file, int16_t* buffer, uint32_t bufferBytes, ui
                            int32_t channelSelect, int32_t step, int32_t* meanLeft,
                            int32_t* meanRight);
 
-int WINAPI DcOffsetProc(SoundFile* sf);
 INT_PTR CALLBACK DcOffsetDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Ids 100/101 (the mode), 110 (the amount of the file's sample size), 112 (five seconds); any

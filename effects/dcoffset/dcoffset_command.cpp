@@ -14,10 +14,10 @@ const char kDcOffsetNoneFound[] =
     "No significant DC Offset was detected. No changes have been made to the sound file.";
 
 int ValidateDcOffsetParams(HWND, DcOffsetParams* params) {
-    if (params->adjust8 < -128) params->adjust8 = -128;
-    if (params->adjust8 > 127) params->adjust8 = 127;
-    if (params->adjust16 < -32768) params->adjust16 = -32768;
-    if (params->adjust16 > 32767) params->adjust16 = 32767;
+    if (params->adjust8 < kDcAdjust8Min) params->adjust8 = kDcAdjust8Min;
+    if (params->adjust8 > kDcAdjust8Max) params->adjust8 = kDcAdjust8Max;
+    if (params->adjust16 < kDcAdjust16Min) params->adjust16 = kDcAdjust16Min;
+    if (params->adjust16 > kDcAdjust16Max) params->adjust16 = kDcAdjust16Max;
     return 1;
 }
 

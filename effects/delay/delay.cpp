@@ -1,6 +1,7 @@
 // The Delay/Echo command: its presets, validation and procedure.
 #include "delay.h"
 
+#include "commands.h"
 #include "delay_ids.h"
 #include "preset_dialog.h"
 #include "undo_progress.h"

@@ -22,6 +22,11 @@ struct DistortionParams {
 };
 static_assert(sizeof(DistortionParams) == 20);
 
+// The levels' range (kDistortionLevelMin is -Inf); the distorted output alone may boost.
+constexpr int32_t kDistortionLevelMin = -800;
+constexpr int32_t kDistortionLevelMax = 0;
+constexpr int32_t kDistortedOutMax = 400;
+
 struct DistortionPresetRow {
     const char* name;
     DistortionParams values;
@@ -41,7 +46,6 @@ void ConvertDistortionLevels(DistortionParams* params);
 // converted for the host and restored before returning. The host operation's result.
 int32_t DistortSelection(SoundFile* sf, DistortionParams* params);
 
-int WINAPI DistortionProc(SoundFile* sf);
 INT_PTR CALLBACK DistortionDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Ids 100, 102, 104, 107 (faders) and 110 (hard clip); any other id returns 0.

@@ -26,10 +26,10 @@ void Clamp(int32_t* value, int32_t low, int32_t high) {
 } // namespace
 
 int ValidateDistortionParams(HWND, DistortionParams* params) {
-    Clamp(&params->threshold, -800, 0);
-    Clamp(&params->curvature, -800, 0);
-    Clamp(&params->distortedOut, -800, 400);
-    Clamp(&params->dryOut, -800, 0);
+    Clamp(&params->threshold, kDistortionLevelMin, kDistortionLevelMax);
+    Clamp(&params->curvature, kDistortionLevelMin, kDistortionLevelMax);
+    Clamp(&params->distortedOut, kDistortionLevelMin, kDistortedOutMax);
+    Clamp(&params->dryOut, kDistortionLevelMin, kDistortionLevelMax);
     Clamp(&params->hardClip, 0, 1);
     return 1;
 }

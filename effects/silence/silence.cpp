@@ -53,7 +53,7 @@ int64_t MulDivRound(int32_t a, int32_t b, int32_t c) {
 int ValidateInsertSilenceParams(HWND window, InsertSilenceParams* p) {
     p->position = Clamp(p->position, kSilenceAtStart, kSilenceAtCursor);
     g_silenceSamples = Clamp(g_silenceSamples, 1, kSilenceSamplesMax);
-    p->length = Clamp(p->length, 1, kSilenceLengthMax);
+    p->length = Clamp(p->length, kSilenceLengthMin, kSilenceLengthMax);
     return 1;
 }
 

@@ -36,7 +36,8 @@ extern const InsertSilencePresetRow g_insertSilencePresets[kInsertSilencePresetC
 // 44100 and is kept between runs; re-derived from the block whenever the dialog shows a block.
 extern int32_t g_silenceSamples;
 constexpr int32_t kSilenceSamplesMax = 26460000;
-constexpr int32_t kSilenceLengthMax = 600000000;
+constexpr int32_t kSilenceLengthMin = 1;
+constexpr int32_t kSilenceLengthMax = 600000000; // 10 minutes
 
 // a * b / c with a 64-bit product, rounded to the nearest integer (halves away from zero). The
 // quotient may exceed 32 bits. 0 when c is 0.
@@ -54,5 +55,3 @@ INT_PTR CALLBACK InsertSilenceDlgProc(HWND window, UINT message, WPARAM wParam, 
 // Has the host insert `sampleCount` samples of room at sample `firstSample` under an
 // "Inserting" progress display; the result of InsertSpaceInTmpFile.
 int32_t InsertRoom(SoundFile* sf, int32_t firstSample, int32_t sampleCount);
-
-int WINAPI InsertSilenceProc(SoundFile* sf);

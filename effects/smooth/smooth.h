@@ -15,6 +15,9 @@ struct SmoothParams {
 };
 static_assert(sizeof(SmoothParams) == 4);
 
+constexpr int32_t kSmoothOperationMin = -5;
+constexpr int32_t kSmoothOperationMax = 5;
+
 struct SmoothPresetRow {
     const char* name; // null in row 0 (the defaults)
     SmoothParams values;
@@ -51,7 +54,6 @@ int ValidateSmoothParams(HWND window, SmoothParams* params);
 // the frames already written, when the user cancels. Always 0.
 int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params);
 
-int WINAPI SmoothEnhanceProc(SoundFile* sf);
 INT_PTR CALLBACK SmoothEnhanceDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Show / read `operation` for control 101; 0 for any other id.

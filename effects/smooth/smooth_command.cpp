@@ -9,8 +9,8 @@ const SmoothPresetRow g_smoothPresets[kSmoothPresetCount] = {
 };
 
 int ValidateSmoothParams(HWND, SmoothParams* params) {
-    if (params->operation < -5) params->operation = -5;
-    if (params->operation > 5) params->operation = 5;
+    if (params->operation < kSmoothOperationMin) params->operation = kSmoothOperationMin;
+    if (params->operation > kSmoothOperationMax) params->operation = kSmoothOperationMax;
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "channels/channels.h"
+#include "commands.h"
 #include "host_call_log.h"
 #include "mix_spy.h"
 #include "test_doc.h"

@@ -23,8 +23,8 @@ table=(
     "Volume|--preset 3|mono stereo"
     "Insert Silence||mono stereo"
     "DC Offset||mono stereo"
-    "Delay/Echo|--preset 1|mono stereo"
-    "Delay/Echo|--preset 5|mono stereo"
+    "Delay/Echo/Simple|--preset 1|mono stereo"
+    "Delay/Echo/Simple|--preset 5|mono stereo"
     "Distortion|--preset 1|mono stereo"
     "Smooth/Enhance|--preset 1|mono stereo"
     "Crossfade Loop||mono stereo"
@@ -33,6 +33,10 @@ table=(
     "Channel Converter|--preset 9|stereo"
     "Convert to 8-Bit|--yes|mono stereo"
 )
+# Every command of the plug-in has its rows.
+while IFS= read -r cmd; do
+    printf '%s\n' "${table[@]}" | grep -q "^$cmd|" || fail "$cmd has no row in the table"
+done < <(plugin_commands)
 for row in "${table[@]}"; do
     IFS='|' read -r cmd opts files <<<"$row"
     for file in $files; do

@@ -5,10 +5,12 @@ source "$(dirname "$0")/common.bash"
 make_fixtures
 out="$(winpath "$work/out.wav")"
 
-# list: the plug-in's fourteen commands, the five without a dialog marked.
+# list: every command of the plug-in, the five without a dialog marked.
 run list
 [ "$rc" -eq 0 ] || fail "list: exit $rc: $(cat "$work/err.txt")"
-[ "$(grep -c '^  ' "$work/out.txt")" -eq 14 ] || fail "list: not fourteen commands"
+count="$(plugin_commands | grep -c '')"
+[ "$(grep -c '^  ' "$work/out.txt")" -eq "$count" ] || fail "list: not $count commands"
+head -1 "$work/out.txt" | grep -q ": $count commands\$" || fail "list: header $(head -1 "$work/out.txt")"
 grep -q '^  Delay/Echo/Simple\.\.\. *dialog  *Adds delay/echo' "$work/out.txt" || fail "list: Delay/Echo line"
 nodialog="$(grep 'no dialog' "$work/out.txt" | awk '{print $1}' | sort | tr '\n' ' ')"
 [ "$nodialog" = "Fade/In Fade/Out Invert/Flip Mute Reverse " ] || fail "list: commands without a dialog: $nodialog"

@@ -25,9 +25,10 @@ run describe "Insert Silence"
 grep -q '^     111  ComboBox     list         "at:": an item or its index; items "Cursor", "Start of file", "End of file"$' \
     "$work/out.txt" || fail "describe Insert Silence: list items: $(cat "$work/out.txt")"
 
-# The example describe gives for every command is a run that works.
-for cmd in Volume "Insert Silence" "DC Offset" Delay/Echo Distortion Smooth/Enhance \
-    "Channel Converter" "Convert to 8-Bit" "Crossfade Loop"; do
+# The example describe gives for every command with a dialog is a run that works.
+mapfile -t dialogs < <(plugin_commands dialog)
+[ "${#dialogs[@]}" -gt 0 ] || fail "no commands with a dialog listed"
+for cmd in "${dialogs[@]}"; do
     run describe "$cmd"
     example="$(sed -n 's/.* --params "\([^"]*\)" IN.wav.*/\1/p' "$work/out.txt")"
     [ -n "$example" ] || { fail "describe $cmd: no example"; continue; }
@@ -51,7 +52,7 @@ run describe "Insert Silence" --json
 [ "$(json_get "$work/out.txt" '[c["items"] for c in d["controls"] if c["kind"] == "list"]')" = "[['Cursor', 'Start of file', 'End of file']]" ] ||
     fail "describe --json list items: $(cat "$work/out.txt")"
 run list --json
-[ "$(json_get "$work/out.txt" 'len(d["commands"]), d["commands"][9]["name"], d["commands"][9]["hasDialog"]')" = "(14, 'Fade/In', False)" ] ||
+[ "$(json_get "$work/out.txt" 'len(d["commands"]), d["commands"][9]["name"], d["commands"][9]["hasDialog"]')" = "($(plugin_commands | grep -c ''), 'Fade/In', False)" ] ||
     fail "list --json: $(cat "$work/out.txt")"
 loops="$(winpath "$work/fx/good/stereo16_loops.wav")"
 run info "$loops" "$(winpath "$work/fx/good/mono8.wav")" --json

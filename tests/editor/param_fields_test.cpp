@@ -9,30 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "channels/channels.h"
-#include "convert8/convert8.h"
-#include "crossfade/crossfade.h"
-#include "dcoffset/dcoffset.h"
-#include "delay/delay.h"
-#include "distortion/distortion.h"
+#include "command_list.h"
+#include "command_params.h"
 #include "run/param_fields.h"
-#include "silence/silence.h"
-#include "smooth/smooth.h"
-#include "volume/volume.h"
+#include "run/plugin_table.h"
 
 namespace zm {
 namespace {
 
 // A command's validator and its built-in presets, seen as blocks of 32-bit words.
 struct Command {
-    const char* name;
+    std::string name;
     uint32_t blockSize;
     int (*validate)(int32_t* block);
     std::vector<std::vector<int32_t>> presets;
     const char* unsignedFields; // one letter per field, 'u' for a %u field
 };
 
-template <typename Row> std::vector<std::vector<int32_t>> Rows(const Row* rows, size_t count) {
+template <typename Row, size_t count>
+std::vector<std::vector<int32_t>> Rows(const Row (&rows)[count]) {
     std::vector<std::vector<int32_t>> out;
     for (size_t i = 0; i < count; ++i) {
         std::vector<int32_t> block(sizeof rows[i].values / 4);
@@ -46,28 +41,33 @@ template <typename Block, int (*Validate)(HWND, Block*)> int Call(int32_t* block
     return Validate(nullptr, reinterpret_cast<Block*>(block));
 }
 
+// The fields stored with %u in the preset store: one letter per field. A dialog command added
+// to the list needs its line here before this test compiles.
+template <typename Block> constexpr const char* kFieldSigns = nullptr;
+template <> constexpr const char* kFieldSigns<VolumeParams> = "d";
+template <> constexpr const char* kFieldSigns<InsertSilenceParams> = "dd";
+template <> constexpr const char* kFieldSigns<DcOffsetParams> = "dddd";
+template <> constexpr const char* kFieldSigns<DelayParams> = "dddddd";
+template <> constexpr const char* kFieldSigns<DistortionParams> = "ddddd";
+template <> constexpr const char* kFieldSigns<SmoothParams> = "d";
+template <> constexpr const char* kFieldSigns<ChannelParams> = "dddddddd";
+template <> constexpr const char* kFieldSigns<Convert8Params> = "uu";
+template <> constexpr const char* kFieldSigns<CrossfadeParams> = "ududu";
+template <typename Block> const char* SignsOf() {
+    static_assert(kFieldSigns<Block> != nullptr, "the block's field signs are missing above");
+    return kFieldSigns<Block>;
+}
+
+// Every dialog command of the plug-in's command list.
 std::vector<Command> Commands() {
-    return {
-        {"Volume", sizeof(VolumeParams), Call<VolumeParams, ValidateVolumeParams>,
-         Rows(g_volumePresets, 4), "d"},
-        {"Insert Silence", sizeof(InsertSilenceParams),
-         Call<InsertSilenceParams, ValidateInsertSilenceParams>,
-         Rows(g_insertSilencePresets, kInsertSilencePresetCount), "dd"},
-        {"DC Offset", sizeof(DcOffsetParams), Call<DcOffsetParams, ValidateDcOffsetParams>,
-         Rows(g_dcOffsetPresets, kDcOffsetPresetCount), "dddd"},
-        {"Delay/Echo/Simple", sizeof(DelayParams), Call<DelayParams, ValidateDelayParams>,
-         Rows(g_delayPresets, 8), "dddddd"},
-        {"Distortion", sizeof(DistortionParams), Call<DistortionParams, ValidateDistortionParams>,
-         Rows(g_distortionPresets, kDistortionPresetCount), "ddddd"},
-        {"Smooth/Enhance", sizeof(SmoothParams), Call<SmoothParams, ValidateSmoothParams>,
-         Rows(g_smoothPresets, kSmoothPresetCount), "d"},
-        {"Channel Converter", sizeof(ChannelParams), Call<ChannelParams, ValidateChannelParams>,
-         Rows(g_channelPresets, kChannelPresetCount), "dddddddd"},
-        {"Convert to 8-Bit", sizeof(Convert8Params), Call<Convert8Params, ValidateConvert8Params>,
-         Rows(g_convert8Presets, kConvert8PresetCount), "uu"},
-        {"Crossfade Loop", sizeof(CrossfadeParams), Call<CrossfadeParams, ValidateCrossfadeParams>,
-         Rows(g_crossfadePresets, 2), "ududu"},
-    };
+#define NO_DIALOG(...)
+#define DIALOG(proc, flags, group, menuName, menuSubName, commandId, descriptionId, help, Params,  \
+               validator, presets)                                                                 \
+    {CommandName(menuName, menuSubName ? menuSubName : ""), sizeof(Params),                        \
+     Call<Params, validator>, Rows(presets), SignsOf<Params>()},
+    return {ZFX_PLUGIN_COMMANDS(NO_DIALOG, DIALOG)};
+#undef DIALOG
+#undef NO_DIALOG
 }
 
 TEST(ParamFields, EveryCommandWithADialogHasATableOfItsWholeBlock) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "host_call_log.h"
 #include "silence/silence.h"
 #include "test_doc.h"

@@ -65,6 +65,16 @@ run() {
     wine "$ZFX_BUILD/bin/zelmar.exe" "$@" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 }
 lines() { grep -c '' "$1" || true; }
+# The names of the plug-in's commands as the editor lists them (its command list, which the
+# editor's tests check row by row), one a line; with "dialog" or "no-dialog" only those.
+plugin_commands() {
+    wine "$ZFX_BUILD/bin/zelmar.exe" list --json | python3 -c '
+import json, sys
+want = sys.argv[1] if len(sys.argv) > 1 else ""
+for c in json.load(sys.stdin)["commands"]:
+    if want == "" or c["hasDialog"] == (want == "dialog"):
+        print(c["name"])' "$@"
+}
 
 # The samples of a sound file as raw signed 16-bit data, and as one decimal number a line.
 raw() { sox -D "$1" -t raw -e signed -b 16 -; }
