@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,15 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(zm::Narrow(argv[i]));
-    int status = !args.empty() && args[0] == "edit" ? zm::EditVerb(args) : zm::ZelmarMain(args);
+    int status = 2;
+    try {
+        status = !args.empty() && args[0] == "edit" ? zm::EditVerb(args) : zm::ZelmarMain(args);
+    } catch (const std::bad_alloc&) {
+        // No input may end a run outside the documented exits: what was being saved is gone
+        // with the unwinding (each save deletes its temporary file), and the run failed.
+        std::fprintf(stderr, "zelmar: out of memory\n");
+        zm::DeletePendingTemporaryFile();
+    }
     zm::TellDesktopKeeper();
     // Output that could not be written is a failure like any other (a full disk, a closed pipe):
     // said on standard error while that still works.

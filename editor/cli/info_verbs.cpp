@@ -96,10 +96,11 @@ bool InfoFile(const std::string& name, std::string* json) {
     std::printf("length: %d frames (%s)\n", l.frames,
                 Seconds(l.frames, l.format.samplesPerSec).c_str());
     PrintLoopsAndCues(l);
-    std::printf("chunks:");
+    // One line built whole: a file may hold a million chunks.
+    std::string chunks = "chunks:";
     for (const WavChunk& c : l.chunks)
-        std::printf(" '%s' %u", Printable(c.id).c_str(), c.size);
-    std::printf("\n");
+        chunks += " '" + Printable(c.id) + "' " + std::to_string(c.size);
+    std::printf("%s\n", chunks.c_str());
     std::fflush(stdout);
     return true;
 }

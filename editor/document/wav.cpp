@@ -22,6 +22,10 @@ bool IdIs(const char* id, const char* name) {
     return std::memcmp(id, name, 4) == 0;
 }
 
+// The data size a writer to a pipe gives when it cannot know the length (before rounding down
+// to whole frames).
+constexpr uint32_t kPipeDataSize = 0x7FFFF000;
+
 // The sub-format GUID of extensible PCM: 00000001-0000-0010-8000-00aa00389b71.
 const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -233,6 +237,67 @@ bool WriteBodyChunk(ByteSink& sink, const char* id, const std::vector<uint8_t>& 
            WritePad(sink, body.size());
 }
 
+// Chunk headers are read through a window of 64 KB of the file, so that a file of many small
+// chunks costs one read per window rather than one per chunk.
+class HeaderReader {
+  public:
+    HeaderReader(ByteSource& source, uint64_t end) : source_(source), end_(end) {}
+    // The `size` bytes at `at` (at + size <= end, size <= kWindow); null on a read error.
+    const uint8_t* At(uint64_t at, uint32_t size) {
+        if (at < start_ || at + size > start_ + window_.size()) {
+            window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, end_ - at)));
+            start_ = at;
+            if (!source_.Read(at, window_.data(), static_cast<uint32_t>(window_.size()))) {
+                window_.clear();
+                return nullptr;
+            }
+        }
+        return window_.data() + (at - start_);
+    }
+    static constexpr uint32_t kWindow = 1 << 16;
+
+  private:
+    ByteSource& source_;
+    uint64_t end_;
+    uint64_t start_ = 0;
+    std::vector<uint8_t> window_;
+};
+
+// How far zero bytes between chunks are looked through for the next chunk (writers pad to a
+// sector or a cluster; a longer run is a zero tail, not padding).
+constexpr uint64_t kZeroGapLimit = 1 << 20;
+
+// The offset of the first byte that is not zero from `at` on, `end` when there is none before
+// `end` or within kZeroGapLimit bytes; 0 on a read error.
+uint64_t SkipZeros(HeaderReader& headers, uint64_t at, uint64_t end) {
+    const uint64_t limit = std::min(end, at + kZeroGapLimit);
+    while (at < limit) {
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<uint64_t>(HeaderReader::kWindow, limit - at));
+        const uint8_t* p = headers.At(at, n);
+        if (!p) return 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if (p[i] != 0) return at + i;
+        at += n;
+    }
+    return end;
+}
+
+// Zero gaps skipped between chunks, said in one warning.
+struct ZeroGaps {
+    uint64_t bytes = 0, first = 0, count = 0;
+    void Add(uint64_t at, uint64_t n) {
+        if (count++ == 0) first = at;
+        bytes += n;
+    }
+    std::string Text() const {
+        return std::to_string(bytes) + " zero bytes where a chunk should start (from byte " +
+               std::to_string(first) +
+               (count > 1 ? ", in " + std::to_string(count) + " places" : std::string()) +
+               ") are no chunk; skipped";
+    }
+};
+
 } // namespace
 
 std::string Printable(const char* id) {
@@ -263,10 +328,46 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     const uint64_t riffEnd = riffUnknown ? fileSize : std::min<uint64_t>(fileSize, 8ull + riffSize);
 
     bool haveFormat = false, haveData = false;
+    HeaderReader headers(source, riffEnd);
+    ZeroGaps gaps;
     uint64_t pos = 12;
-    while (pos + 8 <= riffEnd) {
-        uint8_t ch[8];
-        if (!source.Read(pos, ch, 8)) return Fail(error, "cannot read a chunk header");
+    while (pos < riffEnd) {
+        const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(8, riffEnd - pos));
+        const uint8_t* ch = headers.At(pos, got);
+        if (!ch) return Fail(error, "cannot read a chunk header");
+        if (ch[0] == 0) {
+            // Zero bytes where a chunk should start are no chunk: a gap is skipped up to the
+            // next byte that is not zero, and a run of zeros to the end (or longer than the
+            // gap limit) ends the chunk list.
+            const uint64_t next = SkipZeros(headers, pos, riffEnd);
+            if (next == 0) return Fail(error, "cannot read a chunk header");
+            if (next < riffEnd) {
+                gaps.Add(pos, next - pos);
+                pos = next;
+                continue;
+            }
+            layout->warnings.push_back(
+                "the last " + std::to_string(riffEnd - pos) + " bytes (from byte " +
+                std::to_string(pos) +
+                ") begin with zero bytes where a chunk should start: no chunks; left out");
+            break;
+        }
+        if (got < 8) {
+            // The file ends inside a chunk header (cut short); a RIFF size that ends inside
+            // one leaves the rest outside the file's chunks, as any bytes after it.
+            if (riffEnd == fileSize) {
+                std::string id;
+                for (uint32_t i = 0; i < std::min<uint32_t>(got, 4); ++i)
+                    id += (ch[i] >= 32 && ch[i] < 127) ? static_cast<char>(ch[i]) : '?';
+                layout->warnings.push_back("the file ends inside the header of a chunk ('" + id +
+                                           "', " + std::to_string(got) +
+                                           " of its 8 bytes); that chunk is left out");
+            }
+            break;
+        }
+        if (layout->chunks.size() >= kMaxChunks)
+            return Fail(error, "more than " + std::to_string(kMaxChunks) +
+                                   " chunks (no WAV file needs that many)");
         WavChunk chunk{};
         std::memcpy(chunk.id, ch, 4);
         chunk.size = Get32(ch + 4);
@@ -294,8 +395,13 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
             // samples after it and a RIFF size that does not count them either. A size that
             // runs past the end is a recording cut short. Both are read to the last whole frame
             // in the file, and the data chunk is the last one.
+            // A writer to a pipe may also give the largest size it allows for an unknown
+            // length: 0x7FFFF000 bytes, rounded down to whole frames (sox does); such a size
+            // running past the end is that, not a cut.
+            const uint32_t pipeSize = kPipeDataSize - kPipeDataSize % frameBytes;
+            const bool placeholder = chunk.size == pipeSize && chunk.size > there;
             const bool unsized =
-                chunk.size == 0xFFFFFFFF ||
+                chunk.size == 0xFFFFFFFF || placeholder ||
                 (chunk.size == 0 && there > 0 && (riffUnknown || 8ull + riffSize <= chunk.offset));
             const bool cutShort = !unsized && chunk.size > there;
             uint64_t bytes = chunk.size;
@@ -315,8 +421,9 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
                 std::snprintf(size, sizeof size, "0x%08X", chunk.size);
                 layout->warnings.push_back(
                     "the 'data' chunk gives no size (" + std::string(size) +
-                    ", as written to a pipe); read to the end of the file: " +
-                    std::to_string(frames) + " frames" +
+                    (placeholder ? ", the size a writer to a pipe gives for an unknown length"
+                                 : ", as written to a pipe") +
+                    "); read to the end of the file: " + std::to_string(frames) + " frames" +
                     (there % frameBytes ? ", the last " + std::to_string(there % frameBytes) +
                                               " bytes (less than a frame) left out"
                                         : ""));
@@ -354,6 +461,7 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     }
     if (!haveFormat) return Fail(error, "no 'fmt ' chunk");
     if (!haveData) return Fail(error, "no 'data' chunk");
+    if (gaps.bytes) layout->warnings.push_back(gaps.Text());
     // Loops and cues can be checked only once the length is known (they may come first).
     if (!layout->sampler.empty() &&
         !MendSampler(&layout->sampler, layout->frames, &layout->warnings, error))
@@ -559,8 +667,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             const size_t pieceSamples =
                 static_cast<size_t>(std::min(kPieceFrames, data.frames)) * format.channels;
             int16_t* piece = PlaceInPage(frames, pieceSamples, samplesAt);
-            uint8_t* narrowed = bytesPerSample == 1 ? PlaceInPage(raw, pieceSamples, samplesAt)
-                                                    : nullptr;
+            uint8_t* narrowed =
+                bytesPerSample == 1 ? PlaceInPage(raw, pieceSamples, samplesAt) : nullptr;
             for (int32_t done = 0; ok && done < data.frames;) {
                 const int32_t count = std::min(kPieceFrames, data.frames - done);
                 if (!data.readFrames(done, count, piece))
@@ -592,8 +700,8 @@ void WidenSamples(const uint8_t* in, int32_t count, int16_t* out) {
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= count; i += 16) {
-        const __m128i u = _mm_xor_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), bias);
+        const __m128i u =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), bias);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(zero, u));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(zero, u));
     }

@@ -9,8 +9,10 @@
 // therefore comes back exactly.
 //
 // Mended with a warning rather than refused, so that the user can open the sound: a data chunk
-// without a size (written to a pipe) or running past the end of the file is read to the last
-// whole frame there is; a loop ending at the frame count ends at the last frame; a loop or cue
+// without a size (written to a pipe, or given the size a writer to a pipe puts for an unknown
+// length) or running past the end of the file is read to the last whole frame there is; a chunk
+// header cut by the end of the file is left out; zero bytes where a chunk should start are
+// skipped up to the next chunk within 1 MiB, or end the chunk list; a loop ending at the frame count ends at the last frame; a loop or cue
 // point outside the data, or a loop that runs backwards, is left out.
 //
 // Chunks: 'fmt ' and 'data' are rewritten from the document; 'smpl' (sampler loops) and 'cue '
@@ -43,6 +45,8 @@ template <typename T> using PieceBuffer = zk::KeptBuffer<T>;
 // The host's record keeps byte offsets of the 16-bit data in signed 32-bit fields; the working
 // data file adds a small header in front. Sounds whose 16-bit data would need more are refused.
 constexpr int64_t kMaxWorkingBytes = 0x7FFF0000;
+// More chunks than any WAV file holds are refused: the chunk list is kept in memory.
+constexpr size_t kMaxChunks = 1 << 22;
 // The record keeps the sample rate in a signed 32-bit field, and the format's byte rate (the
 // rate times the bytes of a frame) is a 32-bit field: a rate is taken from 1 Hz up to the
 // lower of the two limits.

@@ -104,6 +104,10 @@ MENDED = {
     "loop_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(10, 200)])),
     "loop_backwards.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), smpl([(50, 40)])),
     "cue_outside.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), cue([(1, 500), (2, 50)])),
+    # sox to a pipe: the largest size it writes, for a length it cannot know
+    "pipe_7ffff000.wav": streamed(0x7FFFF024, 0x7FFFF000, pcm16(300, 2)),
+    # cut 5 bytes into the cue chunk's header
+    "cut_in_header.wav": riff(fmt(1, 8000, 16), chunk(b"data", pcm16(100, 1)), cue([(1, 5)]))[:-31],
 }
 
 # The lowest and the highest rates taken, where every time shown must still be right.

@@ -37,8 +37,8 @@ rc=0
 sox -D -n -b 16 -c 2 -r 8000 -t wav - synth 0.5 sine 440 2>/dev/null |
     zelmar_exe copy - -o "$(winpath "$work/from_sox.wav")" >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 0 ] || fail "copy of sox's pipe: exit $rc: $(cat "$work/err.txt")"
-[ "$(lines "$work/err.txt")" -eq 1 ] && grep -q "^zelmar: warning: standard input: the 'data' chunk" "$work/err.txt" ||
-    fail "copy of sox's pipe: wanted one warning, got: $(cat "$work/err.txt")"
+[ "$(lines "$work/err.txt")" -eq 1 ] && grep -q "^zelmar: warning: standard input: the 'data' chunk gives no size (0x7FFFF000, the size a writer to a pipe gives for an unknown length); read to the end of the file: 4000 frames$" "$work/err.txt" ||
+    fail "copy of sox's pipe: wanted one warning (no bytes missing), got: $(cat "$work/err.txt")"
 [ "$(sox --i -s "$work/from_sox.wav")" -eq 4000 ] || fail "copy of sox's pipe: not 4000 frames"
 sox -D -n -b 16 -c 2 -r 8000 -t raw - synth 0.5 sine 440 2>/dev/null >"$work/sox.raw"
 cmp -s "$work/sox.raw" <(raw "$work/from_sox.wav") || fail "copy of sox's pipe: not sox's samples"
@@ -126,6 +126,8 @@ expect_mended() {
 }
 expect_mended pipe_ffff.wav "the 'data' chunk gives no size (0xFFFFFFFF, as written to a pipe); read to the end of the file: 300 frames" 300
 expect_mended pipe_zero.wav "the 'data' chunk gives no size (0x00000000, as written to a pipe); read to the end of the file: 300 frames" 300
+expect_mended pipe_7ffff000.wav "the 'data' chunk gives no size (0x7FFFF000, the size a writer to a pipe gives for an unknown length); read to the end of the file: 300 frames" 300
+expect_mended cut_in_header.wav "the file ends inside the header of a chunk ('cue ', 5 of its 8 bytes); that chunk is left out" 100
 expect_mended data_past_end.wav "the 'data' chunk (200 bytes) runs past the end of the file; read up to the last whole frame: 75 frames, 50 bytes missing (25 frames)" 75
 expect_mended loop_end_exclusive.wav "loop 0 (frames 10 to 100) ends at the frame count (100 frames); taken as ending at the last frame, 99" 100
 expect_mended loop_outside.wav "loop 0 (frames 10 to 200) lies outside the data (100 frames); left out" 100

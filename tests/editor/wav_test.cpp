@@ -560,6 +560,11 @@ TEST(WavMended, ReadWithOneWarningAndSavedValid) {
          "read to the end of the file: 50 frames", 50},
         {"no size and a partial last frame", Streamed(0xFFFFFFFF, 0xFFFFFFFF, oddTail),
          "50 frames, the last 3 bytes (less than a frame) left out", 50},
+        {"data size a pipe writer gives for an unknown length",
+         Streamed(0x7FFFF024, 0x7FFFF000, samples),
+         "gives no size (0x7FFFF000, the size a writer to a pipe gives for an unknown length); "
+         "read to the end of the file: 50 frames",
+         50},
         {"data cut short", cutShort,
          "'data' chunk (200 bytes) runs past the end of the file; read up to the last whole "
          "frame: 74 frames, 52 bytes missing (26 frames)",
@@ -582,6 +587,28 @@ TEST(WavMended, ReadWithOneWarningAndSavedValid) {
          {{0, 5}, {7, 8}}},
         {"loop in an empty sound", Riff({Smpl({{0, 0}}), Fmt(1, 8000, 16), Pcm(0, 1, 16)}),
          "loop 0 (frames 0 to 0) lies outside the data (0 frames)", 0},
+        {"file cut inside the last chunk's header",
+         [] {
+             Bytes f = Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{1, 5}})});
+             f.resize(f.size() - 28 - 3); // 5 of the cue chunk's 8 header bytes are left
+             return f;
+         }(),
+         "the file ends inside the header of a chunk ('cue ', 5 of its 8 bytes); that chunk is "
+         "left out",
+         100},
+        {"zero bytes between chunks",
+         [] {
+             Bytes f = Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Bytes(4099, 0), Cue({{1, 5}})});
+             return f;
+         }(),
+         "4099 zero bytes where a chunk should start (from byte 244) are no chunk; skipped",
+         100,
+         {},
+         {1}},
+        {"zero tail", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Bytes(3, 0)}),
+         "the last 3 bytes (from byte 244) begin with zero bytes where a chunk should start: no "
+         "chunks; left out",
+         100},
         {"cue past the end",
          Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}, {5, 100}, {6, 0}})}),
          "cue point 4 at frame 101 lies outside the data (100 frames); left out",
@@ -681,6 +708,102 @@ TEST(WavBadInput, DataBeyondTheRecordsOffsetsIsRefused) {
         EXPECT_EQ(ScanWav(source, &layout, &error), c.taken) << error;
         if (!c.taken) {
             EXPECT_NE(error.find("too long"), std::string::npos) << error;
+        }
+    }
+}
+
+// A file of any size made as it is read: a head, a unit repeated `units` times, then zeros; it
+// counts the reads.
+class MadeSource : public ByteSource {
+  public:
+    MadeSource(Bytes head, Bytes unit, uint64_t units, uint64_t size)
+        : head_(std::move(head)), unit_(std::move(unit)), units_(units), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* buffer, uint32_t size) override {
+        ++reads;
+        if (offset + size > size_) return false;
+        auto* p = static_cast<uint8_t*>(buffer);
+        const uint64_t unitsEnd = head_.size() + units_ * unit_.size();
+        for (uint32_t i = 0; i < size; ++i) {
+            const uint64_t at = offset + i;
+            p[i] = at < head_.size() ? head_[static_cast<size_t>(at)]
+                   : at < unitsEnd ? unit_[static_cast<size_t>((at - head_.size()) % unit_.size())]
+                                   : 0;
+        }
+        return true;
+    }
+    int reads = 0;
+
+  private:
+    Bytes head_, unit_;
+    uint64_t units_, size_;
+};
+
+Bytes WithRiffSize(Bytes file, uint32_t size) {
+    std::memcpy(file.data() + 4, &size, 4);
+    return file;
+}
+
+TEST(WavLargeInputs, TheChunkListCostsWhatItKeeps) {
+    // What a recording whose sizes wrapped past 4 GB looks like, a sparse file, many tiny
+    // chunks, and sizes that point past 4 GB: each is read or refused with one line, keeping
+    // only the chunks there are, in a number of reads that does not grow with zeros.
+    const Bytes sound = Riff({Fmt(2, 44100, 16), Pcm(1000, 2, 16)});
+    const Bytes tiny = Chunk("tiny", {});
+    const uint64_t mb = 1 << 20, gb = 1ull << 30;
+    const struct {
+        const char* name;
+        Bytes head;
+        Bytes unit;
+        uint64_t units, size;
+        size_t chunks;    // 0: refused
+        const char* text; // a part of the one warning, or of the refusal
+        int maxReads;
+    } cases[] = {
+        {"256 MB of zeros after the data, counted by the RIFF size",
+         WithRiffSize(sound, static_cast<uint32_t>(sound.size() - 8 + 256 * mb)),
+         {},
+         0,
+         sound.size() + 256 * mb,
+         2,
+         "bytes (from byte 4044) begin with zero bytes where a chunk should start",
+         40},
+        {"a sparse 6 GB file, RIFF size unknown",
+         WithRiffSize(sound, 0xFFFFFFFF),
+         {},
+         0,
+         6 * gb,
+         2,
+         "the last 6442446900 bytes (from byte 4044) begin with zero bytes",
+         40},
+        {"a million tiny chunks", WithRiffSize(sound, 4036 + 8000000), tiny, 1000000,
+         sound.size() + 8000000, 1000002, "", 200},
+        {"more chunks than any file needs", WithRiffSize(sound, 0xFFFFFFFF), tiny, kMaxChunks,
+         sound.size() + 8 * kMaxChunks, 0, "more than 4194304 chunks", 1000},
+        {"a chunk size past 4 GB", WithRiffSize(sound, 4036 + 8),
+         Bytes{'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF}, 1, sound.size() + 8, 0,
+         "the 'JUNK' chunk (4294967280 bytes) runs past the end", 10},
+        {"a chunk size past 4 GB in a sparse file of 5 GB, then data",
+         WithRiffSize(Riff({Fmt(2, 44100, 16), Chunk("JUNK", {})}), 0xFFFFFFFF),
+         Bytes{'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF}, 1, 5 * gb, 0, "no 'data' chunk", 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MadeSource source(c.head, c.unit, c.units, c.size);
+        WavLayout layout;
+        std::string error;
+        const bool read = ScanWav(source, &layout, &error);
+        EXPECT_EQ(read, c.chunks != 0) << error;
+        EXPECT_LE(source.reads, c.maxReads);
+        if (!read) {
+            EXPECT_NE(error.find(c.text), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(layout.chunks.size(), c.chunks);
+        EXPECT_EQ(layout.frames, 1000);
+        ASSERT_EQ(layout.warnings.size(), *c.text ? 1u : 0u);
+        if (*c.text) {
+            EXPECT_NE(layout.warnings[0].find(c.text), std::string::npos);
         }
     }
 }

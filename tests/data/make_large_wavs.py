@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Writes large or strange-sized WAV inputs into a folder, most of them sparse so that they take
+almost no room on disk: a zero tail of 256 MB after the data (what a recording whose sizes wrapped
+past 4 GB and that ended in silence looks like), a sparse file of 6 GB whose RIFF size is unknown,
+a million tiny chunks, a chunk whose size points past 4 GB, and a file with a zero gap between
+its chunks. Usage: make_large_wavs.py OUTDIR. Each file holds one second of 16-bit stereo at
+8 kHz."""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_wavs import chunk, fmt, pcm16, riff  # noqa: E402
+
+MB = 1 << 20
+GB = 1 << 30
+SOUND = riff(fmt(2, 8000, 16), chunk(b"data", pcm16(8000, 2)))
+
+
+def with_riff_size(data, size):
+    return data[:4] + struct.pack("<I", size) + data[8:]
+
+
+def write(path, head, size=None, tail=b""):
+    with open(path, "wb") as f:
+        f.write(head)
+        f.write(tail)
+        if size is not None:
+            f.truncate(size)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    n = len(SOUND)
+    write(os.path.join(out, "zero_tail.wav"), with_riff_size(SOUND, n - 8 + 256 * MB), n + 256 * MB)
+    write(os.path.join(out, "sparse_6gb.wav"), with_riff_size(SOUND, 0xFFFFFFFF), 6 * GB)
+    tiny = chunk(b"tiny", b"") * 1000000
+    write(os.path.join(out, "tiny_chunks.wav"), with_riff_size(SOUND, n - 8 + len(tiny)), tail=tiny)
+    past = b"JUNK" + struct.pack("<I", 0xFFFFFFF0)
+    write(os.path.join(out, "past_4gb.wav"), with_riff_size(SOUND, n), tail=past)
+    gap = bytes(4096) + chunk(b"LIST", b"INFO")
+    write(os.path.join(out, "zero_gap.wav"), with_riff_size(SOUND, n - 8 + len(gap)), tail=gap)
+
+
+if __name__ == "__main__":
+    main()
