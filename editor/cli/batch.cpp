@@ -47,9 +47,7 @@ namespace {
 // ---- Names ----
 
 bool HasWildcard(const std::string& name) {
-    const size_t slash = name.find_last_of("\\/");
-    return name.find_first_of("*?", slash == std::string::npos ? 0 : slash + 1) !=
-           std::string::npos;
+    return name.find_first_of("*?", LastNameStart(name)) != std::string::npos;
 }
 
 bool Exists(const std::string& name) {
@@ -62,8 +60,7 @@ bool IsFolder(const std::string& name) {
 }
 
 std::string BaseName(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(LastNameStart(path));
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -490,8 +487,7 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& names) {
             out.push_back(name);
             continue;
         }
-        const size_t slash = name.find_last_of("\\/");
-        const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+        const std::string folder = name.substr(0, LastNameStart(name));
         std::vector<std::string> found;
         WIN32_FIND_DATAW data;
         HANDLE find = FindFirstFileW(Widen(FullPath(name)).c_str(), &data);

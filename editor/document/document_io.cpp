@@ -70,8 +70,17 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) 
     auto file = std::make_unique<FileSource>();
     std::string why;
     const std::string shown = ShownInput(path);
-    if (IsStandardStream(path) ? !file->OpenStandardInput(&why) : !file->Open(path, &why))
+    if (IsStandardStream(path) ? !file->OpenStandardInput(&why) : !file->Open(path, &why)) {
+        // The command line expands a name with '*' or '?' in its last part unless a file has
+        // that very name: one that does not open is a pattern that matched nothing.
+        if (path.find_first_of("*?", LastNameStart(path)) != std::string::npos)
+            return Fail(error, "no file matches " + path);
+        if (path[0] == '/' && path.find('\\') != std::string::npos)
+            return Fail(error, "cannot open " + shown + ": " + why +
+                                   " (Wine opens a name that holds a backslash only through its "
+                                   "short name, which must not hold one as well)");
         return Fail(error, "cannot open " + shown + ": " + why);
+    }
     if (!ScanWav(*file, &sound->layout, &why)) return Fail(error, shown + ": " + why);
     for (const std::string& w : sound->layout.warnings)
         sound->warnings.push_back(shown + ": " + w);

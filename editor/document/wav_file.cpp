@@ -1,6 +1,7 @@
 // The Win32 file layer of the WAV code.
 #include "document/wav_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cwchar>
@@ -179,24 +180,96 @@ bool SaveToStandardOutput(const std::function<bool(ByteSink&, std::string*)>& wr
 
 namespace {
 
-// A Linux path ("/home/u/in.wav") in Windows form, from Wine's own mapping (its kernel32 exports
-// wine_get_dos_file_name, looked up at run time so the editor still runs on Windows). Anything
-// else, and a name Wine cannot map, stays as it is: a Windows path keeps working, and a path
-// starting with one '/' is otherwise taken from the root of the current drive.
-std::wstring SystemPath(const std::string& path) {
-    if (path.size() < 2 || path[0] != '/' || path[1] == '/') return Widen(path);
-    typedef WCHAR*(CDECL * DosName)(const char*);
-    static const DosName dosName = reinterpret_cast<DosName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    if (!dosName) return Widen(path);
-    WCHAR* dos = dosName(path.c_str());
-    if (!dos) return Widen(path);
-    std::wstring out = dos;
-    HeapFree(GetProcessHeap(), 0, dos);
+// Wine's own path helpers, looked up at run time so that the editor still runs on Windows.
+template <typename Fn> Fn WineHelper(const char* name) {
+    return reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+
+// A character that a Unix file name may hold but a Windows path may not: Wine refuses such a
+// path as an invalid name. (A backslash is a separator in a Windows path: see DosNameOf.)
+bool IsUnixOnly(wchar_t c) {
+    return c < 32 || c == L'"' || c == L'*' || c == L'?' || c == L'|' || c == L'<' || c == L'>';
+}
+
+// A Linux path whose names hold a backslash, in Windows form: each folder or file named with one
+// is written as the short name Wine lists it under, where that has no backslash (Wine's short
+// name keeps the first characters of the name, a backslash among them). A name without such a
+// short name, or not found (a file still to be made), stays as it is and does not open.
+std::wstring DosNameOf(const std::string& path, const std::wstring& root) {
+    std::wstring out = root; // "Z:\"
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::wstring part = Widen(path.substr(start, end - start));
+        std::wstring name = part;
+        if (part.find(L'\\') != std::wstring::npos) {
+            WIN32_FIND_DATAW data;
+            HANDLE find = FindFirstFileW((out + L"*").c_str(), &data);
+            if (find != INVALID_HANDLE_VALUE) {
+                do {
+                    if (part == data.cFileName && data.cAlternateFileName[0] &&
+                        !std::wcschr(data.cAlternateFileName, L'\\')) {
+                        name = data.cAlternateFileName;
+                        break;
+                    }
+                } while (FindNextFileW(find, &data));
+                FindClose(find);
+            }
+        }
+        out += name;
+        if (end < path.size()) out += L'\\';
+        start = end + 1;
+    }
     return out;
 }
 
+// A Linux path ("/home/u/in.wav") in Windows form, from Wine's own mapping
+// (wine_get_dos_file_name). Anything else, and a name Wine cannot map, stays as it is: a Windows
+// path keeps working, and a path starting with one '/' is otherwise taken from the root of the
+// current drive. In a Linux path a backslash belongs to the name it stands in.
+std::wstring SystemPath(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path[1] == '/') return Widen(path);
+    typedef WCHAR*(CDECL * DosName)(const char*);
+    static const DosName dosName = WineHelper<DosName>("wine_get_dos_file_name");
+    if (!dosName) return Widen(path);
+    WCHAR* dos = dosName(path.find('\\') == std::string::npos ? path.c_str() : "/");
+    if (!dos) return Widen(path);
+    std::wstring out = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    return path.find('\\') == std::string::npos ? out : DosNameOf(path, out);
+}
+
+// A full Windows path that holds characters only Unix names may hold ("Z:\music\a|b.wav"),
+// written in Wine's Unix namespace ("\\?\unix\home\u\music\a|b.wav"), where the file system
+// takes them as they are: the folder that still has a Windows name is turned into its Unix
+// name, and the rest is added as written. Such a path is taken literally, so it must be full
+// and without "." or "..", as GetFullPathNameW leaves it. Empty when Wine cannot map it.
+std::wstring UnixNamespacePath(const std::wstring& full) {
+    typedef char*(CDECL * UnixName)(const WCHAR*);
+    static const UnixName unixName = WineHelper<UnixName>("wine_get_unix_file_name");
+    size_t first = 0;
+    while (first < full.size() && !IsUnixOnly(full[first]))
+        ++first;
+    const size_t slash = full.find_last_of(L'\\', first);
+    if (!unixName || slash == std::wstring::npos) return L"";
+    char* folder = unixName(full.substr(0, slash + 1).c_str());
+    if (!folder) return L"";
+    std::wstring out = L"\\\\?\\unix" + Widen(folder);
+    HeapFree(GetProcessHeap(), 0, folder);
+    for (wchar_t& c : out)
+        if (c == L'/') c = L'\\';
+    if (out.back() != L'\\') out += L'\\';
+    return out + full.substr(slash + 1);
+}
+
 } // namespace
+
+size_t LastNameStart(const std::string& path) {
+    const size_t slash = path.find_last_of(!path.empty() && path[0] == '/' ? "/" : "\\/");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
 
 std::string FullPath(const std::string& path) {
     const std::wstring w = SystemPath(path);
@@ -204,7 +277,12 @@ std::string FullPath(const std::string& path) {
     const DWORD n =
         GetFullPathNameW(w.c_str(), static_cast<DWORD>(std::size(buffer)), buffer, nullptr);
     if (n == 0 || n >= std::size(buffer)) return path;
-    return Narrow(std::wstring(buffer, n));
+    const std::wstring full(buffer, n);
+    if (std::find_if(full.begin(), full.end(), IsUnixOnly) == full.end() ||
+        full.rfind(L"\\\\?\\", 0) == 0)
+        return Narrow(full);
+    const std::wstring unix = UnixNamespacePath(full);
+    return Narrow(unix.empty() ? full : unix);
 }
 
 namespace {

@@ -80,8 +80,15 @@ bool SaveAtomically(const std::string& path,
 // from any thread, when the process ends before the saves could finish).
 void DeletePendingTemporaryFile();
 
-// The full path of a file, for comparing two names of the same file.
+// The full path of a file, for comparing two names of the same file, and the name the system
+// calls open it by: a Linux path in Windows form; one whose names hold characters a Windows
+// path cannot (" * ? | < > or a control character) in Wine's Unix namespace (\\?\unix\...);
+// a name with a backslash in a Linux path as the short name Wine lists it under.
 std::string FullPath(const std::string& path);
+
+// Where the last name in a path starts: after its last '/', or its last '\' unless it is a
+// Linux path (one starting with '/'), where a backslash belongs to a name.
+size_t LastNameStart(const std::string& path);
 
 // Text of the last Windows error.
 std::string SystemErrorText(DWORD code);

@@ -223,8 +223,8 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     // not have been told: it would look like a command that changed nothing.
     char writeFault[256] = "";
     if (ZkWriteFault(sf, writeFault, sizeof writeFault)) {
-        Fail(error, name + ": its changes could not be written to the working data (" +
-                        writeFault + ")" + rollBack());
+        Fail(error, name + ": its changes could not be written to the working data (" + writeFault +
+                        ")" + rollBack());
         return kExitFailed;
     }
 
@@ -348,7 +348,8 @@ uint64_t RemoveStaleTempFiles() {
 std::string StaleFilesLine(uint64_t bytesFreed) {
     if (bytesFreed <= (1u << 20)) return "";
     char line[96];
-    std::snprintf(line, sizeof line, "removed %.1f MB of temporary files left by runs that were stopped",
+    std::snprintf(line, sizeof line,
+                  "removed %.1f MB of temporary files left by runs that were stopped",
                   static_cast<double>(bytesFreed) / (1 << 20));
     return line;
 }
@@ -513,6 +514,12 @@ bool CheckOutputPath(const std::string& path, std::string* why) {
     const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Fail(why, "the output " + path + " is a folder");
+    // A file Wine lists under a short name can be replaced; a new one cannot be named so.
+    if (attributes == INVALID_FILE_ATTRIBUTES &&
+        path.find('\\', LastNameStart(path)) != std::string::npos && path[0] == '/')
+        return Fail(why, "cannot write " + path +
+                             ": Wine makes no file whose name holds a backslash (one that exists "
+                             "can be replaced)");
     const size_t slash = full.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
     const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
