@@ -25,21 +25,21 @@ std::string Named(std::string text) {
 }
 
 const char kPositions[] =
-    "positions (--select, --cursor, --loop, --cue):\n"
-    "  12345      a frame number\n"
-    "  12345s     frames, as sox writes them\n"
-    "  1:30.5     a time [[h:]m:]s[.frac] (a value with ':' or '.': 2.0 is two seconds),\n"
-    "             rounded to the nearest frame\n"
-    "  end        the last frame\n"
-    "ranges (--select, --loop): FIRST:LAST (inclusive) or FIRST+LENGTH; with times, both ends\n"
-    "  written alike (0:01.5:0:02 is 1.5 s to 2 s) or FIRST+LENGTH (1:30+2.5)\n";
+    "positions (--cursor, --cue, the ends of a range), as sox writes them:\n"
+    "  90, 1:30.5 a time [[hh:]mm:]ss[.frac]: a bare number is seconds; a time becomes the\n"
+    "             nearest frame, a half frame going up\n"
+    "  12345s     a count of frames\n"
+    "  end        the end of the sound (a cursor there stands after the last frame)\n"
+    "  -5, -100s  counted back from the end\n"
+    "ranges (--select, --loop): FROM..TO, TO not included (0..2 is two seconds, 0s..100s\n"
+    "  frames 0 to 99, 1:30.5..end to the end), or FROM+LENGTH (1:30+2.5)\n";
 
 const char kRunHelp[] =
     "usage: zelmar run COMMAND [step options] [--then COMMAND [step options]]... [IN.wav...]\n"
     "                  (-o OUT.wav | -d OUTDIR | --in-place) [run options]\n"
     "Runs the commands in order on each input (without one: a built-in demo sound) and saves\n"
     "each result once. Options may stand anywhere after the verb; step options belong to the\n"
-    "command they follow. A long option's value may follow it after '=' (--select=1.0:2.0).\n"
+    "command they follow. A long option's value may follow it after '=' (--select=1.0..2.0).\n"
     "where results go (exactly one):\n"
     "  -o OUT.wav             the output of one input (or of the demo sound); -o - writes\n"
     "                         the WAV to standard output (the summary goes to standard error)\n"

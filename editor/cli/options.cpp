@@ -296,20 +296,6 @@ bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string
             if (!value(&v)) return false;
             std::string why;
             if (!ParseRange(v, &step.selectAt, &why)) return Fail(error, "option --select " + why);
-            const Position& first = step.selectAt.first;
-            const Position& last = step.selectAt.last;
-            if (first.kind == Position::Kind::Frame && last.kind == Position::Kind::Frame &&
-                !step.selectAt.isLength) {
-                if (first.frame > 0x7FFFFFFF || last.frame > 0x7FFFFFFF)
-                    return Fail(error, "option --select wants FIRST:LAST with frames up to "
-                                       "2147483647, not \"" +
-                                           v + "\"");
-                if (first.frame > last.frame)
-                    return Fail(error,
-                                "option --select " + v + ": the first frame comes after the last");
-                step.selFirst = static_cast<int32_t>(first.frame);
-                step.selLast = static_cast<int32_t>(last.frame);
-            }
             step.hasSelect = true;
         } else if (a == "--channel") {
             if (!value(&v)) return false;
@@ -327,11 +313,6 @@ bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string
             std::string why;
             if (!ParsePosition(v, &step.cursorAt, &why))
                 return Fail(error, "option --cursor " + why);
-            if (step.cursorAt.kind == Position::Kind::Frame) {
-                if (step.cursorAt.frame > 0x7FFFFFFF)
-                    return Fail(error, "option --cursor " + v + ": frames go up to 2147483647");
-                step.cursor = static_cast<int32_t>(step.cursorAt.frame);
-            }
             step.hasCursor = true;
         } else if (a == "--yes" || a == "--no") {
             const int32_t answer = a == "--yes" ? IDYES : IDNO;

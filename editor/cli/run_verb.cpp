@@ -27,11 +27,14 @@ std::string ChannelsChanged(const ChangeStats& s, int32_t channels) {
     return s.channelChanged[0] ? "left channel" : "right channel";
 }
 
-// " from 00:00:01.000 to 00:00:02.500" in the run's time format; nothing when that is samples.
+// The frames `first` to `last` as times in the run's time format, as a range the options take
+// (", 00:00:01.000..00:00:02.000", rounded to the millisecond: the frames before them are the
+// exact form); nothing when the format is samples.
 std::string RangeTimes(int32_t first, int32_t last, int32_t rate, TimeFormat format) {
     const int32_t kind = static_cast<int32_t>(format);
     if (format == TimeFormat::Samples) return "";
-    return ", from " + FormatFrames(first, rate, kind) + " to " + FormatFrames(last, rate, kind);
+    return ", " + FormatFrames(first, rate, kind) + ".." +
+           FormatFrames(static_cast<int64_t>(last) + 1, rate, kind);
 }
 
 std::string Summary(const std::string& name, const SoundShape& beforeShape,
@@ -54,15 +57,14 @@ std::string Summary(const std::string& name, const SoundShape& beforeShape,
         text += " (" + Seconds(after->frames, rate) + ")";
     } else {
         if (s.estimated)
-            text += "frames " + std::to_string(s.firstFrame) + " to " +
-                    std::to_string(s.lastFrame) + " processed (" +
+            text += "processed " + FramesRange(s.firstFrame, s.lastFrame) + " (" +
                     ChannelsChanged(s, after->channels) + ")" +
                     RangeTimes(s.firstFrame, s.lastFrame, rate, format);
         else if (s.changedFrames == 0)
             text += "no samples changed";
         else
-            text += Frames(s.changedFrames) + " changed between " + std::to_string(s.firstFrame) +
-                    " and " + std::to_string(s.lastFrame) + " (" +
+            text += Frames(s.changedFrames) + " changed in " +
+                    FramesRange(s.firstFrame, s.lastFrame) + " (" +
                     ChannelsChanged(s, after->channels) + ")" +
                     RangeTimes(s.firstFrame, s.lastFrame, rate, format);
         text += "; " + Frames(after->frames) + ", " + ChannelWord(after->channels) + ", " +

@@ -46,30 +46,26 @@ std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, boo
 }
 
 // The step's selection and cursor placed on the sound (times and "end" become frames) and,
-// with the channel, checked against it.
-bool PlaceStep(Step* step, SoundFile* sf, std::string* error) {
+// with the channel, checked against it. A selection that is likely a slip adds a warning.
+bool PlaceStep(Step* step, SoundFile* sf, std::vector<std::string>* warnings, std::string* error) {
     const int32_t length = sf->lengthSamples, rate = sf->samplesPerSec;
     if (step->hasSelect && step->selectAt.Given()) {
+        std::string warning;
         if (!PlaceRange(step->selectAt, "--select", rate, length, &step->selFirst, &step->selLast,
-                        error))
+                        error, &warning))
             return false;
+        if (!warning.empty()) warnings->push_back(warning);
     } else if (step->hasSelect && step->selLast >= length) {
-        return Fail(error, "--select " + std::to_string(step->selFirst) + ":" +
-                               std::to_string(step->selLast) +
+        return Fail(error, "--select " + FramesRange(step->selFirst, step->selLast) +
                                " reaches past the end of the sound (" + std::to_string(length) +
                                " frames)");
     }
     if (step->hasCursor && step->cursorAt.Given()) {
-        const int64_t at = PlacePosition(step->cursorAt, rate, length);
-        if (at > length)
-            return Fail(error, "--cursor " + step->cursorAt.text + " is frame " +
-                                   std::to_string(at) + ", past the end of the sound (0 to " +
-                                   std::to_string(length) + ", " + FormatFrames(length, rate, 0) +
-                                   ")");
-        step->cursor = static_cast<int32_t>(at);
+        if (!PlacePoint(step->cursorAt, "--cursor", rate, length, &step->cursor, error))
+            return false;
     } else if (step->hasCursor && step->cursor > length) {
         return Fail(error, "--cursor " + std::to_string(step->cursor) +
-                               " lies past the end of the sound (" + std::to_string(length) +
+                               "s lies past the end of the sound (" + std::to_string(length) +
                                " frames)");
     }
     if (step->channel == 1 && sf->channels == 1)
@@ -140,7 +136,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     report->name = name;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
-    if (!PlaceStep(&placed, sf, error)) return kExitUsage;
+    if (!PlaceStep(&placed, sf, &report->warnings, error)) return kExitUsage;
 
     ZkSetOption("interactive", settings.interactive ? 1 : 0);
     ZkSetOption("answer", step.answer);
@@ -384,7 +380,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     report->warnings = sound.warnings;
     if (loaded != kExitOk) return loaded;
     SoundFile* sf = sound.sf;
-    if (!ApplyMarkerEdit(sf, settings.markers, error)) return kExitUsage;
+    if (!ApplyMarkerEdit(sf, settings.markers, &report->warnings, error)) return kExitUsage;
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
 
@@ -393,6 +389,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
         StepReport step;
         const int status = RunChainStep(&sound, *commands[i], job.steps[i], i, job.steps.size(),
                                         settings, &step, error);
+        report->warnings.insert(report->warnings.end(), step.warnings.begin(), step.warnings.end());
         if (status != kExitOk) {
             *error += "; nothing written";
             return status;

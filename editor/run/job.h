@@ -45,13 +45,13 @@ struct Step {
     std::string params;                                    // the block's values "v1 v2 ..."
     std::vector<std::pair<int32_t, std::string>> controls; // dialog control id, value
     bool hasSelect = false;
-    int32_t selFirst = 0, selLast = 0; // frames, inclusive; default: everything
+    int32_t selFirst = 0, selLast = 0; // the first and last frame; default: everything
     bool hasChannel = false;
     int32_t channel = 2; // 0 left, 1 right, 2 both
     bool hasCursor = false;
     int32_t cursor = 0;
-    // The selection and cursor as written, when they need the sound to become frames (a time,
-    // "end", FIRST+LENGTH); RunStep places them on the sound into the frames above.
+    // The selection and cursor as written (run/positions.h), when given so; RunStep places them
+    // on the sound into the frames above.
     PositionRange selectAt;
     Position cursorAt;
     int32_t answer = 0;  // message boxes: IDYES, IDNO, or 0 (the box's default)
@@ -102,6 +102,7 @@ struct StepReport {
     DocumentHolder preview;              // the processed preview copy, when the step asked for one
     std::vector<uint8_t> confirmedBlock; // the block the dialog confirmed (empty: no dialog)
     int32_t result = 0;                  // what the command's procedure answered
+    std::vector<std::string> warnings;   // a selection that is likely a slip (PlaceRange)
 };
 
 // The plug-in of this process, loaded on first use. Null with the reason on failure.

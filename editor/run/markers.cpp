@@ -35,15 +35,18 @@ std::vector<uint8_t> SamplerHeader(SoundFile* sf) {
 
 } // namespace
 
-bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::string* error) {
+bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::vector<std::string>* warnings,
+                     std::string* error) {
     const int32_t frames = sf->lengthSamples, rate = sf->samplesPerSec;
     std::vector<uint8_t> sampler;
     if (edit.setLoops && !edit.loops.empty()) {
         sampler = SamplerHeader(sf);
         for (size_t i = 0; i < edit.loops.size(); ++i) {
             int32_t first = 0, last = 0;
-            if (!PlaceRange(edit.loops[i], "--loop", rate, frames, &first, &last, error))
+            std::string warning;
+            if (!PlaceRange(edit.loops[i], "--loop", rate, frames, &first, &last, error, &warning))
                 return false;
+            if (!warning.empty()) warnings->push_back(warning);
             uint8_t loop[kLoopRecord] = {};
             Put32(loop + 0, static_cast<uint32_t>(i)); // cue point id
             Put32(loop + 4, 0);                        // forward
@@ -55,13 +58,9 @@ bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::string* error) 
     }
     std::vector<ZkCue> cues;
     for (size_t i = 0; edit.setCues && i < edit.cues.size(); ++i) {
-        const int64_t at = PlacePosition(edit.cues[i], rate, frames);
-        if (at < 0 || at >= frames)
-            return Fail(error, "--cue " + edit.cues[i].text + " is frame " + std::to_string(at) +
-                                   ", outside the sound (frames 0 to " +
-                                   std::to_string(static_cast<int64_t>(frames) - 1) + ", " +
-                                   FormatFrames(frames, rate, 0) + ")");
-        cues.push_back({static_cast<uint32_t>(i + 1), static_cast<int32_t>(at)});
+        int32_t at = 0;
+        if (!PlacePoint(edit.cues[i], "--cue", rate, frames, &at, error)) return false;
+        cues.push_back({static_cast<uint32_t>(i + 1), at});
     }
     if (edit.setLoops && ZkSetSamplerChunk(sf, sampler.empty() ? nullptr : sampler.data(),
                                            static_cast<uint32_t>(sampler.size())) != 0)

@@ -20,9 +20,12 @@ struct MarkerEdit {
     bool Any() const { return setLoops || setCues; }
 };
 
-// Places the loops and cues on the document and sets them. False with one line in `error`
-// (the option, the value and the sound's range) when one lies outside the sound; the document
-// is unchanged then.
-bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::string* error);
+// Places the loops and cues on the document and sets them: a loop FROM..TO ends on the frame
+// before TO (the sampler chunk's last frame is inclusive), a cue may stand at any point from 0
+// to the length. False with one line in `error` (the option, the value and the sound's range)
+// when one lies outside the sound; the document is unchanged then. A loop that is likely a slip
+// adds a line to `warnings`.
+bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::vector<std::string>* warnings,
+                     std::string* error);
 
 } // namespace zm

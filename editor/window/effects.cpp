@@ -53,9 +53,10 @@ std::string BlockText(const std::vector<uint8_t>& block) {
 }
 
 // The journal: every command the window runs, one line in the words of the command line
-// (`NAME --select F:L --channel C --cursor P [--params "..."]`) followed by "# ok", "# cancelled"
-// or "# failed: WHY", appended to the file that ZELMAR_JOURNAL names. A session at the window can
-// so be run again as a chain on the command line.
+// (`NAME --select FROMs..TOs --channel C --cursor Ps [--params "..."]`) followed by "# ok",
+// "# cancelled" or "# failed: WHY", appended to the file that ZELMAR_JOURNAL names. Positions are
+// written in frames, which read back exactly at any rate, so a session at the window can be run
+// again as a chain on the command line and gives the same bytes.
 void Journal(const std::string& name, const Step& step, bool withParams, const std::string& values,
              const std::string& outcome) {
     wchar_t path[MAX_PATH] = L"";
@@ -63,10 +64,9 @@ void Journal(const std::string& name, const Step& step, bool withParams, const s
     if (n == 0 || n >= MAX_PATH) return;
     const char* channels[] = {"left", "right", "both"};
     std::string line = "\"" + name + "\"";
-    if (step.hasSelect)
-        line += " --select " + std::to_string(step.selFirst) + ":" + std::to_string(step.selLast);
+    if (step.hasSelect) line += " --select " + FramesRange(step.selFirst, step.selLast);
     line += std::string(" --channel ") + channels[std::clamp(step.channel, 0, 2)];
-    line += " --cursor " + std::to_string(step.cursor);
+    line += " --cursor " + std::to_string(step.cursor) + "s";
     if (withParams) line += " --params \"" + values + "\"";
     line += " # " + outcome + "\n";
     HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -16,7 +16,7 @@ d="$(maxdiff "$work/vol.wav" "$work/vol_ref.wav")"
 [ "$d" -le 1 ] || fail "Volume -6 dB differs from vol 0.501 by $d steps"
 cmp -s <(raw "$work/vol.wav") <(raw "$work/in.wav") && fail "Volume -6 dB left the file as it was"
 
-zelmar run Mute "$(winpath "$work/in.wav")" -o "$(winpath "$work/mute.wav")" --select 1000:1999
+zelmar run Mute "$(winpath "$work/in.wav")" -o "$(winpath "$work/mute.wav")" --select 1000s..2000s
 sox -D "$work/mute.wav" "$work/mute_mid.wav" trim 1000s 1000s
 sox -D "$work/mute.wav" "$work/mute_head.wav" trim 0s 1000s
 sox -D "$work/in.wav" "$work/in_head.wav" trim 0s 1000s

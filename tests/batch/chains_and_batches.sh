@@ -16,11 +16,11 @@ same() { cmp -s "$1" "$2"; }
 # ---- Chains ----
 
 # Three steps in one run equal three single runs, bit for bit.
-run run Volume --params -600 --then Reverse --then Fade/Out --select 1000:4999 in1.wav -o chain.wav
+run run Volume --params -600 --then Reverse --then Fade/Out --select 1000s..5000s in1.wav -o chain.wav
 [ "$rc" -eq 0 ] || fail "chain: exit $rc: $(cat err.txt)"
 zelmar run Volume --params -600 in1.wav -o s1.wav
 zelmar run Reverse s1.wav -o s2.wav
-zelmar run Fade/Out --select 1000:4999 s2.wav -o s3.wav
+zelmar run Fade/Out --select 1000s..5000s s2.wav -o s3.wav
 same chain.wav s3.wav || fail "chain: differs from three single runs"
 # The summary: one line per step, then the file's line.
 [ "$(sed -n 1p out.txt | cut -d';' -f1)" = "step 1, Volume: ok" ] &&
@@ -30,7 +30,7 @@ same chain.wav s3.wav || fail "chain: differs from three single runs"
     [ "$(lines out.txt)" -eq 4 ] || fail "chain summary: $(cat out.txt)"
 
 # --undo-check checks every step.
-run run Volume --params -600 --then Insert\ Silence --cursor 10 --then Reverse in2.wav -o u.wav --undo-check
+run run Volume --params -600 --then Insert\ Silence --cursor 10s --then Reverse in2.wav -o u.wav --undo-check
 [ "$rc" -eq 0 ] || fail "chain --undo-check: exit $rc: $(cat err.txt)"
 for n in 1 2 3; do
     grep -q "^step $n, undo check: passed" out.txt || fail "chain --undo-check: step $n not checked: $(cat out.txt)"

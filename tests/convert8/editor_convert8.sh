@@ -15,7 +15,7 @@ cmp -s <(samples "$work/round.wav") <(samples "$work/round_ref.wav") ||
     fail "Round differs from SoX's conversion to 8 bits"
 
 zelmar run "Convert to 8-Bit" "$(winpath "$work/in.wav")" -o "$(winpath "$work/trunc.wav")" \
-    --preset Truncate --select 100:200 --channel left --yes
+    --preset Truncate --select 100s..201s --channel left --yes
 samples "$work/trunc.wav" >"$work/trunc.txt"
 paste "$work/in.txt" "$work/trunc.txt" |
     awk '{ d = $1 - $2; if (d < 0 || d > 255) bad++ } END { exit bad > 0 }' ||
@@ -30,7 +30,7 @@ paste "$work/in.txt" "$work/dither.txt" |
          END { exit bad > 0 || moved == 0 }' || fail "Dither strays beyond its amount"
 
 if wine "$ZFX_BUILD/bin/zelmar.exe" run "Convert to 8-Bit" "$(winpath "$work/in.wav")" \
-    -o "$(winpath "$work/no.wav")" --select 0:99 --no >"$work/log.txt" 2>&1; then
+    -o "$(winpath "$work/no.wav")" --select 0s..100s --no >"$work/log.txt" 2>&1; then
     fail "answering No to the whole-file question still converted"
 fi
 [ ! -e "$work/no.wav" ] || fail "answering No wrote a file"

@@ -52,7 +52,7 @@ piece L_a L 0 $sec
 piece L_b L $sec $sec
 sox -D "$tmp/L_b.wav" "$tmp/L_b_late.wav" delay "${sec}s"
 sox -D "$tmp/L_a.wav" "$tmp/L_b_late.wav" "$tmp/fwd_L.wav"
-check forwards_inside 5 "$sec:$((2 * sec - 1))" left "$tmp/fwd_L.wav" "$tmp/R.wav"
+check forwards_inside 5 "${sec}s..$((2 * sec))s" left "$tmp/fwd_L.wav" "$tmp/R.wav"
 
 # Forwards, the left channel's last second: the file grows by a second, the right channel is
 # padded with silence.
@@ -60,14 +60,14 @@ piece L_ab L 0 $((2 * sec))
 piece L_c L $((2 * sec)) $sec
 sox -D "$tmp/L_ab.wav" "$tmp/sil.wav" "$tmp/L_c.wav" "$tmp/end_L.wav"
 sox -D "$tmp/R.wav" "$tmp/end_R.wav" pad 0 "${sec}s"
-check forwards_at_end 5 "$((2 * sec)):$((3 * sec - 1))" left "$tmp/end_L.wav" "$tmp/end_R.wav"
+check forwards_at_end 5 "$((2 * sec))s..$((3 * sec))s" left "$tmp/end_L.wav" "$tmp/end_R.wav"
 
 # Backwards, the right channel from 1 s to 2 s: that second's sound a second earlier, then
 # silence where it was.
 piece R_b R $sec $sec
 piece R_c R $((2 * sec)) $sec
 sox -D "$tmp/R_b.wav" "$tmp/sil.wav" "$tmp/R_c.wav" "$tmp/back_R.wav"
-check backwards_inside 6 "$sec:$((2 * sec - 1))" right "$tmp/L.wav" "$tmp/back_R.wav"
+check backwards_inside 6 "${sec}s..$((2 * sec))s" right "$tmp/L.wav" "$tmp/back_R.wav"
 
 # Backwards, the right channel's first second: a second of room at the start of both
 # channels; the sound stays first, followed by the silence where it was.
@@ -75,7 +75,7 @@ piece R_a R 0 $sec
 piece R_bc R $sec $((2 * sec))
 sox -D "$tmp/R_a.wav" "$tmp/sil.wav" "$tmp/R_bc.wav" "$tmp/start_R.wav"
 sox -D "$tmp/L.wav" "$tmp/start_L.wav" pad "${sec}s" 0
-check backwards_at_start 6 "0:$((sec - 1))" right "$tmp/start_L.wav" "$tmp/start_R.wav"
+check backwards_at_start 6 "0s..${sec}s" right "$tmp/start_L.wav" "$tmp/start_R.wav"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -19,9 +19,9 @@ done
 [ -x "$prefix/bin/zfx" ] || fail "install: no zfx launcher in PREFIX/bin"
 
 cd "$work/elsewhere"
-zelmar run Mute --select 10:99 -o "$work/ref.wav" -q
+zelmar run Mute --select 10s..100s -o "$work/ref.wav" -q
 rc=0
-PATH="$prefix/bin:$PATH" zfx run Mute --select 10:99 -o out.wav -q 2>"$work/err.txt" || rc=$?
+PATH="$prefix/bin:$PATH" zfx run Mute --select 10s..100s -o out.wav -q 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 0 ] || fail "installed zfx run: exit $rc: $(cat "$work/err.txt")"
 cmp -s out.wav "$work/ref.wav" || fail "installed zfx run: another file than the editor's"
 rc=0

@@ -41,8 +41,8 @@ for row in "${table[@]}"; do
     IFS='|' read -r cmd opts files <<<"$row"
     for file in $files; do
         input="$mono"; [ "$file" = stereo ] && input="$stereo"
-        ranges=("" "--select 2000:60000")
-        [ "$file" = stereo ] && ranges+=("--channel left" "--channel right --select 30000:90000")
+        ranges=("" "--select 2000s..60001s")
+        [ "$file" = stereo ] && ranges+=("--channel left" "--channel right --select 30000s..90001s")
         for range in "${ranges[@]}"; do
             # shellcheck disable=SC2086
             run run "$cmd" "$input" -o "$out" --undo-check --block-size 4096 $opts $range

@@ -14,23 +14,31 @@ zrun() {
 
 # Options before the command name, absolute Linux paths, the summary with the changed range's
 # times in the run's time format.
-zrun run -q Mute -o "$out" --select 0:99
+zrun run -q Mute -o "$out" --select 0s..100s
 [ "$rc" -eq 0 ] && [ -s "$out" ] || fail "-q before the command: exit $rc: $(cat "$work/err.txt")"
 [ -s "$work/out.txt" ] && fail "-q before the command: printed $(cat "$work/out.txt")"
-zrun run Mute --select 0.5:1.0 -o "$work/times.wav" --time-format seconds
+zrun run Mute --select 0.5..1.0 -o "$work/times.wav" --time-format seconds
 [ "$rc" -eq 0 ] || fail "--select with times: exit $rc: $(cat "$work/err.txt")"
-grep -q 'between 22050 and 4409[09] (both channels), from 0.500 to 1.000;' "$work/out.txt" ||
+grep -q '22050 frames changed in 22050s..44100s (both channels), 0.500..1.000;' "$work/out.txt" ||
     fail "summary times: $(cat "$work/out.txt")"
 
-# The same selection written four ways gives the same file.
-for how in 22050:44100 22050s:44100s 22050+22051 0:00.5:0:01.0; do
+# The same selection written five ways gives the same file.
+for how in 22050s..44100s 22050s+22050s 0.5+0.5 0:00.5..0:01.0 -2.5..-2; do
     zrun run Mute -o "$work/sel.wav" --select "$how"
     [ "$rc" -eq 0 ] || fail "--select $how: exit $rc: $(cat "$work/err.txt")"
-    cmp -s "$work/sel.wav" "$work/times.wav" || fail "--select $how differs from 0.5:1.0"
+    cmp -s "$work/sel.wav" "$work/times.wav" || fail "--select $how differs from 0.5..1.0"
 done
-zrun run Mute -o "$work/end.wav" --select 2.0:end --time-format samples
-grep -q 'between 88200 and 132299 (both channels);' "$work/out.txt" ||
-    fail "--select 2.0:end: $(cat "$work/out.txt")"
+zrun run Mute -o "$work/end.wav" --select 2..end --time-format samples
+grep -q 'changed in 88200s..132300s (both channels);' "$work/out.txt" ||
+    fail "--select 2..end: $(cat "$work/out.txt")"
+
+# A time and frames that make a range shorter than a millisecond: done, with a warning line.
+zrun run Mute -o "$work/w.wav" --select 1+10s
+[ "$rc" -eq 0 ] && [ -s "$work/w.wav" ] || fail "--select 1+10s: exit $rc: $(cat "$work/err.txt")"
+grep -qx '[^ ]*: warning: --select 1+10s is 10 frames long (0.227 ms at 44100 Hz), from a time and a count of frames: a bare number is seconds, 12345s is frames' \
+    "$work/err.txt" || fail "--select 1+10s warned: $(cat "$work/err.txt")"
+zrun run Mute -o "$work/w.wav" --select 1+1
+[ "$rc" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "--select 1+1: exit $rc: $(cat "$work/err.txt")"
 
 # Bad command lines: exit 1, the reason, the hint naming the program as called and the verb,
 # and no output file.
@@ -61,8 +69,12 @@ bad 'option --params: gain 2500 is outside its range, -6000 to 2000 (0.01 dB)' \
     run Volume -o "$out" --params 2500
 bad 'option --params: delayTime 0 is outside its range, 1 to 500000 (0.00001 s)' \
     run Delay/Echo --params "0 0 0 100 -60 -60" -o "$out"
-bad '--select 0:3.5 reaches past the end of the sound' run Mute -o "$out" --select 0:3.5
-bad 'option --select wants FIRST:LAST' run Mute -o "$out" --select 1:30:2
+bad '--select 0..3.5 reaches past the end of the sound: it ends at 154350s, the sound is 132300s long (00:00:03.000)' \
+    run Mute -o "$out" --select 0..3.5
+# The old FIRST:LAST form, with both readings of it in the new form.
+bad 'option --select no longer takes FIRST:LAST (0:2): write 0s..3s for frames 0 to 2, or 0..2 for two seconds' \
+    run Mute -o "$out" --select 0:2
+bad 'option --loop no longer takes FIRST:LAST (1:30.5:end): write 1:30.5..end' copy -o "$out" --loop 1:30.5:end
 bad 'check box 120 takes 0 or 1, not "2"' run Delay/Echo -o "$out" --control 120=2
 # What holds for every file is checked once, before any file is read: a batch is refused.
 mkdir -p "$work/batch"
@@ -72,13 +84,14 @@ bad 'step 2, option --params: gain 9000 is outside its range' \
     run Mute --then Volume --params 9000 "$work/b1.wav" "$work/b2.wav" -d "$work/batch"
 [ -z "$(ls "$work/batch")" ] || fail "a refused batch wrote $(ls "$work/batch")"
 bad 'step 1, Mute has no dialog' run Mute --preset 1 --then Volume "$work/b1.wav" "$work/b2.wav" -d "$work/batch"
-bad '--cursor 9.0 is frame 396900, past the end of the sound' run "Insert Silence" -o "$out" --cursor 9.0
+bad '--cursor 9 is at 396900s, past the end of the sound: the sound is 132300s long (00:00:03.000)' \
+    run "Insert Silence" -o "$out" --cursor 9
 bad 'option --block-size wants a number of bytes from 4 to 16777216' \
     run Mute -o "$out" --block-size 16777220
 bad 'option -o given twice' run Mute -o "$out" -o "$work/other.wav"
-bad 'options --loop and --no-loops exclude each other' copy -o "$out" --loop 0:10 --no-loops
-bad '--cue 4.0 is frame 176400, outside the sound' copy -o "$out" --cue 4.0
-bad '--loop 2.0:1.0: the first frame (88200) comes after the last (44100)' copy -o "$out" --loop 2.0:1.0
+bad 'options --loop and --no-loops exclude each other' copy -o "$out" --loop 0..10 --no-loops
+bad '--cue 4 is at 176400s, past the end of the sound' copy -o "$out" --cue 4
+bad '--loop 2..1 is empty: it runs from 88200s up to 44100s, which is not included' copy -o "$out" --loop 2..1
 bad 'unknown verb "frobnicate"' frobnicate
 # Paths are shown as the user wrote them, never as Z:\...
 bad "the folder of the output $work/none/x.wav does not exist" run Mute -o "$work/none/x.wav"
@@ -122,18 +135,18 @@ zrun --version
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 vol 0.5
 zrun run "Crossfade Loop" "$work/tone.wav" -o "$out"
 [ "$rc" -eq 2 ] && [ ! -e "$out" ] || fail "Crossfade Loop without a loop: exit $rc"
-zrun run "Crossfade Loop" "$work/tone.wav" --loop 1.0:2.0 --cue 0.25 --cue end -o "$out"
+zrun run "Crossfade Loop" "$work/tone.wav" --loop 1..2 --cue 0.25 --cue end -o "$out"
 [ "$rc" -eq 0 ] || fail "Crossfade Loop with --loop: exit $rc: $(cat "$work/err.txt")"
 zrun info "$out"
-grep -q 'loop 0: frames 44100 to 88200, forward' "$work/out.txt" &&
-    grep -q 'cue 1: frame 11025' "$work/out.txt" && grep -q 'cue 2: frame 132299' "$work/out.txt" ||
+grep -q 'loop 0: frames 44100 to 88199, forward' "$work/out.txt" &&
+    grep -q 'cue 1: frame 11025' "$work/out.txt" && grep -q 'cue 2: frame 132300' "$work/out.txt" ||
     fail "loops and cues of the result: $(cat "$work/out.txt")"
 cmp -s "$out" "$work/tone.wav" && fail "Crossfade Loop with --loop changed nothing"
 zrun copy "$out" --no-loops --no-cues -o "$work/bare.wav"
 zrun info "$work/bare.wav"
 grep -q '^loops: 0' "$work/out.txt" && grep -q '^cues: 0' "$work/out.txt" ||
     fail "--no-loops --no-cues: $(cat "$work/out.txt")"
-zrun copy "$out" --loop 100+50 --loop 1000:end -o "$work/two.wav"
+zrun copy "$out" --loop 100s+50s --loop 1000s..end -o "$work/two.wav"
 zrun info "$work/two.wav"
 grep -q 'loop 0: frames 100 to 149' "$work/out.txt" && grep -q 'loop 1: frames 1000 to 132299' "$work/out.txt" &&
     grep -q '^cues: 2' "$work/out.txt" || fail "two loops, cues kept: $(cat "$work/out.txt")"

@@ -38,11 +38,11 @@ TEST(CommandLine, RunTakesEveryOption) {
                              "--control",
                              "7=a=b",
                              "--select",
-                             "10:99",
+                             "10s..100s",
                              "--channel",
                              "right",
                              "--cursor",
-                             "5",
+                             "5s",
                              "--no",
                              "--preview",
                              "p.wav",
@@ -63,10 +63,10 @@ TEST(CommandLine, RunTakesEveryOption) {
     EXPECT_EQ(o.steps[0].controls[0], (std::pair<int32_t, std::string>{1001, "-6"}));
     EXPECT_EQ(o.steps[0].controls[1], (std::pair<int32_t, std::string>{7, "a=b"}));
     EXPECT_TRUE(o.steps[0].hasSelect);
-    EXPECT_EQ(o.steps[0].selFirst, 10);
-    EXPECT_EQ(o.steps[0].selLast, 99);
+    EXPECT_EQ(o.steps[0].selectAt.from.frames, 10);
+    EXPECT_EQ(o.steps[0].selectAt.to.frames, 100);
     EXPECT_EQ(o.steps[0].channel, 1);
-    EXPECT_EQ(o.steps[0].cursor, 5);
+    EXPECT_EQ(o.steps[0].cursorAt.frames, 5);
     EXPECT_EQ(o.steps[0].answer, IDNO);
     EXPECT_EQ(o.steps[0].preview, "p.wav");
     EXPECT_EQ(o.run.blockSize, 4096u);
@@ -126,7 +126,7 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         {{"run", "Mute", "a.wav", "-o", "x.wav", "--output", "y.wav"}, "-o given twice"},
         {{"run", "Mute", "-o", "x.wav", "--block-size", "8", "--block-size", "8"}, "given twice"},
         {{"run", "Mute", "-o", "x.wav", "--time-format", "hms", "--time-format", "hms"}, "twice"},
-        {{"run", "Mute", "-o", "x.wav", "--select", "1:2", "--select", "3:4"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "1..2", "--select", "3..4"},
          "--select given twice"},
         {{"run", "Mute", "-o", "x.wav", "--channel", "left", "--channel", "right"}, "twice"},
         {{"run", "Mute", "-o", "x.wav", "--cursor", "1", "--cursor", "2"}, "--cursor given twice"},
@@ -137,13 +137,14 @@ TEST(CommandLine, BadCommandLinesAreRefused) {
         {{"info", "a.wav", "-d", "o"}, "does not apply to 'info'"},
         {{"run", "Mute", "-o"}, "-o needs a value"},
         {{"run", "Mute", "-o", "x.wav", "--bogus"}, "unknown option --bogus"},
-        {{"run", "Mute", "-o", "x.wav", "--select", "10"}, "FIRST:LAST"},
-        {{"run", "Mute", "-o", "x.wav", "--select", "9:3"}, "comes after the last"},
-        {{"run", "Mute", "-o", "x.wav", "--select", "-1:3"}, "FIRST:LAST"},
-        {{"run", "Mute", "-o", "x.wav", "--select", "0:99999999999"}, "FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "10"}, "--select wants a range, FROM..TO"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "0:2"},
+         "option --select no longer takes FIRST:LAST (0:2): write 0s..3s for frames 0 to 2, or "
+         "0..2 for two seconds"},
+        {{"run", "Mute", "-o", "x.wav", "--select", "0..1234567890123s"}, "FROM..TO"},
         {{"run", "Mute", "-o", "x.wav", "--channel", "middle"}, "left, right or both"},
-        {{"run", "Mute", "-o", "x.wav", "--cursor", "1.5.2"}, "wants a frame (12345)"},
-        {{"run", "Mute", "-o", "x.wav", "--cursor", "-3"}, "wants a frame"},
+        {{"run", "Mute", "-o", "x.wav", "--cursor", "1.5.2"}, "--cursor wants a time"},
+        {{"run", "Mute", "-o", "x.wav", "--cursor", "--3"}, "--cursor wants a time"},
         {{"run", "Mute", "-o", "x.wav", "--yes", "--no"}, "exclude each other"},
         {{"run", "Mute", "-o", "x.wav", "--block-size", "0"}, "--block-size"},
         {{"run", "Mute", "-o", "x.wav", "--block-size", "1022"}, "multiple of 4"},
@@ -213,22 +214,22 @@ TEST(CommandLine, BatchesTakeSeveralInputsAndOneWayOut) {
     EXPECT_EQ(Parse({"info", "a.wav", "b.wav"}).inputs.size(), 2u);
     // The same step option in two steps is two settings, not one given twice.
     const Options twoSteps = Parse(
-        {"run", "Mute", "--select", "1:2", "--then", "Mute", "--select", "3:4", "-o", "x.wav"});
-    EXPECT_EQ(twoSteps.steps[1].selFirst, 3);
+        {"run", "Mute", "--select", "1..2", "--then", "Mute", "--select", "3..4", "-o", "x.wav"});
+    EXPECT_EQ(twoSteps.steps[1].selectAt.from.wholeSeconds, 3);
 }
 
 TEST(CommandLine, StepOptionsFollowTheirCommandAndRunOptionsStandAnywhere) {
     const Options o =
-        Parse({"run",     "-q",           "--select", "1:2",     "Volume",   "--preset", "1",
+        Parse({"run",     "-q",           "--select", "1s..2s",  "Volume",   "--preset", "1",
                "in.wav",  "--block-size", "64",       "--then",  "Mute",     "--cursor", "end",
-               "--loop",  "0.5:1.0",      "--then",   "Reverse", "--select", "10+5",     "-o",
+               "--loop",  "0.5..1.0",     "--then",   "Reverse", "--select", "10+5",     "-o",
                "out.wav", "--cue",        "3",        "--cue",   "1:00"});
     ASSERT_EQ(o.steps.size(), 3u);
     EXPECT_TRUE(o.run.quiet);
     EXPECT_EQ(o.run.blockSize, 64u);
     EXPECT_EQ(o.steps[0].command, "Volume");
     EXPECT_TRUE(o.steps[0].hasSelect);
-    EXPECT_EQ(o.steps[0].selLast, 2);
+    EXPECT_EQ(o.steps[0].selectAt.to.frames, 2);
     EXPECT_EQ(o.steps[0].presetIndex, 1);
     EXPECT_FALSE(o.steps[1].hasSelect);
     EXPECT_TRUE(o.steps[1].hasCursor);
@@ -237,9 +238,9 @@ TEST(CommandLine, StepOptionsFollowTheirCommandAndRunOptionsStandAnywhere) {
     EXPECT_TRUE(o.steps[2].selectAt.isLength);
     EXPECT_EQ(o.input(), "in.wav");
     ASSERT_EQ(o.run.markers.loops.size(), 1u);
-    EXPECT_EQ(o.run.markers.loops[0].first.kind, Position::Kind::Time);
+    EXPECT_EQ(o.run.markers.loops[0].from.kind, Position::Kind::Time);
     ASSERT_EQ(o.run.markers.cues.size(), 2u);
-    EXPECT_EQ(o.run.markers.cues[1].seconds, 60);
+    EXPECT_EQ(o.run.markers.cues[1].wholeSeconds, 60);
     EXPECT_TRUE(o.run.markers.setCues);
 
     const Options none = Parse({"copy", "in.wav", "--no-loops", "--no-cues", "-o", "x.wav"});
@@ -251,11 +252,11 @@ TEST(CommandLine, StepOptionsFollowTheirCommandAndRunOptionsStandAnywhere) {
 
 TEST(CommandLine, LongOptionsTakeTheirValueAfterAnEqualsSign) {
     const Options o =
-        Parse({"run", "Volume", "--preset=Mute", "--control=202=-600", "--select=1.0:2.0",
+        Parse({"run", "Volume", "--preset=Mute", "--control=202=-600", "--select=1.0..2.0",
                "a=b.wav", "--output=out.wav", "--time-format=samples"});
     EXPECT_EQ(o.steps[0].presetName, "Mute");
     EXPECT_EQ(o.steps[0].controls[0], (std::pair<int32_t, std::string>{202, "-600"}));
-    EXPECT_EQ(o.steps[0].selectAt.first.seconds, 1);
+    EXPECT_EQ(o.steps[0].selectAt.from.wholeSeconds, 1);
     EXPECT_EQ(o.input(), "a=b.wav");
     EXPECT_EQ(o.output, "out.wav");
     EXPECT_EQ(o.run.timeFormat, TimeFormat::Samples);
@@ -280,9 +281,11 @@ TEST(CommandLine, HelpVersionAndJson) {
         {{"run", "Mute", "--json", "-o", "x.wav"}, "option --json does not apply to 'run'"},
         {{"help", "run", "copy"}, "unexpected argument \"copy\""},
         {{"--version", "x"}, "unexpected argument"},
-        {{"info", "a.wav", "--loop", "1:2"}, "option --loop does not apply to 'info'"},
-        {{"run", "Mute", "-o", "x.wav", "--loop", "5"}, "option --loop wants FIRST:LAST"},
-        {{"run", "Mute", "-o", "x.wav", "--cue", "x"}, "option --cue wants a frame"},
+        {{"info", "a.wav", "--loop", "1..2"}, "option --loop does not apply to 'info'"},
+        {{"run", "Mute", "-o", "x.wav", "--loop", "5"}, "option --loop wants a range, FROM..TO"},
+        {{"run", "Mute", "-o", "x.wav", "--loop", "1:2"},
+         "option --loop no longer takes FIRST:LAST"},
+        {{"run", "Mute", "-o", "x.wav", "--cue", "x"}, "option --cue wants a time"},
         {{"run", "Mute", "-o", "x.wav", "--cue", "1", "--no-cues"}, "exclude each other"},
         {{"run", "Mute", "-o", "x.wav", "--block-size", "16777220"}, "from 4 to 16777216"},
     };

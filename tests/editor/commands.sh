@@ -22,8 +22,8 @@ grep -q '^Mute: .*peak -inf dBFS; 0 clipped$' "$work/out.txt" || fail "Mute summ
 [ "$(sox "$work/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')" = "0.000000" ] || fail "Mute: output not silent"
 
 # A selection on one channel changes only that range.
-run run Mute "$(winpath "$work/fx/good/stereo16.wav")" -o "$out" --select 100:199 --channel left
-grep -q '^Mute: ok; 100 frames changed between 100 and 199 (left channel)' "$work/out.txt" || fail "Mute selection summary: $(cat "$work/out.txt")"
+run run Mute "$(winpath "$work/fx/good/stereo16.wav")" -o "$out" --select 100s..200s --channel left
+grep -q '^Mute: ok; 100 frames changed in 100s..200s (left channel), 00:00:00.005..00:00:00.009;' "$work/out.txt" || fail "Mute selection summary: $(cat "$work/out.txt")"
 
 # Undo check on commands that record undo data, on the demo and with a small cache window.
 for cmd in Mute Reverse "Fade In" Invert/Flip; do
@@ -130,7 +130,8 @@ bad_line() {
 bad_line run Mute
 bad_line run Nothing -o "$out"
 bad_line run Fade -o "$out"
-bad_line run Mute -o "$out" --select 0:999999999
+bad_line run Mute -o "$out" --select 0s..999999999s
+bad_line run Mute -o "$out" --select 0:99
 bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$out" --channel right
 bad_line run Mute -o "$out" --preset 1
 bad_line run Mute "$(winpath "$work/fx/good/mono8.wav")" -o "$(winpath "$work/fx/good/mono8.wav")"

@@ -165,8 +165,9 @@ expect_select() {
     [ "$rc" -eq 0 ] || { fail "$name --select $select: exit $rc: $(cat "$work/err.txt")"; return; }
     grep -qF "$want" "$work/out.txt" || fail "$name --select $select: $(cat "$work/out.txt")"
 }
-expect_select rate_1hz.wav 0:01.5:0:59.4 "58 frames changed between 2 and 59 (mono), from 00:00:02.000 to 00:00:59.000"
-expect_select rate_1hz.wav 2.5+10 "10 frames changed between 3 and 12 (mono)"
-expect_select rate_max_mono8.wav 0.00000001:0.00000003 "44 frames changed between 21 and 64 (mono)"
-expect_select rate_max_stereo16.wav 0.00000001:end "79 frames changed between 11 and 89 (both channels)"
+expect_select rate_1hz.wav 0:01.5..0:59.4 "57 frames changed in 2s..59s (mono), 00:00:02.000..00:00:59.000"
+expect_select rate_1hz.wav 2.5+10 "10 frames changed in 3s..13s (mono)"
+expect_select rate_1hz.wav -0:01.5..-0:00.5 "1 frame changed in 88s..89s (mono)"
+expect_select rate_max_mono8.wav 0.00000001..0.00000003 "43 frames changed in 21s..64s (mono)"
+expect_select rate_max_stereo16.wav 0.00000001..end "79 frames changed in 11s..90s (both channels)"
 finish

@@ -11,7 +11,7 @@ cp "$work/fx/good/stereo16.wav" "$work/a folder/in put.wav"
 cd "$work/a folder"
 
 rc=0
-"$zfx" run "Fade In" "in put.wav" -o "out dir/faded.wav" --select 0:99 >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+"$zfx" run "Fade In" "in put.wav" -o "out dir/faded.wav" --select 0s..100s >"$work/out.txt" 2>"$work/err.txt" || rc=$?
 [ "$rc" -eq 0 ] || fail "zfx run with relative paths: exit $rc: $(cat "$work/err.txt")"
 [ -s "out dir/faded.wav" ] || fail "zfx run: no output in the relative folder"
 grep -q '^Fade/In: ' "$work/out.txt" || fail "zfx run: summary: $(cat "$work/out.txt")"

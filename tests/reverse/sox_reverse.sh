@@ -10,7 +10,7 @@ check() {   # name channels frames [block-size]
     sox -R -r 8000 -n -c "$channels" -b 16 "$in" synth "${frames}s" whitenoise sine 300 vol 0.8
     sox "$in" "$ref" reverse
     local args=(run Reverse "$(winpath "$in")" -o "$(winpath "$out")"
-                --select "0:$((frames - 1))" --channel both)
+                --select "0s..${frames}s" --channel both)
     [ -n "$block" ] && args+=(--block-size "$block")
     zelmar "${args[@]}" || { fail "$name: zelmar failed"; return; }
     cmp -s <(raw "$out") <(raw "$ref") || fail "$name: differs from sox reverse"

@@ -103,7 +103,7 @@ for sig in INT KILL; do
     rm -f "$work/err.txt"
     # One second of delay on 100 s of stereo through a 32 KB cache: the file-based way.
     ZELMAR_FAULTS=hold-progress=100 wine "$ZFX_BUILD/bin/zelmar.exe" run Delay/Echo \
-        --params "0 0 100000 200000 -30 -90" --select 0:4410000 --block-size 32768 \
+        --params "0 0 100000 200000 -30 -90" --select 0s..4410001s --block-size 32768 \
         "$(winpath "$work/long.wav")" \
         -o "$(winpath "$work/out/new.wav")" --temp "$tmp_win" >/dev/null 2>"$work/err.txt" &
     pid=$!

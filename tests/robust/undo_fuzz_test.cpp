@@ -139,8 +139,9 @@ std::string Describe(const Step& s) {
     std::string text = s.command;
     if (s.hasPreset) text += " --preset " + std::to_string(s.presetIndex);
     if (s.hasSelect)
-        text += " --select " + std::to_string(s.selFirst) + ":" + std::to_string(s.selLast);
-    text += " --channel " + std::to_string(s.channel) + " --cursor " + std::to_string(s.cursor);
+        text += " --select " + FramesRange(s.selFirst, s.selLast);
+    text += " --channel " + std::to_string(s.channel) + " --cursor " + std::to_string(s.cursor) +
+            "s";
     return text;
 }
 

@@ -14,7 +14,7 @@ while read -r op fc g sign; do
     b0="$(awk -v a="$a" -v g="$g" 'BEGIN { printf "%.12f", (1 - a) * g }')"
     a1="$(awk -v a="$a" -v s="$sign" 'BEGIN { printf "%.12f", s * a }')"
     zelmar run "Smooth/Enhance" "$(winpath "$work/in.wav")" -o "$(winpath "$work/out$op.wav")" \
-        --params "$op" --select 100:7899 --undo-check
+        --params "$op" --select 100s..7900s --undo-check
     sox -D "$work/in.wav" "$work/ref$op.wav" biquad "$b0" 0 0 1 "$a1" 0
     samples "$work/out$op.wav" >"$work/out.txt"
     samples "$work/ref$op.wav" >"$work/ref.txt"

@@ -61,15 +61,20 @@ case "$line" in
 esac
 eval "words=(${line%%#*})"
 select="${words[2]}"
-first="${select%%:*}" last="${select##*:}"
+# In frames (FROMs..TOs, TO not included), which read back exactly.
+[[ "$select" =~ ^([0-9]+)s\.\.([0-9]+)s$ ]] || fail "the journal's selection is not in frames: $select"
+first="${BASH_REMATCH[1]}" to="${BASH_REMATCH[2]}"
 # The drag covers a quarter of the 132300 frames, give or take the border of the view.
-[ "$first" -gt 28000 ] && [ "$first" -lt 38000 ] && [ "$last" -gt 60000 ] && [ "$last" -lt 70000 ] ||
-    fail "the drag selected $select, not about 33075:66149"
+[ "$first" -gt 28000 ] && [ "$first" -lt 38000 ] && [ "$to" -gt 60000 ] && [ "$to" -lt 70000 ] ||
+    fail "the drag selected $select, not about 33075s..66150s"
 wait_title "song.wav* - Zelmar" || fail "the title shows the unsaved change"
 
 zelmar run Volume "$(winpath "$work/orig.wav")" -o "$(winpath "$work/expected.wav")" \
     --select "$select" --channel left --preset 2
 cmp -s "$work/orig.wav" "$work/expected.wav" && fail "preset 2 of Volume changed nothing"
+# The journal's line as a shell reads it gives the same bytes.
+zelmar run "${words[@]}" "$(winpath "$work/orig.wav")" -o "$(winpath "$work/pasted.wav")"
+cmp "$work/expected.wav" "$work/pasted.wav" || fail "the journal's line pasted back differs: $line"
 
 key ctrl+z
 key ctrl+y
