@@ -600,6 +600,7 @@ int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     if (MakeJobs(o, &jobs, &why) != kExitOk) return UsageError(why);
     RunSettings settings = o.run;
     if (int status = ChooseOnce(&jobs, &settings)) return status;
+    settings.reuseDialogs = true;
     const std::vector<Step>& steps = jobs[0].steps;
     // The batch's own progress line stands in for the commands' progress bars.
     ZuSetProgressDisplay(0);
@@ -624,6 +625,7 @@ int WorkerVerb(const std::vector<std::string>& args) {
     ZuSetProgressDisplay(0);
     RunSettings settings = o.run;
     settings.interactive = false;
+    settings.reuseDialogs = true;
     std::vector<Step> steps = o.steps;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 

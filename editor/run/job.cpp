@@ -180,6 +180,7 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     script.previewFile = report->preview.sf;
     script.block = step.chosenBlock.empty() ? nullptr : step.chosenBlock.data();
     script.blockSize = static_cast<int32_t>(step.chosenBlock.size());
+    script.reuse = settings.reuseDialogs ? 1 : 0;
     ZuSetDialogScript(&script);
 
     const int32_t depth = ZkUndoDepth(sf);

@@ -87,6 +87,17 @@ int RunPreview(HWND dialog, PresetDialogInfo* info, SoundFile* target, void* blo
 void StopPreviewPlayback();
 bool PreviewPlaybackEnabled();
 
+// ---- Scripted dialogs of a batch kept (preset_reuse.cpp) ----
+
+// Whether the script may be answered by a dialog confirmed before (a batch's, and nothing a
+// file of its own needs: no preview, no describe, no stored preset, no cancel, not shown).
+bool ReusableScript(const ZuDialogScript& script);
+// Everything the scripted dialog's outcome depends on, as bytes.
+std::string ReuseKey(const PresetDialogInfo* info, const ZuDialogScript& script);
+// Hands over what was confirmed under `key` (block and preset name); false when nothing was.
+bool ReuseConfirmed(const std::string& key, PresetDialogInfo* info);
+void KeepConfirmed(const std::string& key, const PresetDialogInfo* info);
+
 // ---- Outcome records ----
 
 void SetOutcome(int code, const std::string& error);

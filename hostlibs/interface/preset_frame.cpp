@@ -252,8 +252,18 @@ ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
     }
     g_confirmed.clear();
     const ZuDialogScript script = g_haveScript ? g_script : ZuDialogScript{0, nullptr, -1};
-    const int result = script.interactive ? RunFrameDialog(owner, info, script)
-                                          : RunScriptedDialog(owner, info, script);
+    const bool reusable = ReusableScript(script);
+    const std::string key = reusable ? ReuseKey(info, script) : std::string();
+    int result;
+    if (reusable && ReuseConfirmed(key, info)) {
+        SetOutcome(1, "");
+        result = 0;
+    } else {
+        result = script.interactive ? RunFrameDialog(owner, info, script)
+                                    : RunScriptedDialog(owner, info, script);
+        if (reusable && result == 0 && g_outcome == 1 && g_outcomeError[0] == 0)
+            KeepConfirmed(key, info);
+    }
     // Kept for a host that makes a batch's settings on one file and applies them to the others.
     if (result >= 0) {
         const auto* bytes = static_cast<const uint8_t*>(info->params);

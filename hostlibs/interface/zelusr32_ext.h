@@ -39,6 +39,9 @@ struct ZuDialogScript {
     const char* savePresetAs; // when set: the confirmed block is stored as a user preset
     const void* block;        // when set: this whole block is shown after the controls (a block
     int32_t blockSize;        // confirmed earlier, from ZuLastConfirmedBlock); its size in bytes
+    int32_t reuse; // 1 (a batch): a dialog confirmed before with this script on a document of
+                   // the same kind (format, time format, flags, loops) is not made again; its
+                   // block is handed over (see preset_reuse.cpp)
 };
 
 // The records of describe mode 2, one a line, fields split by tabs (tab, line end and '\' in

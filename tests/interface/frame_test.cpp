@@ -198,6 +198,52 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"cancel", nullptr, 1, nullptr, {}, 1, -1, {}, ""}),
     [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
 
+// A batch's script (reuse) makes the dialog once for each kind of document: a later file of the
+// same kind gets the confirmed block without a window; another kind of file, another script, or
+// a script with something of the file's own (a preview) makes the dialog again.
+TEST_F(FrameTest, BatchScriptMakesTheDialogOncePerKindOfFile) {
+    TestDoc first(TestDoc::Setup{2, 16, 0, 44100}, std::vector<int16_t>(200));
+    TestDoc longer(TestDoc::Setup{2, 16, 0, 44100}, std::vector<int16_t>(600));
+    TestDoc faster(TestDoc::Setup{2, 16, 0, 48000}, std::vector<int16_t>(200));
+    TestDoc mono(TestDoc::Setup{1, 16, 0, 44100}, std::vector<int16_t>(200));
+    TestDoc eightBit(TestDoc::Setup{2, 8, 0, 44100}, std::vector<int16_t>(200));
+    TestDoc preview(TestDoc::Setup{2, 16, 0, 44100}, std::vector<int16_t>(200));
+    const TestBlock chosen{-40, 12, 1, 301};
+    struct Case {
+        const char* what;
+        SoundFile* sf;
+        const char* params;
+        SoundFile* previewFile;
+        bool made; // a dialog was made (it saw PDM messages)
+    } cases[] = {
+        {"the first file", first, "-40 12 1 301", nullptr, true},
+        {"a longer file of the same kind", longer, "-40 12 1 301", nullptr, false},
+        {"the first file again", first, "-40 12 1 301", nullptr, false},
+        {"another rate", faster, "-40 12 1 301", nullptr, true},
+        {"mono", mono, "-40 12 1 301", nullptr, true},
+        {"8-bit", eightBit, "-40 12 1 301", nullptr, true},
+        {"another script", longer, "-41 12 1 301", nullptr, true},
+        {"a preview", longer, "-40 12 1 301", preview, true},
+        {"the other rate again", faster, "-40 12 1 301", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        g_testLog = TestDialogLog{};
+        ZuDialogScript s = Script();
+        s.params = c.params;
+        s.previewFile = c.previewFile;
+        s.reuse = 1;
+        block = kTestPresets[0];
+        ASSERT_EQ(Run(&s, kDialogPreview, c.sf), 0) << c.what << ": " << Error();
+        EXPECT_EQ(!g_testLog.pdm.empty(), c.made) << c.what;
+        EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), 1) << c.what;
+        TestBlock confirmed{};
+        ASSERT_EQ(ZuLastConfirmedBlock(&confirmed, sizeof confirmed), int32_t(sizeof confirmed));
+        const TestBlock expected = c.params[2] == '1' ? TestBlock{-41, 12, 1, 301} : chosen;
+        EXPECT_EQ(block, expected) << c.what;
+        EXPECT_EQ(confirmed, expected) << c.what;
+    }
+}
+
 TEST_F(FrameTest, NewScriptClearsTheLastOutcome) {
     ZuDialogScript s = Script();
     s.presetIndex = 9;
