@@ -139,6 +139,26 @@ bool Rechannel(Document* doc, int32_t newChannels,
                void (*convert)(const int16_t* in, int16_t* out, int32_t frames, void* context),
                void* context, ZmProgressCallback callback, bool* cancelled);
 
+// ---- The undo of the host's editing operations (undo.cpp; the operations are in edit.cpp) ----
+
+// The steps of an editing operation, as its undo entry records them.
+enum class EditStepKind { Remove, Insert, Overwrite };
+// Opens the undo entry of an editing operation named `text` that will save about `sampleCount`
+// samples, asking CheckUndoOK first: 1 when the entry records, 0 when the operation goes on
+// without undo (the history is dropped), -1 when it must give up.
+int BeginEdit(Document* doc, const char* text, int64_t sampleCount);
+// Records a step just before it is made: the samples a removal or an overwrite of frames
+// [frame, frame + frames) will take are saved. True without an entry recording; false when the
+// samples could not be saved.
+bool RecordEditStep(Document* doc, EditStepKind kind, int32_t frame, int32_t frames);
+// The step just recorded was not made after all (it failed): its record goes.
+void ForgetEditStep(Document* doc);
+// The operation is complete: its entry takes no more steps.
+void EndEdit(Document* doc);
+// The operation failed on the way: the steps it made are taken back and its entry dropped.
+// True when the document is as before; false (history dropped) when it could not be.
+bool AbortEdit(Document* doc);
+
 // Runs `work` over samples [first, first + count) of the data file in whole blocks of the
 // cache buffer's size, letting `work` change each block in place. The file is read and written
 // in pieces of several blocks (about kIoSamples). `work` gets the block, its sample count and

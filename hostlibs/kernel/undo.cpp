@@ -61,6 +61,16 @@ struct Insertion {
     int32_t frame, frames;
 };
 
+// One step of a host editing operation (edit.cpp), in the order it was made: frames removed at
+// `frame` (their samples in `before`), frames inserted there, or frames overwritten in place
+// (their old samples in `before`). `after` holds what an insertion or an overwrite wrote, saved
+// when the entry is undone, for redo.
+struct EditStep {
+    EditStepKind kind;
+    int32_t frame, frames;
+    SavedRange before, after;
+};
+
 struct Entry {
     uint32_t id = 0; // ZkUndoEntryId: unique in the store, so a view can tell entries apart
     std::string text, description;
@@ -69,6 +79,10 @@ struct Entry {
     std::vector<Insertion> insertions;
     bool formatChange = false;
     bool cursorRecorded = false;
+    // An entry of the host's editing operations: undone and redone step by step (below), so
+    // neither copies the parts of the sound the operation did not touch.
+    bool edit = false;
+    std::vector<EditStep> steps;
 };
 
 } // namespace
@@ -78,7 +92,8 @@ struct UndoStore {
     std::string path;
     int64_t fileEnd = 0;
     std::vector<std::unique_ptr<Entry>> undo, redo;
-    bool open = false; // the newest undo entry takes records
+    bool open = false;          // the newest undo entry takes records
+    bool editRecording = false; // the editing operation under way records its steps
     uint32_t lastId = 0;
 };
 
@@ -272,6 +287,53 @@ bool UndoEntry(Document* doc, Entry* e) {
     return true;
 }
 
+// Takes one step of an editing operation back: an insertion is removed, removed frames come
+// back with their samples, overwritten samples are written back.
+bool UndoEditStep(Document* doc, const EditStep& step) {
+    switch (step.kind) {
+    case EditStepKind::Remove:
+        return InsertFrames(doc, step.frame, step.frames, nullptr, nullptr) &&
+               LoadRange(doc, step.before);
+    case EditStepKind::Insert:
+        return RemoveFrames(doc, step.frame, step.frames);
+    case EditStepKind::Overwrite:
+        return LoadRange(doc, step.before);
+    }
+    return false;
+}
+
+// An editing entry undone: the newest step first, each after saving what it wrote for redo.
+bool UndoEdit(Document* doc, Entry* e) {
+    if (!FlushCache(doc)) return false;
+    e->after = Snapshot{};
+    TakeFacts(doc, &e->after);
+    const int32_t channels = doc->sf.channels;
+    for (auto it = e->steps.rbegin(); it != e->steps.rend(); ++it) {
+        if (it->kind != EditStepKind::Remove &&
+            SaveRange(doc, int64_t(it->frame) * channels, int64_t(it->frames) * channels,
+                      &it->after, nullptr) != 0)
+            return false;
+        if (!UndoEditStep(doc, *it)) return false;
+    }
+    PutFacts(doc, e->before);
+    return true;
+}
+
+// An editing entry made again from what its undo saved.
+bool RedoEdit(Document* doc, const Entry& e) {
+    if (!FlushCache(doc)) return false;
+    for (const EditStep& step : e.steps) {
+        const bool done = step.kind == EditStepKind::Remove
+                              ? RemoveFrames(doc, step.frame, step.frames)
+                              : (step.kind == EditStepKind::Overwrite ||
+                                 InsertFrames(doc, step.frame, step.frames, nullptr, nullptr)) &&
+                                    LoadRange(doc, step.after);
+        if (!done) return false;
+    }
+    PutFacts(doc, e.after);
+    return true;
+}
+
 Entry* OpenEntry(Document* doc) {
     UndoStore* store = doc->undo;
     if (store == nullptr || !store->open || store->undo.empty()) return nullptr;
@@ -307,6 +369,8 @@ int64_t EntryBytes(const Entry& e) {
     for (const Snapshot* s : {&e.before, &e.after})
         for (const SavedRange& r : s->ranges)
             bytes += r.count * 2;
+    for (const EditStep& step : e.steps)
+        bytes += (step.before.count + step.after.count) * 2;
     return bytes;
 }
 
@@ -320,10 +384,14 @@ int64_t UndoLimitBytes() {
 bool CompactUndoFile(UndoStore* store) {
     std::vector<SavedRange*> live;
     for (auto* list : {&store->undo, &store->redo})
-        for (auto& e : *list)
+        for (auto& e : *list) {
             for (Snapshot* s : {&e->before, &e->after})
                 for (SavedRange& r : s->ranges)
                     live.push_back(&r);
+            for (EditStep& step : e->steps)
+                for (SavedRange* r : {&step.before, &step.after})
+                    live.push_back(r);
+        }
     const std::string fresh = store->path + ".new";
     HANDLE h = CreateFileA(fresh.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_TEMPORARY, nullptr);
@@ -383,6 +451,70 @@ void TrimUndo(UndoStore* store) {
 }
 
 } // namespace
+
+int BeginEdit(Document* doc, const char* text, int64_t sampleCount) {
+    const int answer = CheckUndoOK(&doc->sf, int(std::min<int64_t>(sampleCount, 0x7FFFFFFF)));
+    if (answer == 2) return -1;
+    UndoStore* store = StoreOf(doc);
+    store->editRecording = false;
+    if (answer == 1) return 0; // CheckUndoOK dropped the history
+    if (!FlushCache(doc)) return -1;
+    store->redo.clear();
+    TrimUndo(store);
+    auto entry = std::make_unique<Entry>();
+    entry->id = ++store->lastId;
+    entry->edit = true;
+    entry->text = text ? text : "";
+    TakeFacts(doc, &entry->before);
+    store->undo.push_back(std::move(entry));
+    store->editRecording = true;
+    return 1;
+}
+
+bool RecordEditStep(Document* doc, EditStepKind kind, int32_t frame, int32_t frames) {
+    UndoStore* store = doc->undo;
+    if (store == nullptr || !store->editRecording || store->undo.empty()) return true;
+    EditStep step{kind, frame, frames, {}, {}};
+    if (kind != EditStepKind::Insert) {
+        const int32_t channels = doc->sf.channels;
+        if (!FlushCache(doc) || SaveRange(doc, int64_t(frame) * channels,
+                                          int64_t(frames) * channels, &step.before, nullptr) != 0)
+            return false;
+    }
+    store->undo.back()->steps.push_back(step);
+    return true;
+}
+
+void ForgetEditStep(Document* doc) {
+    UndoStore* store = doc->undo;
+    if (store != nullptr && store->editRecording && !store->undo.empty() &&
+        !store->undo.back()->steps.empty())
+        store->undo.back()->steps.pop_back();
+}
+
+void EndEdit(Document* doc) {
+    if (doc->undo != nullptr) doc->undo->editRecording = false;
+}
+
+bool AbortEdit(Document* doc) {
+    UndoStore* store = doc->undo;
+    if (store == nullptr || !store->editRecording || store->undo.empty()) {
+        DropHistory(doc); // nothing describes the document any more
+        return false;
+    }
+    store->editRecording = false;
+    std::unique_ptr<Entry> e = std::move(store->undo.back());
+    store->undo.pop_back();
+    bool ok = FlushCache(doc);
+    for (auto it = e->steps.rbegin(); ok && it != e->steps.rend(); ++it)
+        ok = UndoEditStep(doc, *it);
+    if (!ok) {
+        DropHistory(doc);
+        return false;
+    }
+    PutFacts(doc, e->before);
+    return true;
+}
 
 void DestroyUndo(Document* doc) {
     UndoStore* store = doc->undo;
@@ -594,7 +726,7 @@ ZK_API int WINAPI ZkUndo(SoundFile* sf) {
     store->open = false;
     std::unique_ptr<Entry> e = std::move(store->undo.back());
     store->undo.pop_back();
-    if (!UndoEntry(doc, e.get())) {
+    if (!(e->edit ? UndoEdit(doc, e.get()) : UndoEntry(doc, e.get()))) {
         // The document may be half restored: no entry describes it any more.
         DropHistory(doc);
         return -1;
@@ -613,7 +745,7 @@ ZK_API int WINAPI ZkRedo(SoundFile* sf) {
     store->open = false;
     std::unique_ptr<Entry> e = std::move(store->redo.back());
     store->redo.pop_back();
-    if (!RestoreSnapshot(doc, e->after)) {
+    if (!(e->edit ? RedoEdit(doc, *e) : RestoreSnapshot(doc, e->after))) {
         DropHistory(doc);
         return -1;
     }
@@ -654,6 +786,19 @@ ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32
     if (entries.empty()) return 0;
     const Entry& e = *entries.back();
     const int32_t channels = doc->sf.channels;
+    if (e.edit) {
+        // Only overwrites keep the layout; their frames are the span.
+        int32_t from = INT32_MAX, to = -1;
+        for (const EditStep& step : e.steps) {
+            if (step.kind != EditStepKind::Overwrite) return 0;
+            if (step.frames <= 0) continue;
+            from = std::min(from, step.frame);
+            to = std::max(to, step.frame + step.frames - 1);
+        }
+        *first = to < 0 ? 0 : from;
+        *last = to;
+        return 1;
+    }
     if (e.formatChange || !e.insertions.empty() || e.before.whole ||
         e.before.channels != channels || e.before.lengthSamples != doc->sf.lengthSamples ||
         e.before.bitsPerSample != doc->sf.bitsPerSample || channels <= 0)

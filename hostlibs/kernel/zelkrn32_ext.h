@@ -102,6 +102,54 @@ ZK_API int WINAPI ZkRedoText(SoundFile* sf, char* buffer, int32_t size);
 // The size of the document's undo file in bytes (0 while it has none).
 ZK_API int64_t WINAPI ZkUndoFileBytes(SoundFile* sf);
 
+// The host's editing operations. Each is one undo entry of the document's store, named
+// `undoText` (null: the operation's own name), bounded and asked about (CheckUndoOK) as the
+// commands' entries are; undo and redo give back the exact samples, length, loops and cues.
+// They work on the data file in pieces: neither the sound nor its undo data is held in memory.
+// Loops and cue points follow the sound (edit.cpp says how); `report` (may be null) counts
+// what a removal took. Each returns 0, -1 on failure with the reason in ZkLastError (the
+// document as it was), or -2 when the user gave up for want of undo space.
+struct ZkEditReport {
+    int32_t cuesRemoved;    // cues inside a removed range
+    int32_t loopsRemoved;   // loops wholly inside it
+    int32_t loopsShortened; // loops it cut through
+    int32_t framesLeftOut;  // clip frames that fell past the end of the sound (a lane's paste)
+};
+// Flags of the clip operations.
+constexpr uint32_t kZkEditConvertChannels = 1; // a mono clip into a stereo sound goes to both
+                                               // lanes, a stereo clip into a mono sound as the
+                                               // mean of its lanes; without it they are refused
+constexpr uint32_t kZkEditClipMarkers = 2;     // the clip's cues and loops come along
+// A lane's level that leaves the lane as it is (ZkEditMix).
+constexpr int32_t kZkLevelOff = INT32_MIN;
+
+// Removes frames [first, first + frames); the cursor goes to `first`, nothing selected.
+ZK_API int WINAPI ZkEditDelete(SoundFile* sf, int32_t first, int32_t frames, const char* undoText,
+                               ZkEditReport* report);
+// Keeps only frames [first, first + frames), which become the selection.
+ZK_API int WINAPI ZkEditCrop(SoundFile* sf, int32_t first, int32_t frames, const char* undoText,
+                             ZkEditReport* report);
+// Replaces frames [at, at + replaceFrames) by the clip's (0: inserts at `at`); the inserted
+// frames become the selection, the cursor goes behind them. The clip is another document of the
+// same rate (and channel count, see the flags); it is only read.
+ZK_API int WINAPI ZkEditInsert(SoundFile* sf, int32_t at, int32_t replaceFrames, SoundFile* clip,
+                               uint32_t flags, const char* undoText, ZkEditReport* report);
+// Mixes the clip into the sound from frame `at`: each lane c becomes the sound's sample plus the
+// clip's times 10^(levels[c] / 2000) (levels in hundredths of a dB; null: 0 dB both; kZkLevelOff:
+// the lane is kept), rounded half away from zero and clamped to 16 bits. A clip that runs past
+// the end makes the sound longer. The mixed frames become the selection.
+ZK_API int WINAPI ZkEditMix(SoundFile* sf, int32_t at, SoundFile* clip, const int32_t* levels,
+                            uint32_t flags, const char* undoText, ZkEditReport* report);
+// Replaces the samples of lane `channel` (0 left, 1 right) of a stereo sound from frame `at` by
+// a mono clip's; the length does not change (what runs past the end is left out and counted).
+ZK_API int WINAPI ZkEditReplaceLane(SoundFile* sf, int32_t at, int32_t channel, SoundFile* clip,
+                                    const char* undoText, ZkEditReport* report);
+// A new document of frames [first, first + frames): channel 0 or 1 of a stereo sound takes that
+// lane alone as a mono document, anything else every channel. Its data file goes into
+// `workDir` (null: a folder of its own in the temp folder). Null on failure.
+ZK_API SoundFile* WINAPI ZkCopyFrames(SoundFile* sf, int32_t first, int32_t frames, int32_t channel,
+                                      const char* workDir);
+
 // Settings of the editor, by name. Known names:
 //   "answer"       what message boxes answer on the command line: IDOK, IDYES, IDNO, IDCANCEL
 //                  (0 = the box's default button; IDOK/IDYES stand for either, as do

@@ -26,60 +26,6 @@ int RecordRange(SoundFile* sf, int32_t first, int32_t samples) {
     return Add(sf, kUndoSamples, first * sf->channels, samples);
 }
 
-struct State {
-    std::vector<int16_t> samples;
-    int32_t channels, bits, length, dataLength, selStart, selEnd, cursor, channelSelect;
-    std::vector<uint8_t> sampler;
-    std::vector<ZkCue> cues;
-};
-
-State Capture(const TestDoc& doc) {
-    State s{doc.Samples(),
-            doc->channels,
-            doc->bitsPerSample,
-            doc->lengthSamples,
-            doc->dataLength,
-            doc->selStart,
-            doc->selEnd,
-            doc->cursorPos,
-            doc->channelSelect,
-            {},
-            {}};
-    const void* data = nullptr;
-    const uint32_t size = ZkGetSamplerChunk(doc, &data);
-    s.sampler.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    s.cues.resize(size_t(ZkGetCues(doc, nullptr, 0)));
-    ZkGetCues(doc, s.cues.data(), int32_t(s.cues.size()));
-    return s;
-}
-
-void ExpectSame(const State& expected, const State& actual) {
-    EXPECT_TRUE(SamplesEqual(expected.samples, actual.samples));
-    EXPECT_EQ(expected.channels, actual.channels);
-    EXPECT_EQ(expected.bits, actual.bits);
-    EXPECT_EQ(expected.length, actual.length);
-    EXPECT_EQ(expected.dataLength, actual.dataLength);
-    EXPECT_EQ(expected.selStart, actual.selStart);
-    EXPECT_EQ(expected.selEnd, actual.selEnd);
-    EXPECT_EQ(expected.cursor, actual.cursor);
-    EXPECT_EQ(expected.channelSelect, actual.channelSelect);
-    EXPECT_EQ(expected.sampler, actual.sampler);
-    ASSERT_EQ(expected.cues.size(), actual.cues.size());
-    for (size_t i = 0; i < expected.cues.size(); ++i) {
-        EXPECT_EQ(expected.cues[i].id, actual.cues[i].id);
-        EXPECT_EQ(expected.cues[i].position, actual.cues[i].position);
-    }
-}
-
-std::vector<uint8_t> OneLoopChunk(uint32_t start, uint32_t end) {
-    std::vector<uint8_t> chunk(60, 0);
-    const uint32_t one = 1;
-    std::memcpy(chunk.data() + 28, &one, 4);
-    std::memcpy(chunk.data() + 44, &start, 4);
-    std::memcpy(chunk.data() + 48, &end, 4);
-    return chunk;
-}
-
 void Scribble(SoundFile* sf, int32_t firstFrame, int32_t frames, int16_t value) {
     for (int32_t f = firstFrame; f < firstFrame + frames; ++f)
         for (int c = 0; c < sf->channels; ++c)
@@ -170,35 +116,35 @@ TEST(Undo, RestoresEveryKindOfChangeBitForBit) {
         TestDoc doc(s.channels, Sine(120, s.channels, 37.0, 20000), 16);
         doc.Select(20, 60, s.channels == 2 ? 2 : 0);
         doc->cursorPos = 30;
-        const std::vector<uint8_t> chunk = OneLoopChunk(40, 80);
+        const std::vector<uint8_t> chunk = LoopChunk({{40, 80}});
         ZkSetSamplerChunk(doc, chunk.data(), uint32_t(chunk.size()));
         const ZkCue cues[] = {{1, 5}, {2, 40}};
         ZkSetCues(doc, cues, 2);
 
-        const State before = Capture(doc);
+        const DocState before = CaptureState(doc);
         s.command(doc);
         if (::testing::Test::HasFatalFailure()) return;
-        const State after = Capture(doc);
+        const DocState after = CaptureState(doc);
         EXPECT_EQ(ZkUndoDepth(doc), 1);
 
         ASSERT_EQ(ZkUndo(doc), 0) << ZkLastError();
-        ExpectSame(before, Capture(doc));
+        ExpectSameState(before, CaptureState(doc));
         EXPECT_EQ(ZkUndoDepth(doc), 0);
         EXPECT_EQ(ZkRedoDepth(doc), 1);
         ASSERT_EQ(ZkRedo(doc), 0) << ZkLastError();
-        ExpectSame(after, Capture(doc));
+        ExpectSameState(after, CaptureState(doc));
         ASSERT_EQ(ZkUndo(doc), 0) << ZkLastError();
-        ExpectSame(before, Capture(doc));
+        ExpectSameState(before, CaptureState(doc));
     }
 }
 
 TEST(Undo, EntriesStackAndANewEntryClearsRedo) {
     TestDoc doc(1, Ramp(64, 1), 16);
-    const State s0 = Capture(doc);
+    const DocState s0 = CaptureState(doc);
     RecordRange(doc, 0, 8);
     ZmSetUndoText(doc, "First");
     Scribble(doc, 0, 8, 1000);
-    const State s1 = Capture(doc);
+    const DocState s1 = CaptureState(doc);
     Add(doc, kUndoBegin);
     Add(doc, kUndoInsertion, 64, 10);
     AddBlanksToTmpFile(doc, 10, nullptr);
@@ -208,16 +154,16 @@ TEST(Undo, EntriesStackAndANewEntryClearsRedo) {
     EXPECT_STREQ(text, "Second");
 
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(s1, Capture(doc));
+    ExpectSameState(s1, CaptureState(doc));
     ZkUndoText(doc, text, sizeof text);
     EXPECT_STREQ(text, "First");
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(s0, Capture(doc));
+    ExpectSameState(s0, CaptureState(doc));
     EXPECT_EQ(ZkUndo(doc), -1);
     ZkUndoText(doc, text, sizeof text);
     EXPECT_STREQ(text, "");
     ASSERT_EQ(ZkRedo(doc), 0);
-    ExpectSame(s1, Capture(doc));
+    ExpectSameState(s1, CaptureState(doc));
     EXPECT_EQ(ZkRedoDepth(doc), 1);
 
     RecordRange(doc, 4, 4); // a new command: the redo of "Second" is gone
@@ -228,24 +174,24 @@ TEST(Undo, EntriesStackAndANewEntryClearsRedo) {
 
 TEST(Undo, AnInsertionThatFailedRemovesNothing) {
     TestDoc doc(2, Ramp(50, 2), 16);
-    const State before = Capture(doc);
+    const DocState before = CaptureState(doc);
     Add(doc, kUndoBegin);
     Add(doc, kUndoInsertion, 10, 5);
     Add(doc, kUndoInserted, 20, 10);
     ZmSetUndoText(doc, nullptr); // what a command does after a failed insertion
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(before, Capture(doc));
+    ExpectSameState(before, CaptureState(doc));
 }
 
 TEST(Undo, ChangesAfterTheCommandsFlushAreSavedFromTheCache) {
     TestDoc doc(1, Ramp(32, 1), 8);
     WriteSampleFast(doc, 3, 0, -9); // a dirty window when the entry begins
-    const State before = Capture(doc);
+    const DocState before = CaptureState(doc);
     WriteSampleFast(doc, 3, 0, -9);
     ASSERT_EQ(RecordRange(doc, 0, 8), 0);
     Scribble(doc, 0, 8, 500);
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(before, Capture(doc));
+    ExpectSameState(before, CaptureState(doc));
 }
 
 TEST(Undo, CopyReportsProgressAndStopsWhenCancelled) {
@@ -449,10 +395,10 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
     ScopedOption limit("undo-limit-mb", 1);
     TestDoc doc(1, 600000, [](int32_t f, int) { return int16_t(f % 1000); });
     const int32_t piece = 300000; // 600 KB of saved samples per entry: two fit in 1 MB, not three
-    std::vector<State> before;
+    std::vector<DocState> before;
     std::vector<uint32_t> ids;
     for (int i = 0; i < 10; ++i) {
-        before.push_back(Capture(doc));
+        before.push_back(CaptureState(doc));
         ASSERT_EQ(RecordRange(doc, (i % 2) * piece, piece), 0);
         ZmSetUndoText(doc, ("step " + std::to_string(i)).c_str());
         Scribble(doc, (i % 2) * piece, piece, int16_t(i * 100));
@@ -471,22 +417,22 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
     ZkUndoText(doc, text, sizeof text);
     EXPECT_STREQ(text, "step 9");
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(before[9], Capture(doc));
+    ExpectSameState(before[9], CaptureState(doc));
     EXPECT_EQ(ZkUndoEntryId(doc), ids[8]);
     ASSERT_EQ(ZkUndo(doc), 0);
-    ExpectSame(before[8], Capture(doc));
+    ExpectSameState(before[8], CaptureState(doc));
     EXPECT_EQ(ZkUndoEntryId(doc), 0u);
     EXPECT_EQ(ZkUndo(doc), -1);
     ZkRedoText(doc, text, sizeof text);
     EXPECT_STREQ(text, "step 8");
     EXPECT_EQ(ZkRedo(doc), 0);
-    ExpectSame(before[9], Capture(doc));
+    ExpectSameState(before[9], CaptureState(doc));
     EXPECT_EQ(ZkUndoEntryId(doc), ids[8]); // an entry keeps its id through undo and redo
 }
 
 TEST(Undo, DiscardRedoDropsTheNewestRedoEntry) {
     TestDoc doc(1, Ramp(40, 1));
-    const State original = Capture(doc);
+    const DocState original = CaptureState(doc);
     RecordRange(doc, 0, 40);
     ZmSetUndoText(doc, "Mute");
     Scribble(doc, 0, 40, 5);
@@ -496,7 +442,7 @@ TEST(Undo, DiscardRedoDropsTheNewestRedoEntry) {
     EXPECT_EQ(ZkRedoDepth(doc), 0);
     EXPECT_EQ(ZkDiscardRedo(doc), -1);
     EXPECT_EQ(ZkRedo(doc), -1);
-    ExpectSame(original, Capture(doc));
+    ExpectSameState(original, CaptureState(doc));
 }
 
 } // namespace

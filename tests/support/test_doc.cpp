@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -129,4 +130,72 @@ std::string UndoText(SoundFile* sf) {
     char text[256] = {};
     ZkUndoText(sf, text, sizeof text);
     return text;
+}
+
+DocState CaptureState(SoundFile* sf) {
+    DocState s{{},
+               sf->channels,
+               sf->bitsPerSample,
+               sf->lengthSamples,
+               sf->dataLength,
+               sf->selStart,
+               sf->selEnd,
+               sf->cursorPos,
+               sf->channelSelect,
+               {},
+               {}};
+    s.samples.resize(size_t(sf->lengthSamples) * size_t(sf->channels));
+    if (sf->lengthSamples > 0) ZkReadFrames(sf, 0, sf->lengthSamples, s.samples.data());
+    const void* data = nullptr;
+    const uint32_t size = ZkGetSamplerChunk(sf, &data);
+    s.sampler.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    s.cues.resize(size_t(ZkGetCues(sf, nullptr, 0)));
+    ZkGetCues(sf, s.cues.data(), int32_t(s.cues.size()));
+    return s;
+}
+
+void ExpectSameState(const DocState& expected, const DocState& actual) {
+    EXPECT_TRUE(SamplesEqual(expected.samples, actual.samples));
+    EXPECT_EQ(expected.channels, actual.channels);
+    EXPECT_EQ(expected.bits, actual.bits);
+    EXPECT_EQ(expected.length, actual.length);
+    EXPECT_EQ(expected.dataLength, actual.dataLength);
+    EXPECT_EQ(expected.selStart, actual.selStart);
+    EXPECT_EQ(expected.selEnd, actual.selEnd);
+    EXPECT_EQ(expected.cursor, actual.cursor);
+    EXPECT_EQ(expected.channelSelect, actual.channelSelect);
+    EXPECT_EQ(expected.sampler, actual.sampler);
+    ASSERT_EQ(expected.cues.size(), actual.cues.size());
+    for (size_t i = 0; i < expected.cues.size(); ++i) {
+        EXPECT_EQ(expected.cues[i].id, actual.cues[i].id);
+        EXPECT_EQ(expected.cues[i].position, actual.cues[i].position);
+    }
+}
+
+std::vector<uint8_t> LoopChunk(const std::vector<std::pair<uint32_t, uint32_t>>& loops) {
+    std::vector<uint8_t> chunk(36 + 24 * loops.size(), 0);
+    const uint32_t count = uint32_t(loops.size());
+    std::memcpy(chunk.data() + 28, &count, 4);
+    for (size_t i = 0; i < loops.size(); ++i) {
+        std::memcpy(chunk.data() + 36 + 24 * i + 8, &loops[i].first, 4);
+        std::memcpy(chunk.data() + 36 + 24 * i + 12, &loops[i].second, 4);
+    }
+    return chunk;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> LoopsOf(SoundFile* sf) {
+    const void* data = nullptr;
+    const uint32_t size = ZkGetSamplerChunk(sf, &data);
+    std::vector<std::pair<uint32_t, uint32_t>> loops;
+    if (size < 36) return loops;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint32_t count = 0;
+    std::memcpy(&count, bytes + 28, 4);
+    for (uint32_t i = 0; i < count && 36 + 24 * (i + 1) <= size; ++i) {
+        uint32_t start = 0, end = 0;
+        std::memcpy(&start, bytes + 36 + 24 * i + 8, 4);
+        std::memcpy(&end, bytes + 36 + 24 * i + 12, 4);
+        loops.emplace_back(start, end);
+    }
+    return loops;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound_file.h"
@@ -87,3 +88,17 @@ std::vector<int16_t> Ramp(int32_t frames, int channels, int start = 0, int step 
 
 // The text of the document's newest undo entry ("" without one).
 std::string UndoText(SoundFile* sf);
+
+// Everything undo must give back: samples, format, length, selection, loops and cues.
+struct DocState {
+    std::vector<int16_t> samples;
+    int32_t channels, bits, length, dataLength, selStart, selEnd, cursor, channelSelect;
+    std::vector<uint8_t> sampler;
+    std::vector<ZkCue> cues;
+};
+DocState CaptureState(SoundFile* sf);
+void ExpectSameState(const DocState& expected, const DocState& actual);
+// A sampler chunk ('smpl' body) with one loop record per [start, end] pair.
+std::vector<uint8_t> LoopChunk(const std::vector<std::pair<uint32_t, uint32_t>>& loops);
+// The [start, end] pairs of a document's loops.
+std::vector<std::pair<uint32_t, uint32_t>> LoopsOf(SoundFile* sf);
