@@ -83,9 +83,12 @@ void PrintLoopsAndCues(const WavLayout& layout) {
     for (uint32_t i = 0; i < loops; ++i) {
         const uint8_t* loop = s.data() + 36 + 24 * i;
         const uint32_t type = Get32(loop + 4), count = Get32(loop + 20);
-        std::printf("  loop %u: frames %u to %u, %s, play count %u%s\n", i, Get32(loop + 8),
-                    Get32(loop + 12), type < 3 ? kTypes[type] : "type ", count,
-                    count == 0 ? " (endless)" : "");
+        const uint32_t first = Get32(loop + 8), last = Get32(loop + 12);
+        // The range as --loop takes it too (the chunk's last frame is inclusive).
+        const std::string range = first <= last ? " (" + FramesRange(first, last) + ")" : "";
+        const std::string kind = type < 3 ? kTypes[type] : "type " + std::to_string(type);
+        std::printf("  loop %u: frames %u to %u%s, %s, play count %u%s\n", i, first, last,
+                    range.c_str(), kind.c_str(), count, count == 0 ? " (endless)" : "");
     }
     std::printf("cues: %u\n", static_cast<unsigned>(layout.cues.size()));
     for (const WavCue& c : layout.cues)

@@ -31,8 +31,8 @@ def extensible(channels, rate, bits, valid, size=22):
 
 def smpl(loops, note=60):
     body = struct.pack("<9I", 0, 0, 22675, note, 0, 0, 0, len(loops), 0)
-    for i, (start, end) in enumerate(loops):
-        body += struct.pack("<6I", i, 0, start, end, 0, 0)
+    for i, (start, end, *kind) in enumerate(loops):
+        body += struct.pack("<6I", i, kind[0] if kind else 0, start, end, 0, 0)
     return chunk(b"smpl", body)
 
 
@@ -63,7 +63,7 @@ GOOD = {
                                smpl([(500, 2499)]), cue([(1, 100), (7, 2999)]),
                                chunk(b"zfx1", b"odd!!")),
     "mono16_cue_first.wav": riff(chunk(b"zfx0", b"\1\2\3\4"), cue([(3, 0)]), fmt(1, 11025, 16),
-                                 chunk(b"data", pcm16(777, 1)), smpl([(0, 776), (10, 20)])),
+                                 chunk(b"data", pcm16(777, 1)), smpl([(0, 776), (10, 20, 7)])),
     "stereo8_smpl.wav": riff(fmt(2, 11025, 8), smpl([(100, 899)]), chunk(b"data", pcm8(900, 2)),
                              info_list()),
 }

@@ -138,7 +138,7 @@ zrun run "Crossfade Loop" "$work/tone.wav" -o "$out"
 zrun run "Crossfade Loop" "$work/tone.wav" --loop 1..2 --cue 0.25 --cue end -o "$out"
 [ "$rc" -eq 0 ] || fail "Crossfade Loop with --loop: exit $rc: $(cat "$work/err.txt")"
 zrun info "$out"
-grep -q 'loop 0: frames 44100 to 88199, forward' "$work/out.txt" &&
+grep -q 'loop 0: frames 44100 to 88199 (44100s..88200s), forward' "$work/out.txt" &&
     grep -q 'cue 1: frame 11025' "$work/out.txt" && grep -q 'cue 2: frame 132300' "$work/out.txt" ||
     fail "loops and cues of the result: $(cat "$work/out.txt")"
 cmp -s "$out" "$work/tone.wav" && fail "Crossfade Loop with --loop changed nothing"

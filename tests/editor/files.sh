@@ -136,8 +136,12 @@ expect_mended cue_outside.wav "cue point 1 at frame 500 lies outside the data (1
 
 # info shows the warning and the loops and cues as the document takes them.
 run info "$(winpath "$fx/mended/loop_end_exclusive.wav")"
-grep -q "^  loop 0: frames 10 to 99," "$work/out.txt" || fail "info of loop_end_exclusive: $(grep loop "$work/out.txt")"
+grep -q "^  loop 0: frames 10 to 99 (10s..100s)," "$work/out.txt" || fail "info of loop_end_exclusive: $(grep loop "$work/out.txt")"
 grep -q "zelmar: warning: .*ends at the frame count" "$work/err.txt" || fail "info shows no warning: $(cat "$work/err.txt")"
+# A loop type the format does not name is shown by its number.
+run info "$(winpath "$fx/good/mono16_cue_first.wav")"
+grep -qx "  loop 1: frames 10 to 20 (10s..21s), type 7, play count 0 (endless)" "$work/out.txt" ||
+    fail "info of a loop of type 7: $(grep loop "$work/out.txt")"
 run info "$(winpath "$fx/mended/cue_outside.wav")"
 grep -q "^cues: 1$" "$work/out.txt" && grep -q "^  cue 2: frame 50$" "$work/out.txt" ||
     fail "info of cue_outside: $(grep cue "$work/out.txt")"

@@ -103,7 +103,7 @@ wait_title "song.wav* - Zelmar" || fail "a new loop is an unsaved change"
 key ctrl+s
 wait_title "song.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
 zelmar info "$(winpath "$work/song.wav")"
-grep -q '^loops: 2$' "$work/log.txt" && grep -q 'loop 1: frames 0 to 132299, forward' "$work/log.txt" ||
+grep -q '^loops: 2$' "$work/log.txt" && grep -q 'loop 1: frames 0 to 132299 (0s..132300s), forward' "$work/log.txt" ||
     fail "the saved file lacks the loop added from the selection: $(grep loop "$work/log.txt")"
 key ctrl+z ctrl+s
 wait_title "song.wav - Zelmar" || fail "Ctrl+S after undoing Edit Sample"
