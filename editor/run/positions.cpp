@@ -168,9 +168,13 @@ std::string OldFormHint(const std::string& text) {
     // Read as a sox user reads it, a bare number is seconds.
     const bool aBare = AllDigits(a), bBare = AllDigits(b);
     if ((aBare && aValue != 0) || bBare) {
-        const std::string seconds = aBare && aValue == 0 && bBare
-                                        ? SecondsWords(b)
-                                        : OldEndWords(a, false) + " to " + OldEndWords(b, false);
+        const auto words = [](const std::string& s, bool frame) {
+            return OldEndWords(frame ? s.substr(0, s.size() - 1) : s, frame);
+        };
+        const std::string seconds =
+            aFrame && aValue == 0 && bBare
+                ? SecondsWords(b)
+                : words(a, aFrame && !aBare) + " to " + words(b, bFrame && !bBare);
         hint += ", or " + a + ".." + b + " for " + seconds;
     }
     return hint;

@@ -140,6 +140,11 @@ TEST(Positions, BadRangesAreRefusedWithOneLine) {
         {"1:30.5", "no longer takes FIRST:LAST (1:30.5): write 1s..30.5 for frame 1 to 30.5 s, "
                    "or 1..30.5 for 1 s to 30.5 s"},
         {"10s:20s", "no longer takes FIRST:LAST (10s:20s): write 10s..21s for frames 10 to 20"},
+        {"0s:2", "no longer takes FIRST:LAST (0s:2): write 0s..3s for frames 0 to 2, or 0s..2 for "
+                 "two seconds"},
+        {"10s:20", "no longer takes FIRST:LAST (10s:20): write 10s..21s for frames 10 to 20, or "
+                   "10s..20 for frame 10 to 20 s"},
+        {"0:2.5", "no longer takes FIRST:LAST (0:2.5): write 0s..2.5 for frame 0 to 2.5 s"},
         {"1.0:2.0", "no longer takes FIRST:LAST (1.0:2.0): write 1.0..2.0 for 1.0 s to 2.0 s"},
         {"0:01.5:0:02", "no longer takes FIRST:LAST (0:01.5:0:02): write 0:01.5..0:02 for 0:01.5 "
                         "to 0:02"},
