@@ -1,5 +1,5 @@
 // zelmar.exe: the reference host. The arguments arrive as wide strings and are handed on as
-// UTF-8; `edit` chooses the window (window/), every other verb the command line (cli/).
+// UTF-8 to the command line (cli/), which parses them and hands `edit` to the window (window/).
 #include <windows.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include "document/wav_file.h"
 #include "run/desktop_keeper.h"
 #include "run/interrupt.h"
+#include "run/program_name.h"
 #include "window/editor_window.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -30,18 +31,19 @@ int wmain(int argc, wchar_t** argv) {
         args.push_back(zm::Narrow(argv[i]));
     int status = 2;
     try {
-        status = !args.empty() && args[0] == "edit" ? zm::EditVerb(args) : zm::ZelmarMain(args);
+        status = zm::ZelmarMain(args, zm::EditVerb);
     } catch (const std::bad_alloc&) {
         // No input may end a run outside the documented exits: what was being saved is gone
         // with the unwinding (each save deletes its temporary file), and the run failed.
-        std::fprintf(stderr, "zelmar: out of memory\n");
+        std::fprintf(stderr, "%sout of memory\n", zm::MessagePrefix());
         zm::DeletePendingTemporaryFile();
     }
     zm::TellDesktopKeeper();
     // Output that could not be written is a failure like any other (a full disk, a closed pipe):
     // said on standard error while that still works.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "zelmar: cannot write to standard output: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "%scannot write to standard output: %s\n", zm::MessagePrefix(),
+                     std::strerror(errno));
         if (status == 0) status = 2;
     }
     if ((std::fflush(stderr) != 0 || std::ferror(stderr)) && status == 0) status = 2;

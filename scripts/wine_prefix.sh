@@ -7,7 +7,8 @@
 #   scripts/wine_prefix.sh PREFIX
 #
 # A prefix is changed only when zfx made it: it carries the file .zfx-ready, or it does not
-# exist yet (or is an empty folder). Any other prefix is used as it is.
+# exist yet (or is an empty folder). Any other prefix is used as it is. The folders made for a
+# new prefix are listed in its file .zfx-folders.
 set -euo pipefail
 
 prefix="${1:?usage: wine_prefix.sh PREFIX}"
@@ -23,7 +24,16 @@ fi
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$marker" ]; then
     echo "zfx: creating Wine prefix in $prefix" >&2
+    # The folders made for it, the deepest first, which `zfx uninstall` removes again when
+    # they are left empty.
+    made="" d="$prefix"
+    while [ -n "$d" ] && [ ! -e "$d" ]; do
+        made="$made$d"$'\n'
+        [ "$d" = "${d%/*}" ] && break
+        d="${d%/*}"
+    done
     mkdir -p "$prefix"
+    [ -z "$made" ] || printf '%s' "$made" >"$prefix/.zfx-folders"
     # Headless while it is made: wineboot's own windows need no display.
     env -u DISPLAY wineboot -i >/dev/null 2>&1 || true
 fi

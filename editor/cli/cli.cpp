@@ -33,7 +33,7 @@ int CheckCommands(const Options& o) {
 
 } // namespace
 
-int ZelmarMain(const std::vector<std::string>& args) {
+int ZelmarMain(const std::vector<std::string>& args, WindowVerb edit) {
     if (!args.empty() && args[0] == kWorkerVerb)
         return WorkerVerb(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == kKeepDesktopVerb)
@@ -47,6 +47,11 @@ int ZelmarMain(const std::vector<std::string>& args) {
     if (o.verb == "version") {
         std::printf("%s\n", VersionLine().c_str());
         return kExitOk;
+    }
+    if (o.verb == "edit") {
+        if (edit) return edit(o.input());
+        Error("this program has no window");
+        return kExitFailed;
     }
     // Before the first window: only --interactive may use the display.
     int status = kExitOk;

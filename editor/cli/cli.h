@@ -10,6 +10,10 @@
 
 namespace zm {
 
-int ZelmarMain(const std::vector<std::string>& args);
+// The window's face, which `edit` is handed to once its command line is parsed: it opens the
+// window on `input` ("" for the demo sound) and returns the exit status.
+using WindowVerb = int (*)(const std::string& input);
+
+int ZelmarMain(const std::vector<std::string>& args, WindowVerb edit = nullptr);
 
 } // namespace zm

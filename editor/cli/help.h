@@ -4,11 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "run/program_name.h"
 
 namespace zm {
-
-// "zelmar", or the name the launcher gave (e.g. "zfx").
-std::string ProgramName();
 
 // The verb a bad command line is about, named in the hint ("try 'zfx help run'"); empty: the
 // general help.
@@ -16,7 +16,26 @@ void SetHelpTopic(const std::string& verb);
 // The hint line, without the line end.
 std::string HelpHint();
 
-// The usage: every verb on one line each.
+// The verbs, one row each (help.cpp holds the table): what the parser needs to know of a verb
+// and what `help` says of it. The launcher's verbs (install, test, ...) are done by zfx itself;
+// the editor only shows their help.
+struct VerbRow {
+    const char* name;
+    const char* synopsis; // after the program's name in the usage; '\n' between its lines
+    const char* text;     // what it does
+    const char* exits;    // the exit statuses it gives: the help's last line
+    int words;            // the most words (files; help: a verb) after the options; -1: any
+    bool needsWord;       // at least one word (info)
+    bool takesCommand;    // a command name first (run, describe)
+    bool launcher;        // a verb of the zfx launcher
+};
+// The verb of that name, or null.
+const VerbRow* FindVerb(const std::string& name);
+// The names a user can give: the editor's verbs and those the launcher says it has
+// (ZELMAR_LAUNCHER_VERBS, blank-separated).
+std::vector<std::string> VerbNames();
+
+// The usage: every verb the user can give, with its synopsis.
 std::string UsageText();
 // The help of one verb, or an empty string when `verb` is not one.
 std::string VerbHelp(const std::string& verb);

@@ -1,18 +1,41 @@
 // Command-line parsing: every verb's arguments, checked before anything is loaded.
+//
+// Each option is one row of kOptionRows: its names, the verbs that take it, its value's word,
+// whether it belongs to a step or to the whole run, whether it may be given more than once, its
+// help line, and the small function that takes its value. The parser, `help VERB` and the check
+// for an option given twice read nothing else, so adding an option is one row and one function.
+// GNU conventions hold for every row: `--name=value` and `--name value`, short options with
+// their value attached or apart (`-j4`, `-j 4`) and flags bundled (`-qj4`), `--` ends the
+// options, `--help` and `-h` ask for the verb's help wherever an option may stand.
 #include "cli/options.h"
 
 #include "cli/help.h"
 #include "document/bytes.h"
 #include "document/wav_file.h"
+#include "run/nearest_name.h"
 #include "zelkrn32_ext.h"
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
 namespace zm {
+
+// What the rows' functions work on while one command line is parsed.
+struct OptionParse {
+    Options* o;
+    std::string* error;
+    std::string typed;    // the option as the user wrote it, for messages
+    bool noLoops = false; // --no-loops and --no-cues were given
+    bool noCues = false;
+    std::vector<const OptionRow*> runSeen;  // the once-only options of the run given so far
+    std::vector<const OptionRow*> stepSeen; // and of the current step
+
+    Step& step() { return o->steps.back(); }
+    bool Fail(const std::string& text) { return zm::Fail(error, text); }
+};
+
 namespace {
 
 // A whole decimal number from 0 to `max`.
@@ -28,85 +51,387 @@ bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
     return true;
 }
 
-// Every option and the verbs it applies to.
-struct OptionUse {
-    const char* name;
-    const char* verbs; // blank-separated
-};
-constexpr OptionUse kOptions[] = {
-    {"-q", "run copy describe info list"},
-    {"--quiet", "run copy describe info list"},
-    {"-o", "run copy"},
-    {"--output", "run copy"},
-    {"-d", "run copy"},
-    {"--output-dir", "run copy"},
-    {"--in-place", "run copy"},
-    {"--backup", "run copy"},
-    {"-j", "run copy"},
-    {"--jobs", "run copy"},
-    {"--block-size", "run copy describe"},
-    {"--temp", "run copy"},
-    {"--loop", "run copy"},
-    {"--no-loops", "run copy"},
-    {"--cue", "run copy"},
-    {"--no-cues", "run copy"},
-    {"--json", "describe info list"},
-    {"--preset", "run"},
-    {"--params", "run"},
-    {"--control", "run"},
-    {"--select", "run"},
-    {"--channel", "run"},
-    {"--cursor", "run"},
-    {"--yes", "run"},
-    {"--no", "run"},
-    {"--preview", "run"},
-    {"--undo-check", "run"},
-    {"--time-format", "run"},
-    {"--interactive", "run"},
-    {"--then", "run"},
-};
-
-// 1: the option applies to the verb; 0: it is an option of another verb; -1: unknown.
-int Applies(const std::string& verb, const std::string& option) {
-    for (const OptionUse& use : kOptions) {
-        if (option != use.name) continue;
-        const std::string verbs = std::string(" ") + use.verbs + " ";
-        return verbs.find(" " + verb + " ") != std::string::npos ? 1 : 0;
-    }
-    return -1;
+// A value that must not be empty (a file or folder name).
+bool TakeName(OptionParse& p, const std::string& v, std::string* out, const char* what) {
+    if (v.empty()) return p.Fail("option " + p.typed + " needs " + what);
+    *out = v;
+    return true;
 }
 
-// The options that take one value or say one thing: given twice, the command line is refused
-// rather than one of them silently winning. Long and short forms share a key.
-const char* SingleKey(const std::string& option) {
-    static const std::pair<const char*, const char*> kKeys[] = {
-        {"-o", "-o"},
-        {"--output", "-o"},
-        {"-d", "-d"},
-        {"--output-dir", "-d"},
-        {"-j", "-j"},
-        {"--jobs", "-j"},
-        {"--backup", "--backup"},
-        {"--block-size", "--block-size"},
-        {"--temp", "--temp"},
-        {"--temp", "--temp"},
-        {"--time-format", "--time-format"},
-        {"--preset", "--preset"},
-        {"--params", "--params"},
-        {"--select", "--select"},
-        {"--channel", "--channel"},
-        {"--cursor", "--cursor"},
-        {"--preview", "--preview"},
-    };
-    for (const auto& [name, key] : kKeys)
-        if (option == name) return key;
+// One of a few words, each standing for a value.
+template <typename T, size_t N>
+bool TakeWord(OptionParse& p, const std::string& v, const std::pair<const char*, T> (&words)[N],
+              T* out) {
+    std::string list;
+    for (size_t i = 0; i < N; ++i) {
+        if (v == words[i].first) {
+            *out = words[i].second;
+            return true;
+        }
+        list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + words[i].first;
+    }
+    return p.Fail("option " + p.typed + " wants " + list + ", not \"" + v + "\"");
+}
+
+// The options' functions, in the order of the table.
+
+bool TakeHelp(OptionParse&, const std::string&) {
+    return true; // ParseOptions has turned the command line into `help VERB` already
+}
+
+bool TakeQuiet(OptionParse& p, const std::string&) {
+    p.o->run.quiet = true;
+    return true;
+}
+
+bool TakeOutput(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.o->output, "a file name");
+}
+
+bool TakeOutputDir(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.o->outputDir, "a folder name");
+}
+
+bool TakeInPlace(OptionParse& p, const std::string&) {
+    p.o->inPlace = true;
+    return true;
+}
+
+bool TakeBackup(OptionParse& p, const std::string& v) {
+    if (v.empty() || v.find_first_of("/\\:*?\"<>|") != std::string::npos)
+        return p.Fail("option --backup wants a suffix for the old file's name, such as .bak, "
+                      "not \"" +
+                      v + "\"");
+    p.o->backupSuffix = v;
+    return true;
+}
+
+bool TakeJobs(OptionParse& p, const std::string& v) {
+    int64_t n;
+    if (!ParseCount(v, kMaxJobs, &n) || n < 1)
+        return p.Fail("option -j wants a number of files at once from 1 to " +
+                      std::to_string(kMaxJobs) + ", not \"" + v + "\"");
+    p.o->jobs = static_cast<int32_t>(n);
+    p.o->jobsGiven = true;
+    return true;
+}
+
+bool TakePreset(OptionParse& p, const std::string& v) {
+    Step& step = p.step();
+    int64_t n;
+    if (v.empty()) return p.Fail("option --preset needs a name or an index");
+    step.hasPreset = true;
+    if (ParseCount(v, 0x7FFFFFFF, &n))
+        step.presetIndex = static_cast<int32_t>(n);
+    else
+        step.presetName = v;
+    return true;
+}
+
+bool TakeParams(OptionParse& p, const std::string& v) {
+    p.step().params = v;
+    p.step().hasParams = true;
+    return true;
+}
+
+bool TakeControl(OptionParse& p, const std::string& v) {
+    const size_t eq = v.find('=');
+    int64_t id;
+    if (eq == std::string::npos || !ParseCount(v.substr(0, eq), 0xFFFF, &id))
+        return p.Fail("option --control wants ID=VALUE with a numeric control id, not \"" + v +
+                      "\"");
+    p.step().controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
+    return true;
+}
+
+bool TakeSelect(OptionParse& p, const std::string& v) {
+    std::string why;
+    if (!ParseRange(v, &p.step().selectAt, &why)) return p.Fail("option --select " + why);
+    p.step().hasSelect = true;
+    return true;
+}
+
+bool TakeChannel(OptionParse& p, const std::string& v) {
+    static const std::pair<const char*, int32_t> kWords[] = {
+        {"left", 0}, {"right", 1}, {"both", 2}};
+    p.step().hasChannel = true;
+    return TakeWord(p, v, kWords, &p.step().channel);
+}
+
+bool TakeCursor(OptionParse& p, const std::string& v) {
+    std::string why;
+    if (!ParsePosition(v, &p.step().cursorAt, &why)) return p.Fail("option --cursor " + why);
+    p.step().hasCursor = true;
+    return true;
+}
+
+bool TakeAnswer(OptionParse& p, int32_t answer) {
+    if (p.step().answer != 0 && p.step().answer != answer)
+        return p.Fail("options --yes and --no exclude each other");
+    p.step().answer = answer;
+    return true;
+}
+bool TakeYes(OptionParse& p, const std::string&) {
+    return TakeAnswer(p, IDYES);
+}
+bool TakeNo(OptionParse& p, const std::string&) {
+    return TakeAnswer(p, IDNO);
+}
+
+bool TakePreview(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.step().preview, "a file name");
+}
+
+bool TakeThen(OptionParse& p, const std::string&) {
+    if (p.step().command.empty()) return p.Fail("--then must follow a command name");
+    p.o->steps.emplace_back();
+    p.stepSeen.clear();
+    return true;
+}
+
+bool TakeBlockSize(OptionParse& p, const std::string& v) {
+    int64_t n;
+    if (!ParseCount(v, kZkMaxBlockSize, &n) || n < kZkMinBlockSize || n % 4 != 0)
+        return p.Fail("option --block-size wants a number of bytes from " +
+                      std::to_string(kZkMinBlockSize) + " to " + std::to_string(kZkMaxBlockSize) +
+                      " that is a multiple of 4, not \"" + v + "\"");
+    p.o->run.blockSize = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool TakeTemp(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.o->run.tempFolder, "a folder");
+}
+
+bool TakeUndoCheck(OptionParse& p, const std::string&) {
+    p.o->run.undoCheck = true;
+    p.o->run.keepUndo = true;
+    return true;
+}
+
+bool TakeTimeFormat(OptionParse& p, const std::string& v) {
+    static const std::pair<const char*, TimeFormat> kWords[] = {{"hms", TimeFormat::Hms},
+                                                                {"samples", TimeFormat::Samples},
+                                                                {"seconds", TimeFormat::Seconds}};
+    return TakeWord(p, v, kWords, &p.o->run.timeFormat);
+}
+
+bool TakeLoop(OptionParse& p, const std::string& v) {
+    PositionRange loop;
+    std::string why;
+    if (!ParseRange(v, &loop, &why)) return p.Fail("option --loop " + why);
+    p.o->run.markers.setLoops = true;
+    p.o->run.markers.loops.push_back(loop);
+    return true;
+}
+
+bool TakeNoLoops(OptionParse& p, const std::string&) {
+    p.o->run.markers.setLoops = true;
+    p.noLoops = true;
+    return true;
+}
+
+bool TakeCue(OptionParse& p, const std::string& v) {
+    Position cue;
+    std::string why;
+    if (!ParsePosition(v, &cue, &why)) return p.Fail("option --cue " + why);
+    p.o->run.markers.setCues = true;
+    p.o->run.markers.cues.push_back(cue);
+    return true;
+}
+
+bool TakeNoCues(OptionParse& p, const std::string&) {
+    p.o->run.markers.setCues = true;
+    p.noCues = true;
+    return true;
+}
+
+bool TakeInteractive(OptionParse& p, const std::string&) {
+    p.o->run.interactive = true;
+    return true;
+}
+
+bool TakeJson(OptionParse& p, const std::string&) {
+    p.o->json = true;
+    return true;
+}
+
+using S = OptionScope;
+// Every command-line option. To add one: a row here and its function above (a flag's function
+// ignores its value); the parser, `help VERB` (the rows of a verb in this order, grouped by
+// scope) and the check for an option given twice follow from the row.
+constexpr OptionRow kOptionRows[] = {
+    {"--output", 'o', "run copy", "OUT.wav", S::Output, true,
+     "the output of one input (or of the demo sound); -o - writes the WAV to standard output "
+     "(the summary goes to standard error)",
+     TakeOutput},
+    {"--output-dir", 'd', "run copy", "OUTDIR", S::Output, true,
+     "each result under its input's name into the folder OUTDIR", TakeOutputDir},
+    {"--in-place", 0, "run copy", nullptr, S::Output, false, "each result replaces its input",
+     TakeInPlace},
+    {"--preset", 0, "run", "NAME|N", S::Step, true, "load a built-in preset by name or index",
+     TakePreset},
+    {"--params", 0, "run", "\"v1 v2 ...\"", S::Step, true,
+     "the parameter block's values ('zelmar describe COMMAND' lists the fields)", TakeParams},
+    {"--control", 0, "run", "ID=VALUE", S::Step, false, "set a dialog control (repeatable)",
+     TakeControl},
+    {"--select", 0, "run", "RANGE", S::Step, true, "the selection (default: everything)",
+     TakeSelect},
+    {"--channel", 0, "run", "left|right|both", S::Step, true,
+     "the channels the command works on (default: both)", TakeChannel},
+    {"--cursor", 0, "run", "POS", S::Step, true, "the cursor (default 0)", TakeCursor},
+    {"--yes", 0, "run", nullptr, S::Step, false, "answer message boxes with Yes", TakeYes},
+    {"--no", 0, "run", nullptr, S::Step, false,
+     "answer message boxes with No (default: each box's default button)", TakeNo},
+    {"--preview", 0, "run", "PREVIEW.wav", S::Step, true,
+     "run the dialog's preview on a copy and save that copy", TakePreview},
+    {"--then", 0, "run", nullptr, S::Step, false,
+     "the next step: the command named after it, then its own step options", TakeThen},
+    {"--backup", 0, "run copy", "SUFFIX", S::Run, true,
+     "with --in-place: keep each old file as NAME+SUFFIX", TakeBackup},
+    {"--jobs", 'j', "run copy", "N", S::Run, true,
+     "process N files at once, 1 to 64 (default: the processors, at most 16)", TakeJobs},
+    {"--block-size", 0, "run copy describe", "BYTES", S::Run, true,
+     "the document's cache window, 4 to 16777216, a multiple of 4", TakeBlockSize},
+    {"--undo-check", 0, "run", nullptr, S::Run, false,
+     "undo and redo each command and check the document", TakeUndoCheck},
+    {"--temp", 0, "run copy", "FOLDER", S::Run, true,
+     "the folder for the working files (default: the temp folder)", TakeTemp},
+    {"--time-format", 0, "run", "hms|samples|seconds", S::Run, true,
+     "the form of the times in the summary and the record's time format", TakeTimeFormat},
+    {"--loop", 0, "run copy", "RANGE", S::Run, false,
+     "a sampler loop (repeatable; replaces the file's loops)", TakeLoop},
+    {"--no-loops", 0, "run copy", nullptr, S::Run, false, "no sampler loops", TakeNoLoops},
+    {"--cue", 0, "run copy", "POS", S::Run, false,
+     "a cue point (repeatable; replaces the file's cues)", TakeCue},
+    {"--no-cues", 0, "run copy", nullptr, S::Run, false, "no cue points", TakeNoCues},
+    {"--interactive", 0, "run", nullptr, S::Run, false,
+     "show the dialogs and message boxes to the user", TakeInteractive},
+    {"--json", 0, "list describe info", nullptr, S::Run, false,
+     "one JSON document on standard output instead of the text", TakeJson},
+    {"--quiet", 'q', "run copy describe info list", nullptr, S::Run, false,
+     "no summary line, no message texts, no progress (errors are still printed)", TakeQuiet},
+    {"--help", 'h', "*", nullptr, S::Run, false, "this help", TakeHelp},
+};
+
+const OptionRow* FindLong(const std::string& name) {
+    for (const OptionRow& row : kOptionRows)
+        if (name == row.name) return &row;
     return nullptr;
 }
 
-// The options that belong to the step they follow; every other option belongs to the run.
-bool StepOption(const std::string& key) {
-    return key == "--preset" || key == "--params" || key == "--select" || key == "--channel" ||
-           key == "--cursor" || key == "--preview";
+const OptionRow* FindShort(char letter) {
+    for (const OptionRow& row : kOptionRows)
+        if (row.shortName && row.shortName == letter) return &row;
+    return nullptr;
+}
+
+// The long names of the verb's options, which an unknown option is compared with.
+std::vector<std::string> LongNames(const std::string& verb) {
+    std::vector<std::string> names;
+    for (const OptionRow& row : kOptionRows)
+        if (row.AppliesTo(verb)) names.push_back(row.name);
+    return names;
+}
+
+// The checks every option shares before its value is read: the verb takes it, and an option
+// that says one thing is not said twice (rather than one of them silently winning).
+bool Admit(OptionParse& p, const OptionRow& row) {
+    const std::string& verb = p.o->verb;
+    if (!row.AppliesTo(verb))
+        return p.Fail("option " + p.typed + " does not apply to '" + verb + "'");
+    if (!row.once) return true;
+    const bool perStep = row.scope == OptionScope::Step;
+    std::vector<const OptionRow*>& seen = perStep ? p.stepSeen : p.runSeen;
+    for (const OptionRow* given : seen)
+        if (given == &row)
+            return p.Fail("option " + row.Shown() + " given twice" +
+                          (perStep && p.o->steps.size() > 1
+                               ? " for step " + std::to_string(p.o->steps.size())
+                               : ""));
+    seen.push_back(&row);
+    return true;
+}
+
+// The value of an option that takes one and has none attached: the next argument, whatever
+// it looks like (--cursor -5 and -o -: a value may begin with '-').
+bool NextValue(OptionParse& p, const std::vector<std::string>& args, size_t* i,
+               std::string* value) {
+    if (*i + 1 >= args.size()) return p.Fail("option " + p.typed + " needs a value");
+    *value = args[++*i];
+    return true;
+}
+
+// "--name", "--name=value", "--name value".
+bool TakeLongOption(OptionParse& p, const std::vector<std::string>& args, size_t* i) {
+    const std::string& a = args[*i];
+    const size_t eq = a.find('=');
+    p.typed = a.substr(0, eq);
+    const OptionRow* row = FindLong(p.typed);
+    if (!row)
+        return p.Fail("unknown option " + p.typed + DidYouMean(p.typed, LongNames(p.o->verb)));
+    if (!Admit(p, *row)) return false;
+    if (!row->value) {
+        if (eq != std::string::npos) return p.Fail("option " + p.typed + " takes no value");
+        return row->take(p, "");
+    }
+    std::string value;
+    if (eq != std::string::npos)
+        value = a.substr(eq + 1);
+    else if (!NextValue(p, args, i, &value))
+        return false;
+    return row->take(p, value);
+}
+
+// "-q", "-j4", "-j 4", "-qj4": flags bundled, and the first option that takes a value takes the
+// rest of the argument, or the next argument when nothing is left.
+bool TakeShortOptions(OptionParse& p, const std::vector<std::string>& args, size_t* i) {
+    const std::string a = args[*i];
+    for (size_t k = 1; k < a.size(); ++k) {
+        p.typed = std::string("-") + a[k];
+        const OptionRow* row = FindShort(a[k]);
+        if (!row)
+            return p.Fail("unknown option " + (k == 1 ? a : p.typed + " in " + a) +
+                          DidYouMean(a, LongNames(p.o->verb)));
+        if (!Admit(p, *row)) return false;
+        if (!row->value) {
+            if (!row->take(p, "")) return false;
+            continue;
+        }
+        std::string value = a.substr(k + 1);
+        if (value.empty() && !NextValue(p, args, i, &value)) return false;
+        return row->take(p, value);
+    }
+    return true;
+}
+
+bool IsOption(const std::string& a) {
+    return a.size() >= 2 && a[0] == '-';
+}
+
+// Whether --help or -h stands among the options (values skipped, "--" ends them).
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") return false;
+        if (!IsOption(a)) continue;
+        if (a[1] == '-') {
+            const std::string name = a.substr(0, a.find('='));
+            if (name == "--help") return true;
+            const OptionRow* row = FindLong(name);
+            if (row && row->value && name.size() == a.size()) ++i;
+            continue;
+        }
+        for (size_t k = 1; k < a.size(); ++k) {
+            if (a[k] == 'h') return true;
+            const OptionRow* row = FindShort(a[k]);
+            if (row && row->value) {
+                if (k + 1 == a.size()) ++i;
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 int32_t DefaultJobs() {
@@ -114,6 +439,20 @@ int32_t DefaultJobs() {
     GetSystemInfo(&info);
     const int32_t n = static_cast<int32_t>(info.dwNumberOfProcessors);
     return n < 1 ? 1 : n > kDefaultMaxJobs ? kDefaultMaxJobs : n;
+}
+
+// The verb, its other names (--help, -h and /? for help, --version) included.
+bool TakeVerb(const std::string& word, Options* o, std::string* error) {
+    std::string verb = word;
+    if (verb == "--help" || verb == "-h" || verb == "/?") verb = "help";
+    if (verb == "--version") verb = "version";
+    const VerbRow* row = FindVerb(verb);
+    if (!row) return Fail(error, "unknown verb \"" + word + "\"" + DidYouMean(word, VerbNames()));
+    if (row->launcher)
+        return Fail(error, "'" + verb + "' is a verb of the zfx launcher (./zfx " + verb +
+                               "), not of the editor");
+    o->verb = verb;
+    return true;
 }
 
 // An output is a WAV file whose name says so ("-o x.flac" would write WAV under a name that
@@ -137,36 +476,66 @@ bool CheckStreamsAndNames(const Options& o, std::string* error) {
     if (fromStandardInput && (o.inPlace || !o.outputDir.empty()))
         return Fail(error, std::string("standard input (-) has no file for ") +
                                (o.inPlace ? "--in-place" : "-d") + " to name");
+    if (fromStandardInput && o.verb == "edit")
+        return Fail(error, "'edit' opens a file, not standard input (-)");
     return true;
+}
+
+// Where the results of run and copy go: exactly one way.
+bool CheckOutputs(const Options& o, std::string* error) {
+    const int outputs = !o.output.empty() + !o.outputDir.empty() + o.inPlace;
+    if (outputs == 0)
+        return Fail(error,
+                    "'" + o.verb + "' needs an output file: -o OUT.wav, -d OUTDIR or --in-place");
+    if (outputs > 1)
+        return Fail(error, !o.output.empty() && !o.outputDir.empty()
+                               ? "options -o and -d exclude each other"
+                           : !o.output.empty() ? "options -o and --in-place exclude each other"
+                                               : "options -d and --in-place exclude each other");
+    if (!CheckInputCount(o, error)) return false;
+    if ((!o.outputDir.empty() || o.inPlace) && o.inputs.empty())
+        return Fail(error, std::string("option ") + (o.inPlace ? "--in-place" : "-d") +
+                               " needs input files (the demo sound has no file of its own)");
+    return true;
+}
+
+// What the options say together, once all are read.
+bool CheckTogether(const OptionParse& p, const VerbRow& verb, std::string* error) {
+    const Options& o = *p.o;
+    if (verb.takesCommand)
+        for (const Step& step : o.steps)
+            if (step.command.empty())
+                return Fail(error, o.steps.size() == 1 ? "'" + o.verb + "' needs a command name"
+                                                       : "--then needs a command name");
+    if (verb.words >= 0 && o.inputs.size() > static_cast<size_t>(verb.words))
+        return Fail(error, "unexpected argument \"" + o.inputs[verb.words] + "\"");
+    if (verb.needsWord && o.inputs.empty()) return Fail(error, "'" + o.verb + "' needs a file");
+    if ((o.verb == "run" || o.verb == "copy") && !CheckOutputs(o, error)) return false;
+    if (p.noLoops && !o.run.markers.loops.empty())
+        return Fail(error, "options --loop and --no-loops exclude each other");
+    if (p.noCues && !o.run.markers.cues.empty())
+        return Fail(error, "options --cue and --no-cues exclude each other");
+    if (!o.backupSuffix.empty() && !o.inPlace)
+        return Fail(error, "option --backup needs --in-place");
+    return CheckStreamsAndNames(o, error);
 }
 
 } // namespace
 
-// The options that take no value.
-bool IsFlag(const std::string& option) {
-    for (const char* flag : {"-q", "--quiet", "--in-place", "--no-loops", "--no-cues", "--json",
-                             "--yes", "--no", "--undo-check", "--interactive", "--then"})
-        if (option == flag) return true;
-    return false;
+bool OptionRow::AppliesTo(const std::string& verb) const {
+    const std::string list = std::string(" ") + verbs + " ";
+    return list == " * " || list.find(" " + verb + " ") != std::string::npos;
 }
 
-// "--name=value" as two arguments, as GNU tools take it; a file name with '=' is never an option
-// (it does not start with "--").
-bool SplitEquals(const std::vector<std::string>& given, std::vector<std::string>* args,
-                 std::string* error) {
-    for (size_t i = 0; i < given.size(); ++i) {
-        const std::string& a = given[i];
-        const size_t eq = a.find('=');
-        if (i == 0 || a.compare(0, 2, "--") != 0 || eq == std::string::npos) {
-            args->push_back(a);
-            continue;
-        }
-        const std::string name = a.substr(0, eq);
-        if (IsFlag(name)) return Fail(error, "option " + name + " takes no value");
-        args->push_back(name);
-        args->push_back(a.substr(eq + 1));
-    }
-    return true;
+std::string OptionRow::Shown() const {
+    return shortName ? std::string("-") + shortName : std::string(name);
+}
+
+const OptionRow* OptionRowsBegin() {
+    return std::begin(kOptionRows);
+}
+const OptionRow* OptionRowsEnd() {
+    return std::end(kOptionRows);
 }
 
 bool CheckInputCount(const Options& o, std::string* error) {
@@ -181,243 +550,38 @@ bool CheckInputCount(const Options& o, std::string* error) {
     return true;
 }
 
-bool ParseOptions(const std::vector<std::string>& given, Options* o, std::string* error) {
+bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string* error) {
     *o = Options{};
-    std::vector<std::string> args;
-    if (!SplitEquals(given, &args, error)) return false;
     // Nothing undoes a command-line run but its own undo check (--undo-check keeps undo).
     o->run.keepUndo = false;
     if (args.empty()) return Fail(error, "no verb given");
-    o->verb = args[0];
-    if (o->verb == "--help" || o->verb == "-h" || o->verb == "/?") o->verb = "help";
-    if (o->verb == "--version") o->verb = "version";
-    const std::string& verb = o->verb;
-    if (verb != "list" && verb != "describe" && verb != "run" && verb != "info" && verb != "copy" &&
-        verb != "help" && verb != "version") {
-        o->verb.clear();
-        return Fail(error, "unknown verb \"" + args[0] + "\"");
+    if (!TakeVerb(args[0], o, error)) return false;
+    if (AsksForHelp(args)) {
+        o->inputs = {o->verb};
+        o->verb = "help";
+        return true;
     }
-
-    std::vector<std::string> positional;
-    std::vector<std::string> runSeen;  // single options of the run given so far
-    std::vector<std::string> stepSeen; // and of the current step
-    bool noLoops = false, noCues = false;
+    const VerbRow& verb = *FindVerb(o->verb);
+    OptionParse p{o, error};
     o->steps.emplace_back();
+    bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        Step& step = o->steps.back();
-        if (a.size() < 2 || a[0] != '-') {
-            // A command name where the current step has none yet, else a file.
-            if (verb == "run" || verb == "describe") {
-                if (step.command.empty()) {
-                    step.command = a;
-                    continue;
-                }
-            }
-            positional.push_back(a);
-            continue;
-        }
-        const int applies = Applies(verb, a);
-        if (applies < 0) return Fail(error, "unknown option " + a);
-        if (applies == 0) return Fail(error, "option " + a + " does not apply to '" + verb + "'");
-        if (a == "--then") {
-            if (step.command.empty()) return Fail(error, "--then must follow a command name");
-            o->steps.emplace_back();
-            stepSeen.clear();
-            continue;
-        }
-        if (const char* key = SingleKey(a)) {
-            std::vector<std::string>& seen = StepOption(key) ? stepSeen : runSeen;
-            for (const std::string& k : seen)
-                if (k == key)
-                    return Fail(error, std::string("option ") + key + " given twice" +
-                                           (StepOption(key) && o->steps.size() > 1
-                                                ? " for step " + std::to_string(o->steps.size())
-                                                : ""));
-            seen.push_back(key);
-        }
-        auto value = [&](std::string* out) {
-            if (i + 1 >= args.size()) return Fail(error, "option " + a + " needs a value");
-            *out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "-q" || a == "--quiet") {
-            o->run.quiet = true;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(&o->output)) return false;
-            if (o->output.empty()) return Fail(error, "option -o needs a file name");
-        } else if (a == "-d" || a == "--output-dir") {
-            if (!value(&o->outputDir)) return false;
-            if (o->outputDir.empty()) return Fail(error, "option -d needs a folder name");
-        } else if (a == "--in-place") {
-            o->inPlace = true;
-        } else if (a == "--backup") {
-            if (!value(&o->backupSuffix)) return false;
-            if (o->backupSuffix.empty() ||
-                o->backupSuffix.find_first_of("/\\:*?\"<>|") != std::string::npos)
-                return Fail(error, "option --backup wants a suffix for the old file's name, such "
-                                   "as .bak, not \"" +
-                                       o->backupSuffix + "\"");
-        } else if (a == "-j" || a == "--jobs") {
-            if (!value(&v)) return false;
-            int64_t n;
-            if (!ParseCount(v, kMaxJobs, &n) || n < 1)
-                return Fail(error, "option -j wants a number of files at once from 1 to " +
-                                       std::to_string(kMaxJobs) + ", not \"" + v + "\"");
-            o->jobs = static_cast<int32_t>(n);
-            o->jobsGiven = true;
-        } else if (a == "--preview") {
-            if (!value(&step.preview)) return false;
-            if (step.preview.empty()) return Fail(error, "option --preview needs a file name");
-        } else if (a == "--preset") {
-            if (!value(&v)) return false;
-            step.hasPreset = true;
-            int64_t n;
-            if (ParseCount(v, 0x7FFFFFFF, &n))
-                step.presetIndex = static_cast<int32_t>(n);
-            else if (v.empty())
-                return Fail(error, "option --preset needs a name or an index");
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded || !IsOption(a)) {
+            // A command name where the current step has none yet, else a file (or a word).
+            if (verb.takesCommand && p.step().command.empty())
+                p.step().command = a;
             else
-                step.presetName = v;
-        } else if (a == "--params") {
-            if (!value(&step.params)) return false;
-            step.hasParams = true;
-        } else if (a == "--control") {
-            if (!value(&v)) return false;
-            const size_t eq = v.find('=');
-            int64_t id;
-            if (eq == std::string::npos || !ParseCount(v.substr(0, eq), 0xFFFF, &id))
-                return Fail(error,
-                            "option --control wants ID=VALUE with a numeric control id, not \"" +
-                                v + "\"");
-            step.controls.emplace_back(static_cast<int32_t>(id), v.substr(eq + 1));
-        } else if (a == "--select") {
-            if (!value(&v)) return false;
-            std::string why;
-            if (!ParseRange(v, &step.selectAt, &why)) return Fail(error, "option --select " + why);
-            step.hasSelect = true;
-        } else if (a == "--channel") {
-            if (!value(&v)) return false;
-            if (v == "left")
-                step.channel = 0;
-            else if (v == "right")
-                step.channel = 1;
-            else if (v == "both")
-                step.channel = 2;
-            else
-                return Fail(error, "option --channel wants left, right or both, not \"" + v + "\"");
-            step.hasChannel = true;
-        } else if (a == "--cursor") {
-            if (!value(&v)) return false;
-            std::string why;
-            if (!ParsePosition(v, &step.cursorAt, &why))
-                return Fail(error, "option --cursor " + why);
-            step.hasCursor = true;
-        } else if (a == "--yes" || a == "--no") {
-            const int32_t answer = a == "--yes" ? IDYES : IDNO;
-            if (step.answer != 0 && step.answer != answer)
-                return Fail(error, "options --yes and --no exclude each other");
-            step.answer = answer;
-        } else if (a == "--block-size") {
-            if (!value(&v)) return false;
-            int64_t n;
-            if (!ParseCount(v, kZkMaxBlockSize, &n) || n < kZkMinBlockSize || n % 4 != 0)
-                return Fail(error, "option --block-size wants a number of bytes from " +
-                                       std::to_string(kZkMinBlockSize) + " to " +
-                                       std::to_string(kZkMaxBlockSize) +
-                                       " that is a multiple of 4, not \"" + v + "\"");
-            o->run.blockSize = static_cast<uint32_t>(n);
-        } else if (a == "--temp") {
-            if (!value(&o->run.tempFolder)) return false;
-            if (o->run.tempFolder.empty()) return Fail(error, "option --temp needs a folder");
-        } else if (a == "--json") {
-            o->json = true;
-        } else if (a == "--loop") {
-            if (!value(&v)) return false;
-            PositionRange loop;
-            std::string why;
-            if (!ParseRange(v, &loop, &why)) return Fail(error, "option --loop " + why);
-            o->run.markers.setLoops = true;
-            o->run.markers.loops.push_back(loop);
-        } else if (a == "--no-loops") {
-            o->run.markers.setLoops = true;
-            noLoops = true;
-        } else if (a == "--cue") {
-            if (!value(&v)) return false;
-            Position cue;
-            std::string why;
-            if (!ParsePosition(v, &cue, &why)) return Fail(error, "option --cue " + why);
-            o->run.markers.setCues = true;
-            o->run.markers.cues.push_back(cue);
-        } else if (a == "--no-cues") {
-            o->run.markers.setCues = true;
-            noCues = true;
-        } else if (a == "--interactive") {
-            o->run.interactive = true;
-        } else if (a == "--undo-check") {
-            o->run.undoCheck = true;
-            o->run.keepUndo = true;
-        } else if (a == "--time-format") {
-            if (!value(&v)) return false;
-            if (v == "hms")
-                o->run.timeFormat = TimeFormat::Hms;
-            else if (v == "samples")
-                o->run.timeFormat = TimeFormat::Samples;
-            else if (v == "seconds")
-                o->run.timeFormat = TimeFormat::Seconds;
-            else
-                return Fail(error, "option --time-format wants hms, samples or seconds, not \"" +
-                                       v + "\"");
-        } else {
-            return Fail(error, "unknown option " + a);
+                o->inputs.push_back(a);
+        } else if (!(a[1] == '-' ? TakeLongOption(p, args, &i) : TakeShortOptions(p, args, &i))) {
+            return false;
         }
     }
-    size_t optional = 0; // how many inputs a verb takes; SIZE_MAX: any number
-    if (verb == "run" || verb == "describe") {
-        for (const Step& step : o->steps)
-            if (step.command.empty())
-                return Fail(error, o->steps.size() == 1 ? "'" + verb + "' needs a command name"
-                                                        : "--then needs a command name");
-        optional = verb == "run" ? SIZE_MAX : 1;
-    } else {
-        o->steps.clear();
-        if (verb == "info") {
-            if (positional.empty()) return Fail(error, "'info' needs a file");
-            optional = SIZE_MAX;
-        } else if (verb == "copy") {
-            optional = SIZE_MAX;
-        } else if (verb == "help") {
-            optional = 1;
-        }
-    }
-    if (positional.size() > optional)
-        return Fail(error, "unexpected argument \"" + positional[optional] + "\"");
-    o->inputs = positional;
+    if (!verb.takesCommand) o->steps.clear();
     if (!o->jobsGiven) o->jobs = DefaultJobs();
-    if (verb == "run" || verb == "copy") {
-        const int outputs = !o->output.empty() + !o->outputDir.empty() + o->inPlace;
-        if (outputs == 0)
-            return Fail(error,
-                        "'" + verb + "' needs an output file: -o OUT.wav, -d OUTDIR or --in-place");
-        if (outputs > 1)
-            return Fail(error, !o->output.empty() && !o->outputDir.empty()
-                                   ? "options -o and -d exclude each other"
-                               : !o->output.empty()
-                                   ? "options -o and --in-place exclude each other"
-                                   : "options -d and --in-place exclude each other");
-        if (!CheckInputCount(*o, error)) return false;
-        if ((!o->outputDir.empty() || o->inPlace) && o->inputs.empty())
-            return Fail(error, std::string("option ") + (o->inPlace ? "--in-place" : "-d") +
-                                   " needs input files (the demo sound has no file of its own)");
-    }
-    if (noLoops && !o->run.markers.loops.empty())
-        return Fail(error, "options --loop and --no-loops exclude each other");
-    if (noCues && !o->run.markers.cues.empty())
-        return Fail(error, "options --cue and --no-cues exclude each other");
-    if (!o->backupSuffix.empty() && !o->inPlace)
-        return Fail(error, "option --backup needs --in-place");
-    return CheckStreamsAndNames(*o, error);
+    return CheckTogether(p, verb, error);
 }
 
 } // namespace zm

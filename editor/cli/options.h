@@ -47,10 +47,38 @@ constexpr int32_t kDefaultMaxJobs = 16;
 
 // Parses the arguments after the program name. False with one line in `error` for a bad
 // command line (the caller prints it with the hint to the verb's help and exits with 1).
+// `--help` or `-h` after a verb, wherever an option may stand, asks for that verb's help: the
+// result is the verb `help` with the verb as its word.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
 
 // What takes one input only (-o, --preview) against the inputs as they are now: checked while
 // parsing, and again once the names with `*` and `?` are expanded. False with one line.
 bool CheckInputCount(const Options& options, std::string* error);
+
+// The command-line options, one row each (options.cpp holds the table). The parser, the
+// options in `help VERB` and the check for an option given twice all read these rows.
+enum class OptionScope {
+    Output, // where results go (a run option, shown first)
+    Step,   // belongs to the step it follows
+    Run,    // holds for the whole run, wherever it stands
+};
+struct OptionParse;
+struct OptionRow {
+    const char* name;  // the long form, "--output"
+    char shortName;    // 'o' for -o; 0: none
+    const char* verbs; // the verbs that take it, blank-separated; "*": every verb
+    const char* value; // the value's word in the help ("OUT.wav"); nullptr: a flag
+    OptionScope scope;
+    bool once;        // given twice (in one step, for a step option) is a bad command line
+    const char* help; // the help line
+    // Takes the value (empty for a flag); false with one line in the parse's error.
+    bool (*take)(OptionParse& parse, const std::string& value);
+
+    bool AppliesTo(const std::string& verb) const;
+    // How messages name it: the short form where there is one ("-o"), else the long one.
+    std::string Shown() const;
+};
+const OptionRow* OptionRowsBegin();
+const OptionRow* OptionRowsEnd();
 
 } // namespace zm

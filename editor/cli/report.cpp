@@ -17,6 +17,7 @@
 #include "document/wav.h"
 #include "run/job.h"
 #include "run/plugin_table.h"
+#include "run/program_name.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
@@ -36,7 +37,7 @@ void Error(const char* format, ...) {
     for (size_t at = line.find("'zelmar "); name != "zelmar" && at != std::string::npos;
          at = line.find("'zelmar ", at + 1))
         line.replace(at + 1, 6, name);
-    std::fprintf(stderr, "zelmar: %s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", MessagePrefix(), line.c_str());
     std::fflush(stderr);
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/stop.h"
 #include "document/wav_file.h"
+#include "run/program_name.h"
 #include "undo_progress.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
@@ -29,7 +30,7 @@ BOOL WINAPI OnInterrupt(DWORD event) {
         Sleep(10);
     if (Committed()) return TRUE; // the outputs are in place: the run ends as it would have
     DeletePendingTemporaryFile();
-    std::fprintf(stderr, "zelmar: %s\n", kStoppedText);
+    std::fprintf(stderr, "%s%s\n", MessagePrefix(), kStoppedText);
     std::fflush(stderr);
     ExitProcess(kExitInterrupted); // the kernel closes its documents on the way out
     return TRUE;
@@ -38,6 +39,7 @@ BOOL WINAPI OnInterrupt(DWORD event) {
 } // namespace
 
 void InstallInterruptHandler() {
+    MessagePrefix(); // made now, not first on the interrupt's thread
     // The interface library installs a handler of its own (Ctrl+C cancels the progress record
     // of a command) on its first use. Handlers are asked newest first, so that one is installed
     // now and this one after it: the stop reaches the run, and the progress record through

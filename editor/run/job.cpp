@@ -18,6 +18,7 @@
 #include "document/wav_file.h"
 #include "run/interrupt.h"
 #include "run/param_fields.h"
+#include "run/program_name.h"
 #include "zelkrn32_ext.h"
 #include "zelusr32.h"
 #include "zelusr32_ext.h"
@@ -544,10 +545,10 @@ namespace {
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
     DeletePendingTemporaryFile();
     const EXCEPTION_RECORD* r = info ? info->ExceptionRecord : nullptr;
-    std::fprintf(
-        stderr,
-        "zelmar: stopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
-        r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr);
+    std::fprintf(stderr,
+                 "%sstopped by an unexpected fault (exception 0x%08lX at %p); nothing written\n",
+                 MessagePrefix(), r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul,
+                 r ? r->ExceptionAddress : nullptr);
     std::fflush(stderr);
     ExitProcess(kExitFailed);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -556,6 +557,7 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
 } // namespace
 
 void InstallCrashGuard() {
+    MessagePrefix(); // made now, not first inside the fault filter
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(CrashFilter);
 }

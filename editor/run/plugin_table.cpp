@@ -1,6 +1,8 @@
 // Loading the plug-in and reading its command table; finding commands by name.
 #include "run/plugin_table.h"
 
+#include "run/nearest_name.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -136,7 +138,11 @@ int FindCommand(const std::vector<CommandInfo>& commands, const std::string& que
             hits.push_back(i);
     if (hits.size() == 1) return static_cast<int>(hits[0]);
     if (hits.empty()) {
-        Fail(error, "no command named \"" + query + "\" ('zelmar list' shows the commands)");
+        std::vector<std::string> names;
+        for (const CommandInfo& c : commands)
+            names.push_back(c.Name());
+        Fail(error, "no command named \"" + query + "\"" + DidYouMean(query, names) +
+                        " ('zelmar list' shows the commands)");
     } else {
         std::string names;
         for (size_t i : hits)

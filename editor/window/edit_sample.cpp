@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/wav.h"
+#include "run/program_name.h"
 #include "undo_progress.h"
 #include "window/window_ids.h"
 #include "window/window_state.h"
@@ -282,7 +283,7 @@ void EditSampleDialog() {
     if (answer == -1) {
         const std::string why =
             "the Edit Sample dialog could not be made: " + SystemErrorText(GetLastError());
-        std::fprintf(stderr, "zelmar: %s\n", why.c_str());
+        std::fprintf(stderr, "%s%s\n", MessagePrefix(), why.c_str());
         MessageBoxW(g_editor.main, Widen(why).c_str(), L"Zelmar", MB_OK | MB_ICONERROR);
         return;
     }

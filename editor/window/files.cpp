@@ -15,8 +15,9 @@
 
 #include "document/demo.h"
 #include "document/wav.h"
-#include "window/wave_lanes.h"
+#include "run/program_name.h"
 #include "window/lazy_imports.h"
+#include "window/wave_lanes.h"
 #include "window/window_ids.h"
 #include "window/window_state.h"
 #include "zelkrn32_ext.h"
@@ -60,7 +61,7 @@ void RememberFile(const std::string& path) {
 // A message box, and the same line on standard error for whoever started the editor from a
 // terminal.
 void ShowError(const std::string& text) {
-    std::fprintf(stderr, "zelmar: %s\n", text.c_str());
+    std::fprintf(stderr, "%s%s\n", MessagePrefix(), text.c_str());
     std::fflush(stderr);
     MessageBoxW(g_editor.main, Widen(text).c_str(), L"Zelmar", MB_OK | MB_ICONERROR);
 }
@@ -185,7 +186,7 @@ std::string ChooseFile(bool save) {
 void SayStaleFilesFreed(uint64_t bytes) {
     const std::string line = StaleFilesLine(bytes);
     if (line.empty()) return;
-    std::fprintf(stderr, "zelmar: %s\n", line.c_str());
+    std::fprintf(stderr, "%s%s\n", MessagePrefix(), line.c_str());
     std::fflush(stderr);
 }
 

@@ -12,6 +12,7 @@
 #include "document/wav.h"
 #include "run/desktop.h"
 #include "run/job.h"
+#include "run/program_name.h"
 #include "window/editor_window.h"
 #include "window/lazy_imports.h"
 #include "window/wave_lanes.h"
@@ -186,7 +187,7 @@ int RunEditorWindow(const std::string& file) {
     // Message boxes of the commands are real ones, owned by this window.
     ZkSetOption("interactive", 1);
     if (!RegisterClasses()) {
-        std::fprintf(stderr, "zelmar: the window classes could not be registered\n");
+        std::fprintf(stderr, "%sthe window classes could not be registered\n", MessagePrefix());
         return kExitFailed;
     }
     LoadRecentFiles();
@@ -196,7 +197,7 @@ int RunEditorWindow(const std::string& file) {
                                   CW_USEDEFAULT, CW_USEDEFAULT, 900, 520, nullptr, nullptr,
                                   g_editor.instance, nullptr);
     if (!window) {
-        std::fprintf(stderr, "zelmar: the window could not be created (error %lu)\n",
+        std::fprintf(stderr, "%sthe window could not be created (error %lu)\n", MessagePrefix(),
                      GetLastError());
         return kExitFailed;
     }
@@ -216,22 +217,19 @@ int RunEditorWindow(const std::string& file) {
     return kExitOk;
 }
 
-int EditVerb(const std::vector<std::string>& args) {
-    if (args.size() > 2 || (args.size() == 2 && !args[1].empty() && args[1][0] == '-')) {
-        std::fprintf(stderr, "zelmar: usage: zelmar edit [IN.wav]\n");
-        return kExitUsage;
-    }
+int EditVerb(const std::string& input) {
     // Before the first window: the run moves to the desktop that shows windows on the display.
     int status = kExitOk;
     std::string why;
     if (!EnterDesktop(true, &status, &why)) {
         if (!why.empty())
-            std::fprintf(stderr, "zelmar: edit shows a window on a display: %s\n", why.c_str());
+            std::fprintf(stderr, "%sedit shows a window on a display: %s\n", MessagePrefix(),
+                         why.c_str());
         return status;
     }
     // What killed runs left in the temp folder goes before this run makes its own files.
     SayStaleFilesFreed(RemoveStaleTempFiles());
-    return RunEditorWindow(args.size() == 2 ? args[1] : std::string());
+    return RunEditorWindow(input);
 }
 
 } // namespace zm

@@ -1,13 +1,16 @@
 // Message boxes and small dialog helpers of the kernel.
 //
 // ZmMsgBox shows a real MessageBoxA when the option "interactive" is 1. Otherwise (the command
-// line and the tests) the text goes to standard error as "zelmar: <text>" (unless the option
+// line and the tests) the text goes to standard error as "zelmar: <text>", or with the last part
+// of the name a launcher gave the program in ZELMAR_PROGRAM ("zfx: <text>") (unless the option
 // "quiet" is 1) and the answer comes from the option "answer": an answer the box offers is
 // returned as it is; IDOK or IDYES stands for the box's OK/Yes button and IDNO or IDCANCEL for
 // its No/Cancel button; with no answer set (0) or none that fits, the box's default button
 // answers (MB_DEFBUTTONn, the first button unless the style says otherwise).
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "document.h"
 
@@ -61,6 +64,16 @@ int CommandLineAnswer(UINT style) {
     return fallback;
 }
 
+// "zelmar", or the last part of the launcher's name for the program, as the editor's own
+// messages begin.
+std::string ProgramWord() {
+    const char* given = std::getenv("ZELMAR_PROGRAM");
+    std::string name = given && *given ? given : "zelmar";
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    return name.empty() ? "zelmar" : name;
+}
+
 } // namespace
 
 ZK_API int __cdecl ZmMsgBox(HWND owner, UINT style, const char* format, ...) {
@@ -71,7 +84,7 @@ ZK_API int __cdecl ZmMsgBox(HWND owner, UINT style, const char* format, ...) {
     va_end(args);
     if (ZkGetOption("interactive") == 1) return MessageBoxA(owner, text, "Zelmar", style);
     if (ZkGetOption("quiet") != 1) {
-        std::fprintf(stderr, "zelmar: %s\n", text);
+        std::fprintf(stderr, "%s: %s\n", ProgramWord().c_str(), text);
         std::fflush(stderr);
     }
     return CommandLineAnswer(style);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/help.h"
 #include "cli/options.h"
+#include "run/nearest_name.h"
 #include "run/plugin_table.h"
 
 namespace zm {
@@ -294,6 +296,95 @@ TEST(CommandLine, HelpVersionAndJson) {
         std::string error;
         EXPECT_FALSE(ParseOptions(c.args, &o, &error)) << c.reason;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, ShortOptionsTakeAttachedValuesAndDoubleDashEndsTheOptions) {
+    const Options o = Parse({"run", "Mute", "-qj4", "-dout", "a.wav", "--", "-b.wav", "--json"});
+    EXPECT_TRUE(o.run.quiet);
+    EXPECT_EQ(o.jobs, 4);
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.inputs, (Args{"a.wav", "-b.wav", "--json"}));
+    EXPECT_EQ(Parse({"copy", "-oout.wav"}).output, "out.wav");
+    // A value may begin with '-': the option takes the next argument whatever it is.
+    EXPECT_EQ(Parse({"run", "Mute", "-o", "-"}).output, "-");
+    // After --, a word is the command name when the step has none yet.
+    EXPECT_EQ(Parse({"run", "-o", "x.wav", "--", "Mute"}).steps[0].command, "Mute");
+}
+
+TEST(CommandLine, HelpAnywhereAfterAVerbIsThatVerbsHelp) {
+    const Args asks[] = {
+        {"run", "Mute", "--help"}, {"run", "Mute", "-o", "x.wav", "-h"}, {"copy", "--bogus", "-qh"},
+        {"info", "--help=x"},      {"edit", "a.wav", "--help"},
+    };
+    for (const Args& a : asks) {
+        SCOPED_TRACE(a[0]);
+        const Options o = Parse(a);
+        EXPECT_EQ(o.verb, "help");
+        EXPECT_EQ(o.inputs, Args{a[0]});
+    }
+    // Not help: the value of an option, or a file after --.
+    EXPECT_EQ(Parse({"run", "Mute", "-o", "--help.wav"}).output, "--help.wav");
+    EXPECT_EQ(Parse({"copy", "-o", "x.wav", "--", "-h"}).inputs, Args{"-h"});
+}
+
+TEST(CommandLine, AMistypedOptionOrVerbGetsTheNearestName) {
+    const struct {
+        Args args;
+        const char* reason;
+    } cases[] = {
+        {{"run", "Mute", "--prest", "1"}, "unknown option --prest; did you mean --preset?"},
+        {{"info", "a.wav", "--jsno"}, "unknown option --jsno; did you mean --json?"},
+        {{"run", "Mute", "--in-plce"}, "did you mean --in-place?"},
+        {{"lsit"}, "unknown verb \"lsit\"; did you mean list?"},
+        {{"run", "Mute", "-x"}, "unknown option -x"},
+        {{"run", "Mute", "-qx"}, "unknown option -x in -qx"},
+        {{"run", "Mute", "-j"}, "option -j needs a value"},
+        {{"run", "Mute", "--quiet=1"}, "option --quiet takes no value"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(ParseOptions(c.args, &o, &error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseOptions({"run", "Mute", "--frobnicate"}, &o, &error));
+    EXPECT_EQ(error.find("did you mean"), std::string::npos) << error;
+    EXPECT_EQ(NearestName("--prest", {"--preset", "--params"}), "--preset");
+    EXPECT_EQ(NearestName("fade/inn", {"Fade/In", "Fade/Out"}), "Fade/In");
+    EXPECT_EQ(NearestName("x", {"-q", "-o"}), "");
+}
+
+// Every row of the option table is one the parser takes for each verb it names, and its help
+// shows it; no name stands in two rows.
+TEST(CommandLine, EveryOptionRowIsParsedAndShownInItsVerbsHelp) {
+    std::vector<std::string> names;
+    for (const OptionRow* row = OptionRowsBegin(); row != OptionRowsEnd(); ++row) {
+        SCOPED_TRACE(row->name);
+        for (const std::string& seen : names)
+            EXPECT_NE(seen, row->name);
+        names.push_back(row->name);
+        if (row->shortName) names.push_back(std::string("-") + row->shortName);
+        for (const char* verb : {"list", "describe", "run", "info", "copy", "edit", "help"}) {
+            if (!row->AppliesTo(verb)) continue;
+            EXPECT_NE(VerbHelp(verb).find(
+                          std::string("  ") +
+                          (row->shortName ? std::string("-") + row->shortName + ", " + row->name
+                                          : std::string(row->name))),
+                      std::string::npos)
+                << verb;
+        }
+    }
+    // help copy lists only what copy takes.
+    EXPECT_EQ(VerbHelp("copy").find("--preset"), std::string::npos);
+    EXPECT_EQ(VerbHelp("info").find("--output"), std::string::npos);
+    // Every verb's help ends with its exit statuses.
+    for (const char* verb : {"list", "describe", "run", "info", "copy", "edit", "help", "install",
+                             "uninstall", "stop", "test", "build", "bench"}) {
+        const std::string help = VerbHelp(verb);
+        EXPECT_NE(help.rfind("\nexit status: 0"), std::string::npos) << verb;
     }
 }
 
