@@ -72,7 +72,10 @@ for case in "wine INT 130" "zfx INT 130" "zfx TERM 143" "zfx HUP 129"; do
             wait "$pid" || rc=$?
             what="SIG$sig to $starter at $point (output $output)"
             [ "$rc" -eq "$want" ] || fail "$what: exit $rc, not $want: $(cat "$work/err.txt")"
-            grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" ||
+            # Through zfx, messages begin with the launcher's name.
+            name=zelmar
+            [ "$starter" = zfx ] && name=zfx
+            grep -q -x "$name: cancelled; nothing written" "$work/err.txt" ||
                 fail "$what: no 'cancelled; nothing written': $(cat "$work/err.txt")"
             check_outputs "$what"
             check_clean "$what"
@@ -141,7 +144,7 @@ for jobs in 1 3; do
     wait "$pid" || rc=$?
     what="SIGTERM to a batch with -j $jobs"
     [ "$rc" -eq 143 ] || fail "$what: exit $rc: $(cat "$work/err.txt")"
-    grep -q '^zelmar: cancelled after 0 of 3 files (0 failed); the files in progress and the rest were not written$' "$work/err.txt" ||
+    grep -q '^zfx: cancelled after 0 of 3 files (0 failed); the files in progress and the rest were not written$' "$work/err.txt" ||
         fail "$what: $(cat "$work/err.txt")"
     [ -z "$(ls -A "$work/batch")" ] || fail "$what: written or left: $(ls -A "$work/batch")"
     check_clean "$what"
