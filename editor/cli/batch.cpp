@@ -7,7 +7,9 @@
 // standard input and output, one line a message, fields split by tabs, with `\`, tab and line
 // feed escaped:
 //   parent -> worker   B <step> <hex>             the block chosen for a step (--interactive)
-//                      J <id> <input> <output>    run the job; end of input: no more jobs
+//                      J <id> <input> <output> [<free>]   run the job (free: 1 when the
+//                                                 output's name is known to be no folder); end
+//                                                 of input: no more jobs
 //                      S                          stop (an interrupt reached the parent)
 //   worker -> parent   L <text>                   a line of the job's summary
 //                      R <id> <status> <error>    the job's exit status and its error line
@@ -32,6 +34,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "cli/verbs.h"
@@ -67,6 +70,27 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     const char last = folder.back();
     return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+// A name as the file system compares it (without case).
+std::string LowerName(const std::string& name) {
+    std::wstring wide = Widen(name);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return Narrow(wide);
+}
+
+// The names of the folders inside `folder` (one read of it), as LowerName gives them.
+std::set<std::string> FoldersIn(const std::string& folder) {
+    std::set<std::string> out;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Widen(FullPath(JoinPath(folder, "*"))).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return out;
+    do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            out.insert(LowerName(Narrow(data.cFileName)));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return out;
 }
 
 // ---- The wire between parent and worker ----
@@ -365,7 +389,8 @@ struct Worker {
     bool Run(size_t id, const Job& job, int* status, std::vector<std::string>* lines,
              std::string* error, LineReader* reader) {
         if (!WriteAll(toWorker, "J\t" + std::to_string(id) + "\t" + Escape(job.input) + "\t" +
-                                    Escape(job.output) + "\n"))
+                                    Escape(job.output) + "\t" + (job.outputFree ? "1" : "0") +
+                                    "\n"))
             return false;
         std::string line;
         while (reader->Next(&line)) {
@@ -522,6 +547,10 @@ int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         Fail(error, "the output folder " + o.outputDir + " does not exist");
         return kExitUsage;
     }
+    // The output folder is read once: its folders' names (a result cannot take one) instead of
+    // a lookup of every output's name.
+    const std::set<std::string> folders =
+        o.outputDir.empty() ? std::set<std::string>() : FoldersIn(o.outputDir);
     std::map<std::string, size_t> inputs, outputs; // the files' keys (SameFile's), and whose
     for (size_t i = 0; i < o.inputs.size(); ++i)
         inputs.emplace(FileKey(o.inputs[i]), i);
@@ -532,6 +561,7 @@ int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         job.backupSuffix = o.backupSuffix;
         job.output = o.inPlace ? job.input : JoinPath(o.outputDir, BaseName(job.input));
         job.steps = o.steps;
+        job.outputFree = !o.inPlace && !folders.count(LowerName(BaseName(job.output)));
         const std::string key = FileKey(job.output);
         const auto [earlier, fresh] = outputs.emplace(key, i);
         if (!fresh) {
@@ -659,7 +689,7 @@ int WorkerVerb(const std::vector<std::string>& args) {
                 continue;
             }
             std::lock_guard<std::mutex> guard(lock);
-            if (f[0] == "J" && f.size() == 4) ++inbox->unanswered;
+            if (f[0] == "J" && (f.size() == 4 || f.size() == 5)) ++inbox->unanswered;
             inbox->messages.push_back(std::move(f));
             arrived.notify_one();
         }
@@ -687,10 +717,11 @@ int WorkerVerb(const std::vector<std::string>& args) {
             if (step < steps.size()) Unhex(f[2], &steps[step].chosenBlock);
             continue;
         }
-        if (f[0] != "J" || f.size() != 4) continue;
+        if (f[0] != "J" || (f.size() != 4 && f.size() != 5)) continue;
         Job job;
         job.input = f[2];
         job.output = f[3];
+        job.outputFree = f.size() == 5 && f[4] == "1";
         job.inPlace = o.inPlace;
         job.backupSuffix = o.backupSuffix;
         job.steps = steps;

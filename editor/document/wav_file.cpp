@@ -445,7 +445,8 @@ bool PendingSaves::Commit(std::string* error) {
     bool ok = true;
     for (const File& f : files_) {
         Old old{f.target, L""};
-        if (GetFileAttributesW(f.target.c_str()) != INVALID_FILE_ATTRIBUTES && files_.size() > 1) {
+        // Only a set of several files needs to know (the lookup of a new name reads its folder).
+        if (files_.size() > 1 && GetFileAttributesW(f.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
             DWORD code = 0;
             HANDLE h = CreateTemporary(FolderOf(f.target), &old.keep, &code);
             if (h != INVALID_HANDLE_VALUE) CloseHandle(h);

@@ -276,7 +276,7 @@ int CheckJobPaths(const Job& job, std::string* error) {
             Fail(error, "the preview file must differ from the input and the output");
             return kExitUsage;
         }
-    if (!CheckOutputPath(job.output, error)) return kExitUsage;
+    if (!job.outputFree && !CheckOutputPath(job.output, error)) return kExitUsage;
     for (const Step& step : job.steps)
         if (!step.preview.empty() && !CheckOutputPath(step.preview, error)) return kExitUsage;
     return kExitOk;

@@ -93,6 +93,9 @@ struct Job {
     std::vector<Step> steps;
     bool inPlace = false;     // the result replaces the input (output is the input then)
     std::string backupSuffix; // with inPlace: the old file is kept under its name + this
+    bool outputFree = false;  // a batch listed the output's folder and found no folder of the
+                              // output's name: the name is not looked up again (a lookup of a
+                              // name that does not exist reads the whole folder under Wine)
 };
 
 // What a step did.

@@ -140,6 +140,14 @@ run run Mute in1.wav keep.wav -d .
 same in1.wav keep.wav || fail "-d onto the inputs: an input changed"
 run run Mute in1.wav in2.wav -d nowhere
 [ "$rc" -eq 1 ] && grep -q 'nowhere does not exist' err.txt || fail "-d to a missing folder: exit $rc: $(cat err.txt)"
+# The output folder is read once for the batch: a result whose name a folder there holds (in any
+# case) fails that file only, with and without workers; the others are written.
+for j in 1 3; do
+    rm -rf taken && mkdir -p taken/IN2.WAV
+    run run Mute in1.wav in2.wav in3.wav -d taken -j "$j"
+    [ "$rc" -eq 2 ] && grep -q 'in2.wav is a folder' err.txt && [ -f taken/in1.wav ] && [ -f taken/in3.wav ] &&
+        [ -d taken/IN2.WAV ] && [ -z "$(ls taken/IN2.WAV)" ] || fail "-d with a folder of a result's name, -j $j: exit $rc: $(cat err.txt; ls taken)"
+done
 # Two results on one name, and one file twice in place: refused before anything runs.
 mkdir -p a b same && cp in1.wav a/x.wav && cp in2.wav b/x.wav
 cases=(
