@@ -138,6 +138,15 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     report->before =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};
     if (!PlaceStep(&placed, sf, &report->warnings, error)) return kExitUsage;
+    // Crossfade Loop on a sound without a loop would explain, in a message box meant for the
+    // window, where the window's loops are made; on the command line they come from --loop.
+    // (While a batch's settings are chosen the command words its message for the batch.)
+    if (!settings.interactive && !(settings.fileFlags & kPresetMaking) &&
+        command.commandId == kCrossfadeLoopCommandId && SamplerLoopCount(sf) == 0) {
+        Fail(error, name + ": the sound has no sampler loop to crossfade; give it one with "
+                           "--loop FROM..TO");
+        return kExitFailed;
+    }
 
     ZkSetOption("interactive", settings.interactive ? 1 : 0);
     ZkSetOption("answer", step.answer);

@@ -35,6 +35,12 @@ std::vector<uint8_t> SamplerHeader(SoundFile* sf) {
 
 } // namespace
 
+uint32_t SamplerLoopCount(SoundFile* sf) {
+    const void* data = nullptr;
+    const uint32_t size = ZkGetSamplerChunk(sf, &data);
+    return size >= kSamplerHeader && data ? Get32(static_cast<const uint8_t*>(data) + 28) : 0;
+}
+
 bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::vector<std::string>* warnings,
                      std::string* error) {
     const int32_t frames = sf->lengthSamples, rate = sf->samplesPerSec;

@@ -28,4 +28,7 @@ struct MarkerEdit {
 bool ApplyMarkerEdit(SoundFile* sf, const MarkerEdit& edit, std::vector<std::string>* warnings,
                      std::string* error);
 
+// The number of sampler loops the document holds (0 without a sampler chunk).
+uint32_t SamplerLoopCount(SoundFile* sf);
+
 } // namespace zm

@@ -78,6 +78,7 @@ bool ReadDescriptor(const PluginDescriptorView* d, HMODULE module, Plugin* plugi
         c.subName = e.menuSubName ? e.menuSubName : "";
         c.description = LoadDescription(module, e.descriptionId);
         c.flags = e.flags;
+        c.commandId = e.commandId;
         c.proc = e.proc;
         plugin->commands.push_back(std::move(c));
     }

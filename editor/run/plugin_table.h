@@ -50,6 +50,8 @@ static_assert(offsetof(PluginDescriptorView, effectCount) == 40);
 static_assert(offsetof(PluginDescriptorView, effects) == 44);
 
 constexpr uint32_t kEntryNoDialog = 0x80;
+// The command ids the host itself knows a command by.
+constexpr uint32_t kCrossfadeLoopCommandId = 1; // works on the document's first or second loop
 
 // A command's name as users write it: the menu text and the submenu's item without the dialog's
 // "...", joined by '/' ("Volume", "Delay/Echo/Simple", "Fade/In").
@@ -61,6 +63,7 @@ struct CommandInfo {
     std::string subName;  // empty when the command is not in a submenu
     std::string description;
     uint32_t flags = 0;
+    uint32_t commandId = 0; // the host's identifier of the command (the table's)
     EffectProcPtr proc = nullptr;
 
     bool HasDialog() const { return (flags & kEntryNoDialog) == 0; }

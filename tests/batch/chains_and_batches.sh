@@ -118,7 +118,7 @@ if command -v script >/dev/null; then
     # to the progress line.
     script -qec "wine '$ZFX_BUILD/bin/zelmar.exe' run 'Crossfade Loop' in1.wav in2.wav in3.wav -d tty -j 2 >/dev/null" /dev/null >tty.txt || true
     sed 's/\x1b\[K\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' tty.txt | tr '\r' '\n' >tty-lines.txt
-    [ "$(grep -c '^zelmar: The Crossfade Loop function requires one or more loops' tty-lines.txt)" -eq 3 ] &&
+    [ "$(grep -c '^zelmar: in[123].wav: Crossfade Loop: the sound has no sampler loop' tty-lines.txt)" -eq 3 ] &&
         ! grep -q 'failedzelmar' tty-lines.txt || fail "workers' messages on a terminal: $(cat -v tty.txt)"
 fi
 

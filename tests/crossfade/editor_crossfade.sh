@@ -48,11 +48,18 @@ PY
 check "preview copy equals the result" cmp -s "$work/out.wav" "$work/preview.wav"
 
 sox -n -r 8000 -c 1 -b 16 "$work/plain.wav" synth 100s sine 300
+# On the command line the plug-in's message box (which sends the user to the window's menus)
+# gives way to one line that names the option making a loop; in a chain it names the step.
 refused() {
-    run run "Crossfade Loop" "$(winpath "$work/plain.wav")" -o "$(winpath "$work/plain.out.wav")"
-    [ "$rc" -eq 2 ] && [ ! -e "$work/plain.out.wav" ] &&
-        cat "$work/out.txt" "$work/err.txt" | grep -q "There are no loops defined for the current sample."
+    run run "$@" "$(winpath "$work/plain.wav")" -o "$(winpath "$work/plain.out.wav")"
+    [ "$rc" -eq 2 ] && [ ! -e "$work/plain.out.wav" ] && [ ! -s "$work/out.txt" ] &&
+        [ "$(lines "$work/err.txt")" -eq 1 ] &&
+        grep -qx "zelmar: $want: the sound has no sampler loop to crossfade; give it one with --loop FROM..TO; nothing written" "$work/err.txt" ||
+        { cat "$work/out.txt" "$work/err.txt" >&2; return 1; }
 }
-check "a file without loops is refused with the no-loops message" refused
+want="Crossfade Loop"
+check "a file without loops is refused in one line naming --loop" refused "Crossfade Loop"
+want="step 2, Crossfade Loop"
+check "a chain step without loops is refused in one line" refused Invert/Flip --then "Crossfade Loop"
 
 finish
