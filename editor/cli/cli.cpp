@@ -19,16 +19,11 @@ namespace {
 int CheckCommands(const Options& o) {
     if (o.verb != "run" || o.steps.empty()) return kExitOk;
     std::string why;
-    const Plugin* plugin = ThePlugin(&why);
-    if (!plugin) {
-        Error("%s", why.c_str());
-        return kExitFailed;
-    }
-    for (size_t i = 0; i < o.steps.size(); ++i)
-        if (!StepCommand(*plugin, o.steps[i], &why))
-            return UsageError((o.steps.size() > 1 ? "step " + std::to_string(i + 1) + ", " : "") +
-                              why);
-    return kExitOk;
+    std::vector<const CommandInfo*> commands;
+    const int status = ResolveSteps(o.steps, &commands, &why);
+    if (status == kExitUsage) return UsageError(why);
+    if (status != kExitOk) Error("%s", why.c_str());
+    return status;
 }
 
 } // namespace
@@ -70,6 +65,7 @@ int ZelmarMain(const std::vector<std::string>& args, WindowVerb edit) {
     if (!CheckInputCount(o, &why)) return UsageError(why);
     if (o.verb == "info") return InfoVerb(o);
     if (int status = CheckCommands(o)) return status;
+    if (o.verb == "cat") return CatVerb(o);
     if (IsBatch(o)) return BatchVerb(o, WorkerArguments(args, named));
     if (o.verb == "copy") return CopyVerb(o);
     return RunVerb(o);

@@ -16,6 +16,7 @@
 #include "document/bytes.h"
 #include "document/document_io.h"
 #include "document/wav_file.h"
+#include "run/host_ops.h"
 #include "run/job.h"
 #include "run/param_fields.h"
 #include "run/plugin_table.h"
@@ -325,6 +326,15 @@ void JsonDialog(JsonWriter* out, const CommandFields* table, const DialogRecords
 } // namespace
 
 int DescribeVerb(const Options& o) {
+    if (const HostOperation* op = FindHostOperation(o.steps[0].command)) {
+        if (o.json) {
+            JsonWriter out;
+            out.Str("name", op->name).Str("description", op->summary).Str("usage", op->usage);
+            std::printf("%s\n", out.Str("details", op->details).End().c_str());
+            return kExitOk;
+        }
+        return PrintHostOperation(*op);
+    }
     LoadedSound sound;
     if (int status = LoadSound(o, &sound, true)) return status;
     const CommandInfo* command = nullptr;

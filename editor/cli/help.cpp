@@ -8,6 +8,7 @@
 
 #include "cli/options.h"
 #include "cli/verbs.h"
+#include "run/host_ops.h"
 #include "run/job.h"
 #include "run/nearest_name.h"
 
@@ -50,7 +51,8 @@ const char kPositions[] =
 
 constexpr VerbRow kVerbRows[] = {
     {"list", "list [--json]",
-     "Shows the plug-in's name and version and its commands, with or without a dialog.",
+     "Shows the plug-in's name and version and its commands, with or without a dialog, and "
+     "the editor's own operations that run takes as steps beside them.",
      "0 done, " EXIT_USAGE ", 2 the plug-in could not be loaded", 0, false, false, false},
     {"describe", "describe COMMAND [IN.wav] [--json]",
      "Explains a command: its parameter block (every field's name, unit, range and default), "
@@ -62,7 +64,9 @@ constexpr VerbRow kVerbRows[] = {
      "run COMMAND [step options] [--then COMMAND [step options]]... [IN.wav...]\n"
      "    (-o OUT.wav | -d OUTDIR | --in-place) [run options]",
      "Runs the commands in order on each input (without one: a built-in demo sound) and saves "
-     "each result once. Options may stand anywhere after the verb; step options belong to the "
+     "each result once. A COMMAND is one of the plug-in's or one of the editor's own "
+     "operations: Delete, Crop, \"Insert File\", \"Paste Mix\" ('zelmar describe Delete'). "
+     "Options may stand anywhere after the verb; step options belong to the "
      "command they follow. A long option's value may follow it after '=' (--select=1.0..2.0), a "
      "short option's may be attached (-j4); -- ends the options (a file named -x.wav).",
      "0 done, " EXIT_USAGE
@@ -78,6 +82,13 @@ constexpr VerbRow kVerbRows[] = {
      "0 done, " EXIT_USAGE ", 2 a bad input file or an output that could not be written "
      "(nothing written), " EXIT_STOPPED,
      -1, false, false, false},
+    {"cat", "cat A.wav B.wav... -o OUT.wav [options]",
+     "Joins files of one format (rate, channels, sample size) end to end into OUT.wav, keeping "
+     "the first file's chunks and moving the later files' loops and cue points to their new "
+     "places (a cue id an earlier file uses already gets the next free one).",
+     "0 done, " EXIT_USAGE ", 2 a file that could not be read, files of two formats, or an "
+     "output that could not be written (nothing written), " EXIT_STOPPED,
+     -1, true, false, false},
     {"edit", "edit [IN.wav]",
      "Opens the waveform window on IN.wav (without one: the demo sound): the plug-in's "
      "commands in the Effects menu, undo and redo, the loops and cue points (Special > Edit "
@@ -264,6 +275,13 @@ std::string VersionLine() {
     return ProgramName() + " 1.1 (the Zelmar reference editor, for ZELAFX32.DLL 4.0)";
 }
 
+int PrintHostOperation(const HostOperation& op) {
+    std::printf("%s: %s (an operation of the editor)\nusage: %s run \"%s\" %s IN.wav -o "
+                "OUT.wav\n%s\n",
+                op.name, op.summary, ProgramName().c_str(), op.name, op.usage, op.details);
+    return kExitOk;
+}
+
 int HelpVerb(const Options& o) {
     if (o.inputs.empty()) {
         std::fputs(UsageText().c_str(), stdout);
@@ -279,6 +297,7 @@ int HelpVerb(const Options& o) {
     const std::string nearVerb = DidYouMean(word, VerbNames());
     if (!nearVerb.empty())
         return UsageError("no verb or command is named \"" + word + "\"" + nearVerb);
+    if (const HostOperation* op = FindHostOperation(word)) return PrintHostOperation(*op);
     const CommandInfo* command = nullptr;
     if (int status =
             FindPluginCommand(word, &command, "no verb or command is named \"" + word + "\""))

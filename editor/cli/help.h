@@ -42,4 +42,8 @@ std::string VerbHelp(const std::string& verb);
 // "zelmar 1.0 ..." without the line end.
 std::string VersionLine();
 
+struct HostOperation;
+// What one of the editor's own operations does and takes (help and describe); kExitOk.
+int PrintHostOperation(const HostOperation& op);
+
 } // namespace zm

@@ -11,6 +11,7 @@
 #include "document/demo.h"
 #include "document/document_io.h"
 #include "document/wav.h"
+#include "run/host_ops.h"
 #include "run/job.h"
 #include "run/plugin_table.h"
 #include "zelkrn32_ext.h"
@@ -41,7 +42,11 @@ int ListVerb(const Options& o) {
         out.Str("version", std::to_string(plugin.version >> 24) + "." +
                                std::to_string((plugin.version >> 16) & 0xFF) + "." +
                                std::to_string(plugin.version & 0xFFFF));
-        std::printf("%s\n", out.Add("commands", commands.End()).End().c_str());
+        JsonWriter operations(true);
+        for (const HostOperation& op : HostOperations())
+            operations.Item(JsonWriter().Str("name", op.name).Str("description", op.summary).End());
+        out.Add("commands", commands.End()).Add("operations", operations.End());
+        std::printf("%s\n", out.End().c_str());
         return kExitOk;
     }
     std::printf("%s, version %u.%u build %u: %u commands\n",
@@ -51,6 +56,9 @@ int ListVerb(const Options& o) {
     for (const CommandInfo& c : plugin.commands)
         std::printf("  %-22s %-10s %s\n", c.Path().c_str(), c.HasDialog() ? "dialog" : "no dialog",
                     c.description.c_str());
+    std::printf("the editor's own operations (steps of run like the commands):\n");
+    for (const HostOperation& op : HostOperations())
+        std::printf("  %-33s %s\n", op.name, op.summary);
     return kExitOk;
 }
 

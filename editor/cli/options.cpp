@@ -182,6 +182,40 @@ bool TakePreview(OptionParse& p, const std::string& v) {
     return TakeName(p, v, &p.step().preview, "a file name");
 }
 
+bool TakeFile(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.step().file, "a file name");
+}
+
+// A level in dB with up to two decimals ("-6", "+3.5", "-0.25") as hundredths of a dB, from
+// -100 to +40 dB.
+bool ParseLevel(const std::string& text, int32_t* centi) {
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    int64_t whole = 0, frac = 0, digits = 0, fracDigits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4; ++i, ++digits)
+        whole = whole * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9' && fracDigits < 2; ++i)
+            frac = frac * 10 + (text[i] - '0'), ++fracDigits;
+    if (i != text.size() || (digits == 0 && fracDigits == 0)) return false;
+    const int64_t value =
+        (whole * 100 + frac * (fracDigits == 1 ? 10 : 1)) * (text[0] == '-' ? -1 : 1);
+    if (value < -10000 || value > 4000) return false;
+    *centi = static_cast<int32_t>(value);
+    return true;
+}
+
+bool TakeLevel(OptionParse& p, const std::string& v) {
+    const size_t comma = v.find(',');
+    const std::string left = v.substr(0, comma);
+    const std::string right = comma == std::string::npos ? left : v.substr(comma + 1);
+    if (!ParseLevel(left, &p.step().levels[0]) || !ParseLevel(right, &p.step().levels[1]))
+        return p.Fail("option --level wants a level in dB from -100 to +40 (\"-6\"), or one for "
+                      "each channel (\"-6,-3\"), not \"" +
+                      v + "\"");
+    p.step().hasLevel = true;
+    return true;
+}
+
 bool TakeThen(OptionParse& p, const std::string&) {
     if (p.step().command.empty()) return p.Fail("--then must follow a command name");
     p.o->steps.emplace_back();
@@ -261,7 +295,7 @@ using S = OptionScope;
 // ignores its value); the parser, `help VERB` (the rows of a verb in this order, grouped by
 // scope) and the check for an option given twice follow from the row.
 constexpr OptionRow kOptionRows[] = {
-    {"--output", 'o', "run copy", "OUT.wav", S::Output, true,
+    {"--output", 'o', "run copy cat", "OUT.wav", S::Output, true,
      "the output of one input (or of the demo sound); -o - writes the WAV to standard output "
      "(the summary goes to standard error)",
      TakeOutput},
@@ -285,17 +319,22 @@ constexpr OptionRow kOptionRows[] = {
      "answer message boxes with No (default: each box's default button)", TakeNo},
     {"--preview", 0, "run", "PREVIEW.wav", S::Step, true,
      "run the dialog's preview on a copy and save that copy", TakePreview},
+    {"--file", 0, "run", "FILE.wav", S::Step, true,
+     "the WAV file of Insert File and Paste Mix (the editor's own operations)", TakeFile},
+    {"--level", 0, "run", "DB[,DB]", S::Step, true,
+     "Paste Mix's level in dB, -100 to +40: one for both channels or one for each (default 0)",
+     TakeLevel},
     {"--then", 0, "run", nullptr, S::Step, false,
      "the next step: the command named after it, then its own step options", TakeThen},
     {"--backup", 0, "run copy", "SUFFIX", S::Run, true,
      "with --in-place: keep each old file as NAME+SUFFIX", TakeBackup},
     {"--jobs", 'j', "run copy", "N", S::Run, true,
      "process N files at once, 1 to 64 (default: the processors, at most 16)", TakeJobs},
-    {"--block-size", 0, "run copy describe", "BYTES", S::Run, true,
+    {"--block-size", 0, "run copy describe cat", "BYTES", S::Run, true,
      "the document's cache window, 4 to 16777216, a multiple of 4", TakeBlockSize},
     {"--undo-check", 0, "run", nullptr, S::Run, false,
      "undo and redo each command and check the document", TakeUndoCheck},
-    {"--temp", 0, "run copy", "FOLDER", S::Run, true,
+    {"--temp", 0, "run copy cat", "FOLDER", S::Run, true,
      "the folder for the working files (default: the temp folder)", TakeTemp},
     {"--time-format", 0, "run", "hms|samples|seconds", S::Run, true,
      "the form of the times in the summary and the record's time format", TakeTimeFormat},
@@ -309,7 +348,7 @@ constexpr OptionRow kOptionRows[] = {
      "show the dialogs and message boxes to the user", TakeInteractive},
     {"--json", 0, "list describe info", nullptr, S::Run, false,
      "one JSON document on standard output instead of the text", TakeJson},
-    {"--quiet", 'q', "run copy describe info list", nullptr, S::Run, false,
+    {"--quiet", 'q', "run copy describe info list cat", nullptr, S::Run, false,
      "no summary line, no message texts, no progress (errors are still printed)", TakeQuiet},
     {"--help", 'h', "*", nullptr, S::Run, false, "this help", TakeHelp},
 };
@@ -511,6 +550,10 @@ bool CheckTogether(const OptionParse& p, const VerbRow& verb, std::string* error
         return Fail(error, "unexpected argument \"" + o.inputs[verb.words] + "\"");
     if (verb.needsWord && o.inputs.empty()) return Fail(error, "'" + o.verb + "' needs a file");
     if ((o.verb == "run" || o.verb == "copy") && !CheckOutputs(o, error)) return false;
+    if (o.verb == "cat" && o.inputs.size() < 2)
+        return Fail(error, "'cat' needs two files or more to join");
+    if (o.verb == "cat" && o.output.empty())
+        return Fail(error, "'cat' needs an output file: -o OUT.wav");
     if (p.noLoops && !o.run.markers.loops.empty())
         return Fail(error, "options --loop and --no-loops exclude each other");
     if (p.noCues && !o.run.markers.cues.empty())
@@ -539,7 +582,7 @@ const OptionRow* OptionRowsEnd() {
 }
 
 bool CheckInputCount(const Options& o, std::string* error) {
-    if (o.inputs.size() <= 1) return true;
+    if (o.inputs.size() <= 1 || o.verb == "cat") return true; // cat joins them into one
     if (!o.output.empty())
         return Fail(error, "option -o names one output, but " + std::to_string(o.inputs.size()) +
                                " inputs were given: use -d OUTDIR or --in-place");

@@ -137,4 +137,50 @@ int RunVerb(const Options& o) {
     return kExitOk;
 }
 
+int CatVerb(const Options& o) {
+    // One format: the rate, the channels and the sample size of the first file. (Insert File
+    // refuses another rate itself; the channels and sizes are checked here, before any work.)
+    LoadedSound first;
+    std::string why;
+    if (!ScanInput(o.inputs[0], &first, &why)) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    const WavFormat& format = first.layout.format;
+    for (size_t i = 1; i < o.inputs.size(); ++i) {
+        LoadedSound other;
+        if (!ScanInput(o.inputs[i], &other, &why)) {
+            Error("%s", why.c_str());
+            return kExitFailed;
+        }
+        const WavFormat& l = other.layout.format;
+        if (l.samplesPerSec != format.samplesPerSec || l.channels != format.channels ||
+            l.bitsPerSample != format.bitsPerSample) {
+            Error("cannot join %s (%d Hz, %s, %d-bit) to %s (%d Hz, %s, %d-bit): the files must "
+                  "have one format; nothing written",
+                  ShownInput(o.inputs[i]).c_str(), int(l.samplesPerSec),
+                  ChannelWord(l.channels).c_str(), int(l.bitsPerSample),
+                  ShownInput(o.inputs[0]).c_str(), int(format.samplesPerSec),
+                  ChannelWord(format.channels).c_str(), int(format.bitsPerSample));
+            return kExitFailed;
+        }
+    }
+    // A chain on the first file: each later file inserted at its end, loops and cues along.
+    Options run = o;
+    run.verb = "run";
+    run.inputs = {o.inputs[0]};
+    run.steps.clear();
+    for (size_t i = 1; i < o.inputs.size(); ++i) {
+        Step step;
+        step.command = "Insert File";
+        step.file = o.inputs[i];
+        step.clipMarkers = true;
+        step.answer = IDNO;
+        step.hasCursor = true;
+        ParsePosition("end", &step.cursorAt, &why);
+        run.steps.push_back(step);
+    }
+    return RunVerb(run);
+}
+
 } // namespace zm

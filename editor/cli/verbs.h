@@ -18,6 +18,8 @@ int InfoVerb(const Options& o);
 int CopyVerb(const Options& o);
 int DescribeVerb(const Options& o);
 int RunVerb(const Options& o);
+// cat: the files joined end to end into -o, as a chain of Insert File steps on the first.
+int CatVerb(const Options& o);
 
 // The line about the temporary files of killed runs that a run removed, when they held more
 // than 1 MB (not with -q).

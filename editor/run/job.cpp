@@ -16,6 +16,7 @@
 #include "document/bytes.h"
 #include "document/stop.h"
 #include "document/wav_file.h"
+#include "run/host_ops.h"
 #include "run/interrupt.h"
 #include "run/param_fields.h"
 #include "run/program_name.h"
@@ -24,9 +25,7 @@
 #include "zelusr32_ext.h"
 
 namespace zm {
-namespace {
 
-// Undo, check, redo, check. "" when both directions hold, else what went wrong.
 std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, bool* hadEntry) {
     *hadEntry = ZkUndoDepth(sf) > depthBefore;
     if (!*hadEntry) {
@@ -46,8 +45,6 @@ std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, boo
     return "";
 }
 
-// The step's selection and cursor placed on the sound (times and "end" become frames) and,
-// with the channel, checked against it. A selection that is likely a slip adds a warning.
 bool PlaceStep(Step* step, SoundFile* sf, std::vector<std::string>* warnings, std::string* error) {
     const int32_t length = sf->lengthSamples, rate = sf->samplesPerSec;
     if (step->hasSelect && step->selectAt.Given()) {
@@ -73,6 +70,8 @@ bool PlaceStep(Step* step, SoundFile* sf, std::vector<std::string>* warnings, st
         return Fail(error, "--channel right needs a stereo sound");
     return true;
 }
+
+namespace {
 
 // Undoes what a command recorded after `depth`; true when something was undone. The entry does
 // not stay to be redone: a redo would bring back a command that failed or was cancelled.
@@ -107,6 +106,23 @@ HWND HiddenOwner() {
     window = CreateWindowExW(0, wc.lpszClassName, L"Zelmar", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                              CW_USEDEFAULT, 400, 300, nullptr, nullptr, wc.hInstance, nullptr);
     return window;
+}
+
+int ResolveSteps(const std::vector<Step>& steps, std::vector<const CommandInfo*>* commands,
+                 std::string* error) {
+    const Plugin* plugin = nullptr;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const HostOperation* op = FindHostOperation(step.command);
+        if (!op && !plugin && !(plugin = ThePlugin(error))) return kExitFailed;
+        const CommandInfo* command = op ? nullptr : StepCommand(*plugin, step, error);
+        if (op ? !CheckHostStep(*op, step, error) : !command) {
+            if (steps.size() > 1) *error = "step " + std::to_string(i + 1) + ", " + *error;
+            return kExitUsage;
+        }
+        commands->push_back(command);
+    }
+    return kExitOk;
 }
 
 const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::string* error) {
@@ -296,26 +312,19 @@ int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t b
             LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error) {
     // The command line is checked before the input is read. A job without steps (a copy)
     // needs no plug-in.
-    const Plugin* plugin = steps.empty() ? nullptr : ThePlugin(error);
-    if (!plugin && !steps.empty()) return kExitFailed;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const CommandInfo* command = StepCommand(*plugin, steps[i], error);
-        if (!command) {
-            if (steps.size() > 1) *error = "step " + std::to_string(i + 1) + ", " + *error;
-            return kExitUsage;
-        }
-        commands->push_back(command);
-    }
+    if (int status = ResolveSteps(steps, commands, error)) return status;
     if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
     // The samples stay in the input until a command writes them or the save copies them.
     return LoadOnDemand(sound, blockSize, error) ? kExitOk : kExitFailed;
 }
 
 // Runs one step of a chain, naming the step in the error when there are several.
-int RunChainStep(LoadedSound* sound, const CommandInfo& command, const Step& step, size_t index,
+int RunChainStep(LoadedSound* sound, const CommandInfo* command, const Step& step, size_t index,
                  size_t count, const RunSettings& settings, StepReport* report,
                  std::string* error) {
-    const int status = RunStep(sound, command, step, settings, report, error);
+    const HostOperation* op = command ? nullptr : FindHostOperation(step.command);
+    const int status = op ? RunHostStep(sound, *op, step, settings, report, error)
+                          : RunStep(sound, *command, step, settings, report, error);
     if (status != kExitOk && count > 1)
         *error = "step " + std::to_string(index + 1) + ", " + *error;
     return status;
@@ -398,7 +407,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     for (size_t i = 0; i < job.steps.size(); ++i) {
         if (StopRequested()) return kExitFailed;
         StepReport step;
-        const int status = RunChainStep(&sound, *commands[i], job.steps[i], i, job.steps.size(),
+        const int status = RunChainStep(&sound, commands[i], job.steps[i], i, job.steps.size(),
                                         settings, &step, error);
         report->warnings.insert(report->warnings.end(), step.warnings.begin(), step.warnings.end());
         if (status != kExitOk) {
@@ -472,12 +481,12 @@ int ChooseSettings(const std::string& input, std::vector<Step>* steps, const Run
     choosing.undoCheck = false;
     for (size_t i = 0; i < steps->size(); ++i) {
         Step& step = (*steps)[i];
-        if (!commands[i]->HasDialog()) continue;
+        if (!commands[i] || !commands[i]->HasDialog()) continue;
         Step shown = step;
         shown.preview.clear(); // previews belong to the files of the batch, not to the choice
         StepReport report;
         const int status =
-            RunChainStep(&sound, *commands[i], shown, i, steps->size(), choosing, &report, error);
+            RunChainStep(&sound, commands[i], shown, i, steps->size(), choosing, &report, error);
         if (status != kExitOk) {
             *error += " while the settings were chosen on " +
                       (input.empty() ? "the demo sound" : input) + "; nothing written";

@@ -56,6 +56,13 @@ struct Step {
     Position cursorAt;
     int32_t answer = 0;  // message boxes: IDYES, IDNO, or 0 (the box's default)
     std::string preview; // save the dialog's preview copy here (empty: no preview)
+    // The host's operations (run/host_ops.h): the WAV file Insert File and Paste Mix take, Paste
+    // Mix's level of each lane in hundredths of a dB, and whether an insertion brings the
+    // file's loops and cues along (cat).
+    std::string file;
+    bool hasLevel = false;
+    int32_t levels[2] = {0, 0};
+    bool clipMarkers = false;
     // The whole block a dialog confirmed when a batch's settings were chosen (ChooseSettings);
     // shown after everything above, so it is what the command runs with.
     std::vector<uint8_t> chosenBlock;
@@ -118,6 +125,20 @@ HWND HiddenOwner();
 
 // The command a step names, or null with a usage error in `error`.
 const CommandInfo* StepCommand(const Plugin& plugin, const Step& step, std::string* error);
+
+// The commands of a chain's steps, checked before anything is loaded: a plug-in command, or
+// null for one of the host's operations (run/host_ops.h). The plug-in is loaded only when a
+// step names one of its commands. kExitOk, or an exit status with one line in `error` that
+// names the step when there are several.
+int ResolveSteps(const std::vector<Step>& steps, std::vector<const CommandInfo*>* commands,
+                 std::string* error);
+
+// The step's selection and cursor placed on the sound (times and "end" become frames) and,
+// with the channel, checked against it. A selection that is likely a slip adds a warning.
+bool PlaceStep(Step* step, SoundFile* sf, std::vector<std::string>* warnings, std::string* error);
+// Undo, check, redo, check, for --undo-check: "" when both directions hold, else what went
+// wrong. `before` is a copy of the document before the step, `depthBefore` its undo depth.
+std::string UndoCheck(SoundFile* sf, SoundFile* before, int32_t depthBefore, bool* hadEntry);
 
 // Runs one step on `sound`. Returns kExitOk, or kExitUsage / kExitFailed with one line in
 // `error` (without the program's name); on failure the document is as it was before when undo

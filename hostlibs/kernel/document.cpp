@@ -239,7 +239,8 @@ static bool WriteFileSamples(Document* doc, int64_t first, int64_t count, const 
 
 // Whether the data file holds chunk `c` (see Document::written).
 static bool ChunkWritten(const Document* doc, int64_t c) {
-    return doc->sourceRead == nullptr || c >= int64_t(doc->written.size()) || doc->written[size_t(c)];
+    return doc->sourceRead == nullptr || c >= int64_t(doc->written.size()) ||
+           doc->written[size_t(c)];
 }
 
 // Samples [first, first + count) as the source has them: zeros from sourceLimit on.
@@ -372,7 +373,10 @@ bool SetLengthFrames(Document* doc, int32_t frames, bool writeSilence) {
     if (doc->sourceRead != nullptr && newSamples < oldSamples) {
         // What is cut off is gone from the source too: it reads as silence if the length grows.
         doc->sourceLimit = std::min(doc->sourceLimit, newSamples);
-        doc->written.resize(size_t((newSamples + doc->sourceChunk - 1) / doc->sourceChunk));
+        // Only ever shorter: the chunks past its end are in the file (a document that grew and
+        // shrinks again must not take them for the source's).
+        const size_t chunks = size_t((newSamples + doc->sourceChunk - 1) / doc->sourceChunk);
+        if (chunks < doc->written.size()) doc->written.resize(chunks);
     }
     if (newSamples > oldSamples && writeSilence) {
         // The extension reads as zeros on every file system we use; write them anyway so the

@@ -9,7 +9,9 @@ out="$(winpath "$work/out.wav")"
 run list
 [ "$rc" -eq 0 ] || fail "list: exit $rc: $(cat "$work/err.txt")"
 count="$(plugin_commands | grep -c '')"
-[ "$(grep -c '^  ' "$work/out.txt")" -eq "$count" ] || fail "list: not $count commands"
+# (then, apart, the editor's own operations)
+[ "$(sed "/^the editor's own operations/q" "$work/out.txt" | grep -c '^  ')" -eq "$count" ] || fail "list: not $count commands"
+[ "$(sed "1,/^the editor's own operations/d" "$work/out.txt" | grep -c '^  ')" -eq 4 ] || fail "list: not 4 operations of the editor"
 head -1 "$work/out.txt" | grep -q ": $count commands\$" || fail "list: header $(head -1 "$work/out.txt")"
 grep -q '^  Delay/Echo/Simple\.\.\. *dialog  *Adds delay/echo' "$work/out.txt" || fail "list: Delay/Echo line"
 nodialog="$(grep 'no dialog' "$work/out.txt" | awk '{print $1}' | sort | tr '\n' ' ')"

@@ -242,4 +242,43 @@ TEST(Edit, UndoKeepsOnlyWhatTheEditTook) {
     }
 }
 
+int WINAPI ServeVector(void* context, int64_t first, int32_t count, int16_t* out) {
+    const auto* s = static_cast<const std::vector<int16_t>*>(context);
+    std::copy(s->begin() + first, s->begin() + first + count, out);
+    return 1;
+}
+
+// A document whose samples are still where it was loaded from (the command line's), in chunks
+// of several sizes: a crop undone and redone, and a sound that grew and shrinks again (its
+// chunks past the old end are in the data file, not in the source: they were read as silence).
+TEST(Edit, DocumentsThatReadFromTheirSource) {
+    for (const int32_t chunk : {1, 7, 999, 2999}) {
+        for (const int ch : {1, 2}) {
+            SCOPED_TRACE("chunk " + std::to_string(chunk) + ", channels " + std::to_string(ch));
+            std::vector<int16_t> source = Ramp(6803, ch, 5, 3);
+            const ZkDocumentSetup setup{22050, ch, 16, 64, nullptr};
+            SoundFile* sf = ZkCreateDocument(&setup, nullptr, 0);
+            {
+                ScopedOption chunks("source-chunk", chunk);
+                ASSERT_EQ(ZkReserveFrames(sf, 6803), 0);
+                ASSERT_EQ(ZkAttachSource(sf, ServeVector, &source), 0);
+            }
+            const DocState before = CaptureState(sf);
+            ASSERT_EQ(ZkEditCrop(sf, 2433, 3601, nullptr, nullptr), 0);
+            EXPECT_TRUE(SamplesEqual(Frames(source, ch, 2433, 3601), CaptureState(sf).samples));
+            ExpectUndoRedo(sf, before, "Crop");
+            TestDoc::Setup clipSetup;
+            clipSetup.channels = ch;
+            clipSetup.samplesPerSec = 22050;
+            TestDoc clip(clipSetup, Ramp(500, ch, -7, 5));
+            ASSERT_EQ(ZkEditInsert(sf, 3000, 0, clip, 0, nullptr, nullptr), 0);
+            ASSERT_EQ(ZkEditDelete(sf, 0, 100, nullptr, nullptr), 0);
+            EXPECT_TRUE(SamplesEqual(Join({Frames(source, ch, 2533, 2900), clip.Samples(),
+                                           Frames(source, ch, 5433, 601)}),
+                                     CaptureState(sf).samples));
+            ZkCloseDocument(sf);
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Undo fuzz: seeded random sequences of the fourteen commands, each with a random selection,
 // channel, cursor, preset and message-box answer, run through the run layer on a document with a
-// sampler loop and a cue point, mixed with random undos and redos. Every state of the document
+// sampler loop and a cue point, and of the editor's own edits (delete, crop, insert, paste over a
+// range, mix, one lane; now and then with a write that fails), mixed with random undos and redos. Every state of the document
 // (samples, length, channels, bits, rate, loops, cues) has a checksum recorded when the state was
 // first reached; whenever the history comes back to a state, the document must match it, and the
 // kernel's undo and redo depths must match the history. A failed command must leave the document
@@ -23,6 +24,7 @@
 
 #include "document/bytes.h"
 #include "document/document_io.h"
+#include "run/host_ops.h"
 #include "run/job.h"
 #include "run/plugin_table.h"
 #include "zelkrn32_ext.h"
@@ -135,13 +137,48 @@ Step RandomStep(std::mt19937& rng, const Plugin& plugin, SoundFile* sf) {
     return step;
 }
 
+// A random edit of the editor's own (delete, crop, insert, paste over a range, mix, one lane),
+// with a clip copied out of the document itself; `clip` keeps it for the edit.
+HostEdit RandomEdit(std::mt19937& rng, SoundFile* sf, DocumentHolder* clip, std::string* did) {
+    HostEdit edit;
+    const int32_t length = sf->lengthSamples;
+    const int32_t first = length ? int32_t(rng() % uint32_t(length)) : 0;
+    const int32_t frames = length ? 1 + int32_t(rng() % uint32_t(length - first)) : 0;
+    const unsigned kind = rng() % 5;
+    const int32_t lane = sf->channels == 2 && kind == 4 ? int32_t(rng() % 2) : 2;
+    *clip = DocumentHolder(
+        ZkCopyFrames(sf, first, std::min(frames, 1 + int32_t(rng() % 3000)), lane, nullptr));
+    edit.clip = clip->sf;
+    edit.at = int32_t(rng() % uint32_t(length + 1));
+    edit.first = first;
+    edit.frames = frames;
+    edit.levels[0] = int32_t(rng() % 1200) - 900;
+    edit.levels[1] = int32_t(rng() % 1200) - 900;
+    const char* names[5] = {"Delete", "Crop", "Insert", "Paste Mix", "Replace Lane"};
+    edit.kind = kind == 0   ? HostEdit::Kind::Delete
+                : kind == 1 ? HostEdit::Kind::Crop
+                : kind == 2 ? HostEdit::Kind::Insert
+                : kind == 3 ? HostEdit::Kind::Mix
+                : lane != 2 ? HostEdit::Kind::ReplaceLane
+                            : HostEdit::Kind::Insert;
+    if (edit.kind == HostEdit::Kind::Insert) {
+        edit.first = edit.at = std::min(edit.at, first);
+        edit.frames = rng() % 2 ? 0 : std::min(frames, length - edit.at);
+        if (!edit.clip || edit.clip->lengthSamples == 0) edit.kind = HostEdit::Kind::Delete;
+    }
+    if (edit.kind == HostEdit::Kind::Delete || edit.kind == HostEdit::Kind::Crop)
+        edit.frames = std::min(frames, length - first);
+    *did = std::string(names[kind]) + " " + std::to_string(edit.first) + "+" +
+           std::to_string(edit.frames) + " at " + std::to_string(edit.at);
+    return edit;
+}
+
 std::string Describe(const Step& s) {
     std::string text = s.command;
     if (s.hasPreset) text += " --preset " + std::to_string(s.presetIndex);
-    if (s.hasSelect)
-        text += " --select " + FramesRange(s.selFirst, s.selLast);
-    text += " --channel " + std::to_string(s.channel) + " --cursor " + std::to_string(s.cursor) +
-            "s";
+    if (s.hasSelect) text += " --select " + FramesRange(s.selFirst, s.selLast);
+    text +=
+        " --channel " + std::to_string(s.channel) + " --cursor " + std::to_string(s.cursor) + "s";
     return text;
 }
 
@@ -174,22 +211,34 @@ std::string RunSeed(uint32_t seed, int steps, Tally* tally) {
         const unsigned kind = rng() % 10;
         std::string did;
         if (kind < 6) {
-            const Step step = RandomStep(rng, *plugin, sf);
-            did = Describe(step);
+            // A command of the plug-in, or now and then an edit of the editor's own.
+            const bool edit = kind == 5 && sf->lengthSamples > 0;
+            DocumentHolder clip;
+            HostEdit hostEdit;
+            Step step;
+            const CommandInfo* command = nullptr;
             std::string error;
-            const CommandInfo* command = StepCommand(*plugin, step, &error);
-            if (!command) return "step " + std::to_string(i) + ": " + did + ": " + error;
+            if (edit) {
+                hostEdit = RandomEdit(rng, sf, &clip, &did);
+            } else {
+                step = RandomStep(rng, *plugin, sf);
+                did = Describe(step);
+                command = StepCommand(*plugin, step, &error);
+                if (!command) return "step " + std::to_string(i) + ": " + did + ": " + error;
+            }
             // Now and then the user cancels from the progress display partway (the fault plan's
-            // cancel-at), after the command has recorded its undo data.
-            const unsigned cancelAt = rng() % 4 == 0 ? 1 + rng() % 4 : 0;
-            SetEnvironmentVariableA("ZELMAR_FAULTS",
-                                    cancelAt ? ("cancel-at=" + std::to_string(cancelAt)).c_str()
-                                             : nullptr);
+            // cancel-at), after the command has recorded its undo data; or a write of the edit
+            // fails on the way. Either must be taken back.
+            const unsigned faultAt = rng() % 4 == 0 ? 1 + rng() % (edit ? 3 : 4) : 0;
+            const std::string plan =
+                (edit ? "edit-write=" : "cancel-at=") + std::to_string(faultAt);
+            SetEnvironmentVariableA("ZELMAR_FAULTS", faultAt ? plan.c_str() : nullptr);
             ZkFaultReload();
-            if (cancelAt) did += " (cancelled at update " + std::to_string(cancelAt) + ")";
+            if (faultAt) did += " (" + plan + ")";
             const int32_t depth = ZkUndoDepth(sf);
             StepReport report;
-            const int status = RunStep(&sound, *command, step, settings, &report, &error);
+            const int status = edit ? ApplyHostEdit(sf, hostEdit, nullptr, &error)
+                                    : RunStep(&sound, *command, step, settings, &report, &error);
             SetEnvironmentVariableA("ZELMAR_FAULTS", nullptr);
             ZkFaultReload();
             const uint64_t now = Checksum(sf);
