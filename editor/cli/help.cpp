@@ -49,6 +49,8 @@ const char kPositions[] =
 #define EXIT_STOPPED                                                                               \
     "130 stopped by Ctrl+C (143 and 129: SIGTERM and SIGHUP sent to zfx); nothing written"
 
+// Every verb, in the usage's order. To add one: a row here, its function beside the others
+// (cli/verbs.h) and its call in ZelmarMain; its options name it in their rows' verbs.
 constexpr VerbRow kVerbRows[] = {
     {"list", "list [--json]",
      "Shows the plug-in's name and version and its commands, with or without a dialog, and "

@@ -618,7 +618,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 p.step().command = a;
             else
                 o->inputs.push_back(a);
-        } else if (!(a[1] == '-' ? TakeLongOption(p, args, &i) : TakeShortOptions(p, args, &i))) {
+        } else if (a[1] == '-' ? !TakeLongOption(p, args, &i) : !TakeShortOptions(p, args, &i)) {
+            // "-json" read as -j with "son" was most likely meant as "--json".
+            const OptionRow* meant = a[1] == '-' ? nullptr : FindLong("-" + a);
+            if (meant && meant->AppliesTo(o->verb)) *error += "; did you mean -" + a + "?";
             return false;
         }
     }

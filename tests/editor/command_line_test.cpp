@@ -26,34 +26,12 @@ Options Parse(const Args& args) {
 }
 
 TEST(CommandLine, RunTakesEveryOption) {
-    const Options o = Parse({"run",
-                             "Fade In",
-                             "in.wav",
-                             "-o",
-                             "out.wav",
-                             "--preset",
-                             "Slap Back",
-                             "--params",
-                             "1 2 3",
-                             "--control",
-                             "1001=-6",
-                             "--control",
-                             "7=a=b",
-                             "--select",
-                             "10s..100s",
-                             "--channel",
-                             "right",
-                             "--cursor",
-                             "5s",
-                             "--no",
-                             "--preview",
-                             "p.wav",
-                             "--block-size",
-                             "4096",
-                             "--undo-check",
-                             "--time-format",
-                             "seconds",
-                             "-q"});
+    const Options o = Parse(
+        {"run",          "Fade In",       "in.wav",    "-o",        "out.wav",      "--preset",
+         "Slap Back",    "--params",      "1 2 3",     "--control", "1001=-6",      "--control",
+         "7=a=b",        "--select",      "10s..100s", "--channel", "right",        "--cursor",
+         "5s",           "--no",          "--preview", "p.wav",     "--block-size", "4096",
+         "--undo-check", "--time-format", "seconds",   "-q"});
     EXPECT_EQ(o.verb, "run");
     EXPECT_EQ(o.steps[0].command, "Fade In");
     EXPECT_EQ(o.input(), "in.wav");
@@ -340,6 +318,7 @@ TEST(CommandLine, AMistypedOptionOrVerbGetsTheNearestName) {
         {{"run", "Mute", "-x"}, "unknown option -x"},
         {{"run", "Mute", "-qx"}, "unknown option -x in -qx"},
         {{"run", "Mute", "-j"}, "option -j needs a value"},
+        {{"info", "a.wav", "-json"}, "option -j does not apply to 'info'; did you mean --json?"},
         {{"run", "Mute", "--quiet=1"}, "option --quiet takes no value"},
     };
     for (const auto& c : cases) {

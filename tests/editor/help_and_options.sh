@@ -70,6 +70,7 @@ done <<EOF
 0||w| copy -q -o "$out" -- -odd.wav
 0||w| run Reverse -q --then Mute --select=0s..10s -o "$out" "$in"
 0||d| run Mute -qj2 -d"$work/dir" "$in" "$work/in2.wav"
+0||d| run Mute -q -j 2 -d "$work/dir" -- "$in" "$work/in2.wav"
 1|zfx: unknown option --prest; did you mean --preset?|-| run Mute --prest 1 -o "$out"
 1|zfx: unknown option --slect; did you mean --select?|-| run Mute --slect 0..1 -o "$out"
 1|zfx: unknown option --frobnicate|-| run Mute --frobnicate -o "$out"
@@ -83,6 +84,7 @@ done <<EOF
 1|zfx: option -j wants a number of files at once from 1 to 64, not "x"|-| run Mute "$in" -d dir -jx
 1|zfx: option --in-place takes no value|-| run Mute "$in" --in-place=yes
 1|zfx: option -o does not apply to 'info'|-| info "$in" -o "$out"
+1|zfx: option -j does not apply to 'info'; did you mean --json?|-| info "$in" -json
 1|zfx: unexpected argument "-odd.wav"|-| describe Mute -- "$in" -odd.wav
 1|zfx: option -o does not apply to 'info'|-| info -odd.wav
 1|zfx: unknown option --prefix for 'install'|-| install --prefix "$HOME/.local"
