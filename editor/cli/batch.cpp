@@ -530,6 +530,61 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& names) {
     return out;
 }
 
+namespace {
+
+// The whole of a file, or of standard input for "-".
+bool ReadWhole(const std::string& name, std::string* out, std::string* error) {
+    const bool standard = IsStandardStream(name);
+    HANDLE h = standard ? GetStdHandle(STD_INPUT_HANDLE)
+                        : CreateFileW(Widen(FullPath(name)).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || h == nullptr)
+        return Fail(error, "cannot read the list " + name + ": " + SystemErrorText(GetLastError()));
+    char chunk[65536];
+    DWORD got = 0;
+    bool ok = true;
+    for (;;) {
+        if (!ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
+            // A pipe whose writer has gone is the end of the list.
+            ok = GetLastError() == ERROR_BROKEN_PIPE;
+            break;
+        }
+        if (got == 0) break;
+        out->append(chunk, got);
+    }
+    const DWORD code = GetLastError();
+    if (!standard) CloseHandle(h);
+    return ok || Fail(error, "cannot read the list " + name + ": " + SystemErrorText(code));
+}
+
+} // namespace
+
+bool AddListedInputs(Options* o, std::string* error) {
+    if (!o->filesFrom.empty()) {
+        std::string text;
+        if (!ReadWhole(o->filesFrom, &text, error)) return false;
+        const char end = o->filesFromNul ? '\0' : '\n';
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t stop = text.find(end, start);
+            if (stop == std::string::npos) stop = text.size();
+            std::string name = text.substr(start, stop - start);
+            if (!o->filesFromNul && !name.empty() && name.back() == '\r') name.pop_back();
+            if (!name.empty()) o->inputs.push_back(std::move(name));
+            start = stop + 1;
+        }
+    }
+    if (o->shardCount > 0) {
+        std::vector<std::string> part;
+        for (size_t i = static_cast<size_t>(o->shardIndex - 1); i < o->inputs.size();
+             i += static_cast<size_t>(o->shardCount))
+            part.push_back(o->inputs[i]);
+        o->inputs = std::move(part);
+    }
+    return true;
+}
+
 bool IsBatch(const Options& o) {
     return o.inputs.size() > 1 || !o.outputDir.empty() || o.inPlace;
 }

@@ -15,6 +15,12 @@ namespace zm {
 // matches nothing stays too, so it fails as a file that cannot be opened.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& names);
 
+// --files-from and --shard: the names of the list (its lines, or with -0 its NUL-ended names;
+// empty ones skipped, a line's CR dropped) added after the inputs, then with a shard only the
+// inputs K, K+N, K+2N, ... (counted from 1) kept. False with one line when the list cannot be
+// read.
+bool AddListedInputs(Options* o, std::string* error);
+
 // Whether the command line asks for a batch (several inputs, -d or --in-place).
 bool IsBatch(const Options& o);
 

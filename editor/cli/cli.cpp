@@ -62,6 +62,18 @@ int ZelmarMain(const std::vector<std::string>& args, WindowVerb edit) {
     // A Windows console hands `*` and `?` over as they are: the editor expands them itself.
     const std::vector<std::string> named = o.inputs;
     o.inputs = ExpandInputs(named);
+    if (!AddListedInputs(&o, &why)) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    if ((!o.filesFrom.empty() || o.shardCount > 0) && o.inputs.empty()) {
+        // An empty part of a split list is work done, for the engine that handed it out.
+        if (!o.run.quiet)
+            Error(o.shardCount > 0 ? "shard %d/%d holds no file; nothing to do"
+                                   : "the list names no file; nothing to do",
+                  o.shardIndex, o.shardCount);
+        return kExitOk;
+    }
     if (!CheckInputCount(o, &why)) return UsageError(why);
     if (o.verb == "info") return InfoVerb(o);
     if (int status = CheckCommands(o)) return status;

@@ -116,6 +116,29 @@ bool TakeJobs(OptionParse& p, const std::string& v) {
     return true;
 }
 
+bool TakeFilesFrom(OptionParse& p, const std::string& v) {
+    return TakeName(p, v, &p.o->filesFrom, "a list file (- for standard input)");
+}
+
+bool TakeNul(OptionParse& p, const std::string&) {
+    p.o->filesFromNul = true;
+    return true;
+}
+
+// "K/N", 1 <= K <= N.
+bool TakeShard(OptionParse& p, const std::string& v) {
+    const size_t slash = v.find('/');
+    int64_t k = 0, n = 0;
+    if (slash == std::string::npos || !ParseCount(v.substr(0, slash), 1000000, &k) ||
+        !ParseCount(v.substr(slash + 1), 1000000, &n) || k < 1 || n < 1 || k > n)
+        return p.Fail("option --shard wants K/N, the K-th of N parts with 1 <= K <= N "
+                      "(for example 2/8), not \"" +
+                      v + "\"");
+    p.o->shardIndex = static_cast<int32_t>(k);
+    p.o->shardCount = static_cast<int32_t>(n);
+    return true;
+}
+
 bool TakePreset(OptionParse& p, const std::string& v) {
     Step& step = p.step();
     int64_t n;
@@ -326,6 +349,14 @@ constexpr OptionRow kOptionRows[] = {
      TakeLevel},
     {"--then", 0, "run", nullptr, S::Step, false,
      "the next step: the command named after it, then its own step options", TakeThen},
+    {"--files-from", 0, "run copy", "LIST", S::Run, true,
+     "the input files named in LIST too, one a line (- reads the list from standard input)",
+     TakeFilesFrom},
+    {"--null", '0', "run copy", nullptr, S::Run, false,
+     "with --files-from: each name in LIST ends with a NUL byte instead of a line end", TakeNul},
+    {"--shard", 0, "run copy", "K/N", S::Run, true,
+     "only part K of N of the inputs: the K-th, then every N-th (a stable split for N machines)",
+     TakeShard},
     {"--backup", 0, "run copy", "SUFFIX", S::Run, true,
      "with --in-place: keep each old file as NAME+SUFFIX", TakeBackup},
     {"--jobs", 'j', "run copy", "N", S::Run, true,
@@ -532,7 +563,7 @@ bool CheckOutputs(const Options& o, std::string* error) {
                            : !o.output.empty() ? "options -o and --in-place exclude each other"
                                                : "options -d and --in-place exclude each other");
     if (!CheckInputCount(o, error)) return false;
-    if ((!o.outputDir.empty() || o.inPlace) && o.inputs.empty())
+    if ((!o.outputDir.empty() || o.inPlace) && o.inputs.empty() && o.filesFrom.empty())
         return Fail(error, std::string("option ") + (o.inPlace ? "--in-place" : "-d") +
                                " needs input files (the demo sound has no file of its own)");
     return true;
@@ -560,6 +591,12 @@ bool CheckTogether(const OptionParse& p, const VerbRow& verb, std::string* error
         return Fail(error, "options --cue and --no-cues exclude each other");
     if (!o.backupSuffix.empty() && !o.inPlace)
         return Fail(error, "option --backup needs --in-place");
+    if (o.filesFromNul && o.filesFrom.empty()) return Fail(error, "option -0 needs --files-from");
+    if (IsStandardStream(o.filesFrom))
+        for (const std::string& input : o.inputs)
+            if (IsStandardStream(input))
+                return Fail(error, "standard input (-) cannot hold both the list of "
+                                   "--files-from and a sound");
     return CheckStreamsAndNames(o, error);
 }
 

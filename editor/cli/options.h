@@ -32,6 +32,10 @@ struct Options {
     int32_t jobs = 1;                // -j: files processed at once (default: the processors)
     bool jobsGiven = false;          // -j was on the command line
     bool json = false;               // --json: list, describe and info write JSON
+    std::string filesFrom;           // --files-from: a list of further inputs ("-": stdin)
+    bool filesFromNul = false;       // -0: the list's names end with NUL, not a line end
+    int32_t shardIndex = 0;          // --shard K/N: only every N-th input from the K-th (1-based)
+    int32_t shardCount = 0;          // 0: no shard
     RunSettings run;                 // what holds for every step
 
     // The first input, or "" for the demo sound.
