@@ -52,11 +52,11 @@ const char kPositions[] =
 // Every verb, in the usage's order. To add one: a row here, its function beside the others
 // (cli/verbs.h) and its call in ZelmarMain; its options name it in their rows' verbs.
 constexpr VerbRow kVerbRows[] = {
-    {"list", "list [--json]",
+    {"list", "list",
      "Shows the plug-in's name and version and its commands, with or without a dialog, and "
      "the editor's own operations that run takes as steps beside them.",
      "0 done, " EXIT_USAGE ", 2 the plug-in could not be loaded", 0, false, false, false},
-    {"describe", "describe COMMAND [IN.wav] [--json]",
+    {"describe", "describe COMMAND [IN.wav]",
      "Explains a command: its parameter block (every field's name, unit, range and default), "
      "its presets, the controls of its dialog, and what --params expects; with IN.wav, the "
      "file's loops and cue points too.",
@@ -74,7 +74,7 @@ constexpr VerbRow kVerbRows[] = {
      "0 done, " EXIT_USAGE
      ", 2 a bad input file or a command that failed (nothing written), " EXIT_STOPPED,
      -1, false, true, false},
-    {"info", "info IN.wav... [--json]",
+    {"info", "info IN.wav...",
      "Shows the format, length, loops, cue points and chunks of each file; nothing is loaded "
      "into a document.",
      "0 every file read, " EXIT_USAGE ", 2 a file that could not be read", -1, true, false, false},
@@ -217,6 +217,22 @@ std::string OptionsHelp(const VerbRow& verb) {
     return positions ? out + kPositions : out;
 }
 
+// What a synopsis says of the options, from the option table: each option of a verb that has
+// three at most (beside --help), "[options]" for one that has more; nothing when the synopsis
+// says it itself (run, copy) or for the launcher's verbs, whose options the launcher reads.
+std::string InlineOptions(const VerbRow& verb) {
+    if (verb.launcher || std::string(verb.synopsis).find("options]") != std::string::npos)
+        return "";
+    std::string out;
+    int count = 0;
+    for (const OptionRow* row = OptionRowsBegin(); row != OptionRowsEnd(); ++row) {
+        if (std::string(row->verbs) == "*" || !row->AppliesTo(verb.name)) continue;
+        ++count;
+        out += " [" + row->Shown() + (row->value ? std::string(" ") + row->value : "") + "]";
+    }
+    return count <= 3 ? out : " [options]";
+}
+
 // The verb's synopsis after `lead` ("usage: " or as many blanks), its further lines indented.
 std::string Synopsis(const VerbRow& verb, const std::string& lead) {
     std::string out = lead + "zelmar ";
@@ -224,7 +240,7 @@ std::string Synopsis(const VerbRow& verb, const std::string& lead) {
         out += *c;
         if (*c == '\n') out += std::string(lead.size() + 7, ' ');
     }
-    return out + "\n";
+    return out + InlineOptions(verb) + "\n";
 }
 
 } // namespace
