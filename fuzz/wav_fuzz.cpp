@@ -3,6 +3,8 @@
 //
 // What must hold for any bytes:
 // - a refusal is one reason: a non-empty line, no crash, no leak, no sanitizer report;
+// - a file read for the editor (refusing wider formats, or converting them to 16 bits rounded or
+//   dithered, as the input's size picks) can be read for its description too;
 // - a file that is read is read whole: every frame streams, and any range of frames read alone is
 //   the same as in the stream;
 // - what was read is written again (as a save without a change), and that file reads back with no
@@ -39,9 +41,9 @@ struct Read {
 };
 
 // Scans and streams; false (with the reason checked) when the reader refuses.
-bool ReadAll(zm::ByteSource& source, Read* r) {
+bool ReadAll(zm::ByteSource& source, Read* r, zm::WideFormat wide = zm::WideFormat::Refuse) {
     std::string error;
-    if (!zm::ScanWav(source, &r->layout, &error)) {
+    if (!zm::ScanWav(source, &r->layout, &error, wide)) {
         Check(!error.empty(), "a refusal without a reason");
         Check(error.find('\n') == std::string::npos, "a reason of more than one line", error);
         return false;
@@ -94,7 +96,7 @@ std::vector<std::vector<uint8_t>> KeptChunks(const WavLayout& layout, zm::ByteSo
         if (c.kind != zm::ChunkKind::Other) continue;
         std::vector<uint8_t> bytes(4 + static_cast<size_t>(c.size));
         std::memcpy(bytes.data(), c.id, 4);
-        Check(c.size == 0 || source.Read(c.offset, bytes.data() + 4, c.size),
+        Check(c.size == 0 || source.Read(c.offset, bytes.data() + 4, static_cast<uint32_t>(c.size)),
               "a kept chunk cannot be read");
         kept.push_back(std::move(bytes));
     }
@@ -105,8 +107,20 @@ std::vector<std::vector<uint8_t>> KeptChunks(const WavLayout& layout, zm::ByteSo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zm::MemorySource source(std::vector<uint8_t>(data, data + size));
+    // Any file read for the editor is read for its description too.
+    WavLayout described;
+    std::string why;
+    const bool describable = zm::ScanWav(source, &described, &why, zm::WideFormat::Describe);
+    Check(describable || (!why.empty() && why.find('\n') == std::string::npos),
+          "a description refused without one line of reason");
+    // Files wider than 16 bits are refused, or converted as they are read, rounded or dithered
+    // (the input's size picks which).
+    const zm::WideFormat wide = size % 3 == 0   ? zm::WideFormat::Refuse
+                                : size % 3 == 1 ? zm::WideFormat::Round
+                                                : zm::WideFormat::Dither;
     Read first;
-    if (!ReadAll(source, &first)) return 0;
+    if (!ReadAll(source, &first, wide)) return 0;
+    Check(describable, "a file read for the editor cannot be described", why);
 
     // A range read alone is the same as in the stream (the editor's summary reads this way).
     const int channels = first.layout.format.channels;

@@ -64,13 +64,39 @@ int ListVerb(const Options& o) {
 
 namespace {
 
+// Whether and how the editor works on the file, in words: "as it is", "with --bits 16 ...",
+// or "no: ..." with the reason.
+std::string Editing(const WavLayout& l) {
+    if (l.format.channels > 2)
+        return "no: " + std::to_string(l.format.channels) +
+               " channels (the editor works on mono and stereo)";
+    if (TakenAsItIs(l.storage)) return "as it is";
+    return "with --bits 16 (converted to 16 bits as it is read; the output is 16-bit)";
+}
+
+// The file's format line: "16-bit stereo" for the files the editor takes as they are (as it
+// always was), the coding spelled out for the others.
+std::string FormatWords(const WavLayout& l) {
+    const WavStorage& st = l.storage;
+    if (TakenAsItIs(st) && st.validBits == st.containerBits && st.tag != 0xFFFE && !st.rf64)
+        return std::to_string(st.containerBits) + "-bit " + ChannelWord(l.format.channels);
+    return DescribeStorage(st) + ", " + ChannelWord(l.format.channels);
+}
+
 // The facts of one file as JSON.
 std::string InfoJson(const std::string& name, const WavLayout& l) {
     JsonWriter chunks(true);
     for (const WavChunk& c : l.chunks)
-        chunks.Item(JsonWriter().Str("id", Printable(c.id)).Num("size", c.size).End());
+        chunks.Item(JsonWriter()
+                        .Str("id", Printable(c.id))
+                        .Num("size", static_cast<int64_t>(c.size))
+                        .End());
+    const WavStorage& st = l.storage;
     JsonWriter out;
-    out.Str("file", ShownInput(name)).Num("bits", l.format.bitsPerSample);
+    out.Str("file", ShownInput(name)).Num("bits", st.containerBits);
+    out.Str("coding", st.coding == SampleCoding::Float ? "float" : "pcm");
+    out.Num("validBits", st.validBits).Bool("extensible", st.tag == 0xFFFE).Bool("rf64", st.rf64);
+    out.Str("editing", Editing(l));
     out.Num("channels", l.format.channels).Num("rate", l.format.samplesPerSec);
     out.Num("frames", l.frames);
     char seconds[32];
@@ -87,7 +113,7 @@ std::string InfoJson(const std::string& name, const WavLayout& l) {
 bool InfoFile(const std::string& name, std::string* json) {
     LoadedSound sound;
     std::string why;
-    const bool scanned = ScanInput(name, &sound, &why);
+    const bool scanned = ScanInput(name, &sound, &why, WideFormat::Describe);
     PrintWarnings(sound.warnings);
     if (!scanned) {
         Error("%s", why.c_str());
@@ -99,8 +125,8 @@ bool InfoFile(const std::string& name, std::string* json) {
         return true;
     }
     std::printf("file: %s\n", ShownInput(name).c_str());
-    std::printf("format: %d-bit %s, %d Hz\n", l.format.bitsPerSample,
-                ChannelWord(l.format.channels).c_str(), l.format.samplesPerSec);
+    std::printf("format: %s, %d Hz\n", FormatWords(l).c_str(), l.format.samplesPerSec);
+    std::printf("editing: %s\n", Editing(l).c_str());
     std::printf("length: %d frames (%s)\n", l.frames,
                 Seconds(l.frames, l.format.samplesPerSec).c_str());
     PrintLoopsAndCues(l);

@@ -73,7 +73,9 @@ std::string Frames(int32_t n) {
 }
 
 std::string ChannelWord(int32_t channels) {
-    return channels == 1 ? "mono" : "stereo";
+    return channels == 1   ? "mono"
+           : channels == 2 ? "stereo"
+                           : std::to_string(channels) + " channels";
 }
 
 void PrintLoopsAndCues(const WavLayout& layout) {

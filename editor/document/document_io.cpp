@@ -66,7 +66,7 @@ std::string ShownOutput(const std::string& path) {
     return IsStandardStream(path) ? "standard output" : path;
 }
 
-bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) {
+bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error, WideFormat wide) {
     auto file = std::make_unique<FileSource>();
     std::string why;
     const std::string shown = ShownInput(path);
@@ -81,9 +81,18 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error) 
                                    "short name, which must not hold one as well)");
         return Fail(error, "cannot open " + shown + ": " + why);
     }
-    if (!ScanWav(*file, &sound->layout, &why)) return Fail(error, shown + ": " + why);
+    if (!ScanWav(*file, &sound->layout, &why, wide)) return Fail(error, shown + ": " + why);
     for (const std::string& w : sound->layout.warnings)
         sound->warnings.push_back(shown + ": " + w);
+    if (wide == WideFormat::Dither || wide == WideFormat::Round) {
+        const int64_t clipped = CountClipped(*file, sound->layout);
+        if (clipped > 0)
+            sound->warnings.push_back(
+                shown + ": " + std::to_string(clipped) + " of " +
+                std::to_string(static_cast<int64_t>(sound->layout.frames) *
+                               sound->layout.format.channels) +
+                " samples lie beyond full scale and were clipped to it in the 16-bit samples");
+    }
     sound->file = std::move(file);
     sound->fromFile = true;
     return true;

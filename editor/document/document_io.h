@@ -46,7 +46,10 @@ struct DocumentHolder {
 
 // Checks the input file's layout only (nothing is loaded). False with the reason. "-" reads
 // standard input (kept in a temporary file that goes with the sound).
-bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error);
+// `wide` says what a file that is not 8- or 16-bit becomes (document/wav.h); converted from
+// floating point, the samples clipped to full scale are counted in a warning.
+bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error,
+               WideFormat wide = WideFormat::Refuse);
 // Sees every frame of a sound as it loads, in order from frame 0 (the window builds its peaks
 // on the way instead of reading the file twice).
 using FrameObserver = std::function<void(const int16_t* frames, int32_t count)>;

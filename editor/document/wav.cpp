@@ -4,8 +4,10 @@
 #include "document/bytes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #ifdef __SSE2__
@@ -22,22 +24,35 @@ bool IdIs(const char* id, const char* name) {
     return std::memcmp(id, name, 4) == 0;
 }
 
+constexpr uint64_t kMaxReadBody = 64 << 20;
+
+} // namespace
+
+const char* const kWideChoices =
+    "open it with --bits 16 (converted to 16 bits as it is read; --dither none rounds instead of "
+    "dithering)";
+
+namespace {
+
 // The data size a writer to a pipe gives when it cannot know the length (before rounding down
 // to whole frames).
 constexpr uint32_t kPipeDataSize = 0x7FFFF000;
 
-// The sub-format GUID of extensible PCM: 00000001-0000-0010-8000-00aa00389b71.
-const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The sub-format GUIDs of extensible PCM and floating point: 0000000X-0000-0010-8000-00aa00389b71.
+const uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::string* error) {
+bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, WavStorage* storage,
+                 std::string* error) {
     if (body.size() < 16) return Fail(error, "the 'fmt ' chunk is too short");
     const uint8_t* p = body.data();
-    uint16_t tag = Get16(p);
+    const uint16_t written = Get16(p);
+    uint16_t tag = written;
     const int channels = Get16(p + 2);
     const uint32_t rate = Get32(p + 4);
     const int blockAlign = Get16(p + 12);
     const int bits = Get16(p + 14);
+    int validBits = bits;
     if (tag == 0xFFFE) {
         if (body.size() < 40) return Fail(error, "the extensible 'fmt ' chunk is too short");
         // The extension must be there and inside the chunk: a reader that trusted a smaller
@@ -48,32 +63,35 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
                                    std::to_string(extension) + " bytes in a 'fmt ' chunk of " +
                                    std::to_string(body.size()) + " (22 to " +
                                    std::to_string(body.size() - 18) + " wanted)");
-        if (std::memcmp(p + 24, kPcmSubFormat, 16) != 0)
-            return Fail(error, "unsupported format: extensible, not PCM (only 8- and 16-bit PCM "
-                               "are taken)");
-        const int validBits = Get16(p + 18);
+        const uint16_t sub = Get16(p + 24);
+        if (std::memcmp(p + 26, kSubFormatTail, 14) != 0 || (sub != 1 && sub != 3))
+            return Fail(error, "unsupported format: extensible, neither PCM nor floating point");
+        validBits = Get16(p + 18);
         if (validBits < 1 || validBits > bits)
             return Fail(error, "invalid extensible format: " + std::to_string(validBits) +
                                    " valid bits in " + std::to_string(bits) + "-bit samples");
-        tag = 1;
+        tag = sub;
     }
-    if (tag == 3)
-        return Fail(error, "unsupported format: floating point (only 8- and 16-bit PCM are taken)");
-    if (tag != 1) {
+    if (tag != 1 && tag != 3) {
         char text[96];
         std::snprintf(text, sizeof text,
-                      "unsupported format: compressed (format tag 0x%04X; only 8- and 16-bit PCM "
-                      "are taken)",
+                      "unsupported format: compressed (format tag 0x%04X; only PCM and floating "
+                      "point are read)",
                       tag);
         return Fail(error, text);
     }
-    if (bits != 8 && bits != 16)
-        return Fail(error, "unsupported format: " + std::to_string(bits) +
-                               "-bit PCM (only 8- and 16-bit PCM are taken)");
-    if (channels < 1 || channels > 2)
-        return Fail(error, "unsupported format: " + std::to_string(channels) +
-                               " channels (only mono and stereo are taken)");
-    if (blockAlign != channels * bits / 8)
+    const bool isFloat = tag == 3;
+    // Plain PCM of a width that is not a whole number of bytes (12-bit) sits in the next
+    // whole container, its samples in the high bits.
+    const int container = written == 0xFFFE ? bits : (bits + 7) / 8 * 8;
+    const bool known = isFloat ? (bits == 32 || bits == 64) && validBits == bits
+                               : bits >= 1 && container <= 32 && container % 8 == 0;
+    if (!known)
+        return Fail(error, "unsupported format: " + std::to_string(bits) + "-bit " +
+                               (isFloat ? "floating point" : "PCM") +
+                               " (8- to 32-bit PCM and 32- or 64-bit floating point are read)");
+    if (channels < 1) return Fail(error, "unsupported format: 0 channels");
+    if (blockAlign != channels * container / 8)
         return Fail(error, "invalid block alignment " + std::to_string(blockAlign) + " for " +
                                std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
                                " bits");
@@ -82,12 +100,18 @@ bool ParseFormat(const std::vector<uint8_t>& body, WavFormat* format, std::strin
     if (rate == 0 || rate > static_cast<uint32_t>(kMaxSampleRate) ||
         static_cast<uint64_t>(rate) * blockAlign > 0xFFFFFFFFull)
         return Fail(error, "invalid sample rate " + std::to_string(rate) + " Hz (1 to " +
-                               std::to_string(MaxSampleRate(channels, bits)) + " for " +
-                               std::to_string(channels) + " channel(s) of " + std::to_string(bits) +
-                               " bits)");
+                               std::to_string(
+                                   std::min<int64_t>(0xFFFFFFFFll / blockAlign, kMaxSampleRate)) +
+                               " for " + std::to_string(channels) + " channel(s) of " +
+                               std::to_string(bits) + " bits)");
+    storage->coding = isFloat ? SampleCoding::Float : SampleCoding::Integer;
+    storage->containerBits = container;
+    storage->validBits = validBits;
+    storage->frameBytes = blockAlign;
+    storage->tag = written;
     format->samplesPerSec = static_cast<int32_t>(rate);
     format->channels = channels;
-    format->bitsPerSample = bits;
+    format->bitsPerSample = !isFloat && container <= 16 ? container : 16;
     return true;
 }
 
@@ -164,10 +188,22 @@ bool ParseCues(std::vector<uint8_t>* body, int32_t frames, std::vector<WavCue>* 
     return true;
 }
 
+// The warning for a sampler or cue chunk too short for its header.
+std::string TooShort(const WavChunk& chunk, int header, const char* what) {
+    return "the '" + Printable(chunk.id) + "' chunk (" + std::to_string(chunk.size) +
+           " bytes) is too short for its " + std::to_string(header) + "-byte header: " + what +
+           " read from it, and it is not saved";
+}
+
 bool ReadBody(ByteSource& source, const WavChunk& chunk, std::vector<uint8_t>* body,
               std::string* error) {
-    body->resize(chunk.size);
-    if (chunk.size && !source.Read(chunk.offset, body->data(), chunk.size))
+    // Bodies that are read into memory: no format, sampler or cue chunk needs more.
+    if (chunk.size > kMaxReadBody)
+        return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
+                               std::to_string(chunk.size) + " bytes) is too large to read (" +
+                               std::to_string(kMaxReadBody) + " at most)");
+    body->resize(static_cast<size_t>(chunk.size));
+    if (chunk.size && !source.Read(chunk.offset, body->data(), static_cast<uint32_t>(chunk.size)))
         return Fail(error, "cannot read the '" + Printable(chunk.id) + "' chunk");
     return true;
 }
@@ -204,6 +240,8 @@ std::vector<uint8_t> BuildCueBody(const std::vector<WavCue>& cues, const WavLayo
 
 std::vector<uint8_t> BuildFormatBody(const WavFormat& format, const WavLayout* original) {
     if (original && original->formatBody.size() >= 16 && Get16(original->formatBody.data()) == 1 &&
+        original->storage.validBits == original->storage.containerBits &&
+        original->storage.containerBits == format.bitsPerSample &&
         original->format.channels == format.channels &&
         original->format.bitsPerSample == format.bitsPerSample &&
         original->format.samplesPerSec == format.samplesPerSec)
@@ -309,28 +347,103 @@ std::string Printable(const char* id) {
     return s;
 }
 
-bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
+namespace {
+
+// The sizes of an RF64 file's 'ds64' chunk: of the RIFF and the data, and of any other chunk
+// whose 32-bit size field says "see ds64" (0xFFFFFFFF).
+struct Sizes64 {
+    uint64_t riff = 0, data = 0;
+    std::vector<std::pair<std::array<char, 4>, uint64_t>> table;
+    uint64_t Of(const char* id) const {
+        for (const auto& [tid, size] : table)
+            if (std::memcmp(tid.data(), id, 4) == 0) return size;
+        return 0xFFFFFFFF;
+    }
+};
+
+bool ParseSizes64(const std::vector<uint8_t>& body, Sizes64* sizes, std::string* error) {
+    if (body.size() < 28) return Fail(error, "the 'ds64' chunk is too short");
+    const uint8_t* p = body.data();
+    sizes->riff = Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32;
+    sizes->data = Get32(p + 8) | static_cast<uint64_t>(Get32(p + 12)) << 32;
+    const uint32_t entries = Get32(p + 24);
+    if (entries > (body.size() - 28) / 12)
+        return Fail(error, "the 'ds64' chunk claims " + std::to_string(entries) +
+                               " chunk sizes but holds fewer");
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint8_t* e = p + 28 + 12 * i;
+        std::array<char, 4> id;
+        std::memcpy(id.data(), e, 4);
+        sizes->table.emplace_back(id, Get32(e + 4) | static_cast<uint64_t>(Get32(e + 8)) << 32);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TakenAsItIs(const WavStorage& storage, std::string* why) {
+    if (storage.coding == SampleCoding::Integer && storage.containerBits <= 16) return true;
+    if (why) *why = DescribeStorage(storage);
+    return false;
+}
+
+std::string DescribeStorage(const WavStorage& s) {
+    std::string text = std::to_string(s.containerBits) + "-bit " +
+                       (s.coding == SampleCoding::Float ? "floating point" : "PCM");
+    if (s.validBits != s.containerBits) text += " (" + std::to_string(s.validBits) + " bits valid)";
+    if (s.tag == 0xFFFE) text += ", extensible";
+    if (s.rf64) text += ", RF64";
+    return text;
+}
+
+bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error, WideFormat wide) {
     *layout = WavLayout{};
+    layout->wide = wide;
     const uint64_t fileSize = source.Size();
     uint8_t header[12];
     if (fileSize < 12 || !source.Read(0, header, 12))
         return Fail(error,
                     fileSize == 0 ? "the file is empty" : "the file is too short for a WAV header");
-    if (!IdIs(reinterpret_cast<char*>(header), "RIFF") ||
-        !IdIs(reinterpret_cast<char*>(header + 8), "WAVE"))
+    const char* magic = reinterpret_cast<char*>(header);
+    const bool rf64 = IdIs(magic, "RF64") || IdIs(magic, "BW64");
+    if (IdIs(magic, "RIFX") || IdIs(magic, "FFIR"))
+        return Fail(error, "a big-endian (RIFX) WAV file: only little-endian RIFF files are read");
+    if ((!IdIs(magic, "RIFF") && !rf64) || !IdIs(reinterpret_cast<char*>(header + 8), "WAVE"))
         return Fail(error, "not a RIFF WAVE file");
+    layout->storage.rf64 = rf64;
     // A RIFF size that claims less than the file ends the chunk list early; one that claims
     // more is common in files written without fixing up the header, and the chunks themselves
     // are checked against the real end. A size too small for "WAVE" itself is the placeholder
-    // of a writer that could not go back (a pipe): the chunks run to the end of the file.
+    // of a writer that could not go back (a pipe): the chunks run to the end of the file. An
+    // RF64 file has its sizes in the 'ds64' chunk, its first.
     const uint32_t riffSize = Get32(header + 4);
-    const bool riffUnknown = riffSize < 4 || riffSize == 0xFFFFFFFF;
-    const uint64_t riffEnd = riffUnknown ? fileSize : std::min<uint64_t>(fileSize, 8ull + riffSize);
+    bool riffUnknown = riffSize < 4 || riffSize == 0xFFFFFFFF;
+    uint64_t riffEnd = riffUnknown ? fileSize : std::min<uint64_t>(fileSize, 8ull + riffSize);
+    Sizes64 sizes;
+    if (rf64) {
+        uint8_t ch[8];
+        if (fileSize < 20 || !source.Read(12, ch, 8) || !IdIs(reinterpret_cast<char*>(ch), "ds64"))
+            return Fail(error, "an RF64 file without its 'ds64' chunk first");
+        WavChunk chunk{};
+        std::memcpy(chunk.id, ch, 4);
+        chunk.kind = ChunkKind::Dropped;
+        chunk.offset = 20;
+        chunk.size = Get32(ch + 4);
+        if (chunk.offset + chunk.size > fileSize)
+            return Fail(error, "the 'ds64' chunk (" + std::to_string(chunk.size) +
+                                   " bytes) runs past the end of the file");
+        std::vector<uint8_t> body;
+        if (!ReadBody(source, chunk, &body, error) || !ParseSizes64(body, &sizes, error))
+            return false;
+        riffUnknown = sizes.riff < 4;
+        riffEnd = riffUnknown ? fileSize : std::min<uint64_t>(fileSize, 8 + sizes.riff);
+        layout->chunks.push_back(chunk);
+    }
 
     bool haveFormat = false, haveData = false;
     HeaderReader headers(source, riffEnd);
     ZeroGaps gaps;
-    uint64_t pos = 12;
+    uint64_t pos = rf64 ? 20 + layout->chunks[0].size + (layout->chunks[0].size & 1) : 12;
     while (pos < riffEnd) {
         const uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(8, riffEnd - pos));
         const uint8_t* ch = headers.At(pos, got);
@@ -370,26 +483,46 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
                                    " chunks (no WAV file needs that many)");
         WavChunk chunk{};
         std::memcpy(chunk.id, ch, 4);
-        chunk.size = Get32(ch + 4);
+        const uint32_t size32 = Get32(ch + 4);
+        chunk.size = size32;
         chunk.offset = pos + 8;
         const bool isData = IdIs(chunk.id, "data");
-        if (chunk.offset + chunk.size > fileSize && !isData)
+        if (rf64 && size32 == 0xFFFFFFFF) chunk.size = isData ? sizes.data : sizes.Of(chunk.id);
+        // A writer that left out the pad byte after a chunk of an odd size puts the next
+        // header one byte early: where the pad byte should be, a chunk id starts, and the id
+        // read one byte late is not text (or its chunk runs past the end). Named as that
+        // rather than by the bytes read one byte late.
+        const WavChunk* before = layout->chunks.empty() ? nullptr : &layout->chunks.back();
+        auto isText = [](const uint8_t* id) {
+            return std::all_of(id, id + 4, [](uint8_t c) { return c >= 32 && c < 127; });
+        };
+        uint8_t early[4];
+        if (before && (before->size & 1) && before->offset + before->size == pos - 1 &&
+            (!isText(ch) || (chunk.offset + chunk.size > fileSize && !isData)) &&
+            source.Read(pos - 1, early, 4) && isText(early))
+            return Fail(error, "the '" + Printable(before->id) + "' chunk (" +
+                                   std::to_string(before->size) +
+                                   " bytes, an odd size) is written without its pad byte: the '" +
+                                   Printable(reinterpret_cast<char*>(early)) +
+                                   "' chunk after it starts one byte early");
+        if (chunk.offset + chunk.size > fileSize && !isData) {
             return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
                                    std::to_string(chunk.size) +
                                    " bytes) runs past the end of the file");
+        }
         if (IdIs(chunk.id, "fmt ")) {
             if (haveFormat) return Fail(error, "more than one 'fmt ' chunk");
             if (haveData) return Fail(error, "the 'fmt ' chunk comes after the 'data' chunk");
             chunk.kind = ChunkKind::Format;
             if (!ReadBody(source, chunk, &layout->formatBody, error)) return false;
-            if (!ParseFormat(layout->formatBody, &layout->format, error)) return false;
+            if (!ParseFormat(layout->formatBody, &layout->format, &layout->storage, error))
+                return false;
             haveFormat = true;
         } else if (isData) {
             if (haveData) return Fail(error, "more than one 'data' chunk");
             if (!haveFormat) return Fail(error, "the 'data' chunk comes before the 'fmt ' chunk");
             chunk.kind = ChunkKind::Data;
-            const uint32_t frameBytes =
-                static_cast<uint32_t>(layout->format.channels * layout->format.bitsPerSample / 8);
+            const uint32_t frameBytes = static_cast<uint32_t>(layout->storage.frameBytes);
             const uint64_t there = fileSize - chunk.offset;
             // What a writer to a pipe leaves: no size (all ones), or none yet (0) with the
             // samples after it and a RIFF size that does not count them either. A size that
@@ -399,9 +532,9 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
             // length: 0x7FFFF000 bytes, rounded down to whole frames (sox does); such a size
             // running past the end is that, not a cut.
             const uint32_t pipeSize = kPipeDataSize - kPipeDataSize % frameBytes;
-            const bool placeholder = chunk.size == pipeSize && chunk.size > there;
+            const bool placeholder = !rf64 && size32 == pipeSize && chunk.size > there;
             const bool unsized =
-                chunk.size == 0xFFFFFFFF || placeholder ||
+                (!rf64 && size32 == 0xFFFFFFFF) || placeholder ||
                 (chunk.size == 0 && there > 0 && (riffUnknown || 8ull + riffSize <= chunk.offset));
             const bool cutShort = !unsized && chunk.size > there;
             uint64_t bytes = chunk.size;
@@ -418,7 +551,7 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
                                        " that the sound file record's 32-bit offsets can address");
             if (unsized) {
                 char size[16];
-                std::snprintf(size, sizeof size, "0x%08X", chunk.size);
+                std::snprintf(size, sizeof size, "0x%08X", size32);
                 layout->warnings.push_back(
                     "the 'data' chunk gives no size (" + std::string(size) +
                     (placeholder ? ", the size a writer to a pipe gives for an unknown length"
@@ -436,7 +569,7 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
                     " bytes missing (" + std::to_string((missing + frameBytes - 1) / frameBytes) +
                     " frames)");
             }
-            chunk.size = static_cast<uint32_t>(bytes);
+            chunk.size = bytes;
             layout->frames = static_cast<int32_t>(frames);
             layout->dataOffset = chunk.offset;
             layout->dataSize = chunk.size;
@@ -446,13 +579,23 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
                 break;
             }
         } else if (IdIs(chunk.id, "smpl") && layout->sampler.empty()) {
+            // A sampler or cue chunk too short for its own header holds nothing: read with a
+            // warning, and not saved (the document has no loops or cues from it).
             chunk.kind = ChunkKind::Sampler;
-            if (!ReadBody(source, chunk, &layout->sampler, error)) return false;
-            if (layout->sampler.empty()) return Fail(error, "the 'smpl' chunk is too short");
+            if (chunk.size < 36) {
+                chunk.kind = ChunkKind::Dropped;
+                layout->warnings.push_back(TooShort(chunk, 36, "no loops"));
+            } else if (!ReadBody(source, chunk, &layout->sampler, error)) {
+                return false;
+            }
         } else if (IdIs(chunk.id, "cue ") && layout->cueBody.empty()) {
             chunk.kind = ChunkKind::Cue;
-            if (!ReadBody(source, chunk, &layout->cueBody, error)) return false;
-            if (layout->cueBody.empty()) return Fail(error, "the 'cue ' chunk is too short");
+            if (chunk.size < 4) {
+                chunk.kind = ChunkKind::Dropped;
+                layout->warnings.push_back(TooShort(chunk, 4, "no cue points"));
+            } else if (!ReadBody(source, chunk, &layout->cueBody, error)) {
+                return false;
+            }
         } else {
             chunk.kind = ChunkKind::Other;
         }
@@ -469,6 +612,15 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error) {
     if (!layout->cueBody.empty() &&
         !ParseCues(&layout->cueBody, layout->frames, &layout->cues, &layout->warnings, error))
         return false;
+    if (wide == WideFormat::Describe) return true;
+    if (layout->format.channels > 2)
+        return Fail(error, "unsupported format: " + std::to_string(layout->format.channels) +
+                               " channels (only mono and stereo are taken)");
+    std::string what;
+    if (!TakenAsItIs(layout->storage, &what) && wide == WideFormat::Refuse) {
+        layout->needsChoice = true;
+        return Fail(error, what + ": the editor works on 16-bit samples; " + kWideChoices);
+    }
     return true;
 }
 
@@ -484,29 +636,109 @@ bool HasWavExtension(const std::string& name) {
     return endsWith(".wav") || endsWith(".wave");
 }
 
+namespace {
+
+// The dither's noise for a sample: two uniform 16-bit numbers from a hash of the sample's index
+// in the data, so that any range read alone gets the same noise as the whole stream.
+uint32_t NoiseBits(uint64_t index) {
+    uint64_t z = index + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(z ^ (z >> 31));
+}
+
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+// One wide sample to 16 bits: `value` on the scale of 16-bit steps times 65536 (integers) or
+// as a fraction of full scale (floating point). A sample that is already a whole 16-bit step
+// is taken as it is; otherwise triangular noise of one step either way is added before
+// rounding down, or half a step is (rounding to the nearest, ties up).
+int16_t ToSixteen(int64_t value, bool dither, uint64_t index) {
+    if ((value & 0xFFFF) == 0) return Clamp16(value >> 16);
+    int64_t offset = 0x8000;
+    if (dither) {
+        const uint32_t r = NoiseBits(index);
+        offset += static_cast<int64_t>(r & 0xFFFF) + (r >> 16) - 0xFFFF;
+    }
+    return Clamp16((value + offset) >> 16);
+}
+
+int16_t FloatToSixteen(double x, bool dither, uint64_t index) {
+    if (!(x == x)) return 0; // not a number
+    const double y = x * 32768.0;
+    if (y >= 32767.0) return 32767;
+    if (y <= -32768.0) return -32768;
+    // On the integers' scale: 2^16 parts of a step are as exact as the dither needs.
+    return ToSixteen(static_cast<int64_t>(std::floor(y * 65536.0)), dither, index);
+}
+
+// Converts `samples` samples in the file's coding at `in` to 16 bits (the first of them is
+// sample `first` of the data).
+void DecodeWide(const WavLayout& layout, const uint8_t* in, uint64_t first, int32_t samples,
+                int16_t* out) {
+    const WavStorage& st = layout.storage;
+    const bool dither = layout.wide == WideFormat::Dither;
+    const int bytes = st.containerBits / 8;
+    for (int32_t i = 0; i < samples; ++i, in += bytes) {
+        if (st.coding == SampleCoding::Float) {
+            double x;
+            if (bytes == 4) {
+                float f;
+                std::memcpy(&f, in, 4);
+                x = f;
+            } else {
+                std::memcpy(&x, in, 8);
+            }
+            out[i] = FloatToSixteen(x, dither, first + i);
+            continue;
+        }
+        // Left-justified in 32 bits, on the scale of 16-bit steps times 65536.
+        uint32_t u = 0;
+        for (int b = 0; b < bytes; ++b)
+            u |= static_cast<uint32_t>(in[b]) << (8 * (4 - bytes + b));
+        out[i] = ToSixteen(static_cast<int32_t>(u), dither, first + i);
+    }
+}
+
+// Reads the frames [first, first + count) into `out` as 16-bit frames.
+bool ReadFrames(ByteSource& source, const WavLayout& layout, int32_t first, int32_t count,
+                int16_t* out, std::vector<uint8_t>& raw) {
+    const WavStorage& st = layout.storage;
+    const int channels = layout.format.channels;
+    const uint64_t offset = layout.dataOffset + static_cast<uint64_t>(first) * st.frameBytes;
+    const int32_t samples = count * channels;
+    const uint32_t bytes = static_cast<uint32_t>(count) * st.frameBytes;
+    // 16-bit samples are little-endian in the file as in memory: read in place.
+    if (st.coding == SampleCoding::Integer && st.containerBits == 16)
+        return source.Read(offset, out, bytes);
+    if (st.coding == SampleCoding::Integer && st.containerBits == 8) {
+        // Read into the upper half of the buffer, widened from the front.
+        auto* narrow = reinterpret_cast<uint8_t*>(out) + samples;
+        if (!source.Read(offset, narrow, bytes)) return false;
+        WidenSamples(narrow, samples, out);
+        return true;
+    }
+    raw.resize(bytes);
+    if (!source.Read(offset, raw.data(), bytes)) return false;
+    DecodeWide(layout, raw.data(), static_cast<uint64_t>(first) * channels, samples, out);
+    return true;
+}
+
+} // namespace
+
 bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink& sink,
                    std::string* error) {
     const int channels = layout.format.channels;
-    const int bytesPerSample = layout.format.bitsPerSample / 8;
     PieceBuffer<uint8_t> rawBuffer;
     PieceBuffer<int16_t> framesBuffer;
-    std::vector<uint8_t>& raw = *rawBuffer;
     std::vector<int16_t>& frames = *framesBuffer;
-    raw.resize(bytesPerSample == 1 ? static_cast<size_t>(kPieceFrames) * channels : 0);
     frames.resize(static_cast<size_t>(std::min(kPieceFrames, layout.frames)) * channels);
     for (int32_t done = 0; done < layout.frames;) {
         const int32_t count = std::min(kPieceFrames, layout.frames - done);
-        const uint32_t bytes = static_cast<uint32_t>(count) * channels * bytesPerSample;
-        const uint64_t offset =
-            layout.dataOffset + static_cast<uint64_t>(done) * channels * bytesPerSample;
-        // 16-bit samples are little-endian in the file as in memory: read in place.
-        void* target = bytesPerSample == 2 ? static_cast<void*>(frames.data()) : raw.data();
-        if (!source.Read(offset, target, bytes))
+        if (!ReadFrames(source, layout, done, count, frames.data(), *rawBuffer))
             return Fail(error, "cannot read the samples at frame " + std::to_string(done));
-        const int32_t samples = count * channels;
-        if (bytesPerSample == 1) {
-            WidenSamples(raw.data(), samples, frames.data());
-        }
         if (!sink(frames.data(), count))
             return Fail(error, "the document did not take the samples");
         done += count;
@@ -517,17 +749,36 @@ bool ReadWavFrames(ByteSource& source, const WavLayout& layout, const FrameSink&
 bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t first, int32_t count,
                        int16_t* out) {
     if (first < 0 || count < 0 || count > layout.frames - first) return false;
-    const int channels = layout.format.channels;
-    const int bytesPerSample = layout.format.bitsPerSample / 8;
-    const uint64_t offset =
-        layout.dataOffset + static_cast<uint64_t>(first) * channels * bytesPerSample;
-    const int32_t samples = count * channels;
-    if (bytesPerSample == 2) return source.Read(offset, out, static_cast<uint32_t>(samples) * 2);
-    // 8-bit: read into the upper half of the buffer, widen from the front.
-    auto* raw = reinterpret_cast<uint8_t*>(out) + samples;
-    if (!source.Read(offset, raw, static_cast<uint32_t>(samples))) return false;
-    WidenSamples(raw, samples, out);
-    return true;
+    PieceBuffer<uint8_t> rawBuffer;
+    return ReadFrames(source, layout, first, count, out, *rawBuffer);
+}
+
+int64_t CountClipped(ByteSource& source, const WavLayout& layout) {
+    if (layout.storage.coding != SampleCoding::Float) return 0;
+    const int bytes = layout.storage.containerBits / 8;
+    std::vector<uint8_t> raw;
+    int64_t clipped = 0;
+    for (int32_t done = 0; done < layout.frames;) {
+        const int32_t count = std::min(kPieceFrames, layout.frames - done);
+        raw.resize(static_cast<size_t>(count) * layout.storage.frameBytes);
+        if (!source.Read(layout.dataOffset +
+                             static_cast<uint64_t>(done) * layout.storage.frameBytes,
+                         raw.data(), static_cast<uint32_t>(raw.size())))
+            return clipped;
+        for (size_t at = 0; at < raw.size(); at += bytes) {
+            double x;
+            if (bytes == 4) {
+                float f;
+                std::memcpy(&f, raw.data() + at, 4);
+                x = f;
+            } else {
+                std::memcpy(&x, raw.data() + at, 8);
+            }
+            if (!(x * 32768.0 <= 32767.0 && x * 32768.0 >= -32768.0)) ++clipped;
+        }
+        done += count;
+    }
+    return clipped;
 }
 
 namespace {
@@ -595,6 +846,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             o.size = cueBody.size();
             wroteCue = true;
             break;
+        case ChunkKind::Dropped: // never written
         case ChunkKind::Other:
             o.size = src->size;
             break;
@@ -606,6 +858,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             if (c.kind == ChunkKind::Sampler && data.sampler.empty()) continue;
             if (c.kind == ChunkKind::Cue && data.cues.empty() && !keepEmptyCue) continue;
             if (c.kind == ChunkKind::Other && !data.originalFile) continue;
+            if (c.kind == ChunkKind::Dropped) continue;
             add(c.id, c.kind, &c);
         }
     } else {
@@ -645,11 +898,14 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         case ChunkKind::Cue:
             ok = WriteBodyChunk(sink, "cue ", cueBody);
             break;
+        case ChunkKind::Dropped:
         case ChunkKind::Other: {
-            ok = WriteChunkHeader(sink, o.id, o.source->size);
-            std::vector<uint8_t> piece(std::min<uint32_t>(o.source->size, 1 << 20));
-            for (uint32_t done = 0; ok && done < o.source->size;) {
-                const uint32_t n = std::min<uint32_t>(o.source->size - done, 1 << 20);
+            ok = WriteChunkHeader(sink, o.id, static_cast<uint32_t>(o.source->size));
+            std::vector<uint8_t> piece(
+                static_cast<size_t>(std::min<uint64_t>(o.source->size, 1 << 20)));
+            for (uint64_t done = 0; ok && done < o.source->size;) {
+                const uint32_t n =
+                    static_cast<uint32_t>(std::min<uint64_t>(o.source->size - done, 1 << 20));
                 if (!data.originalFile->Read(o.source->offset + done, piece.data(), n))
                     return Fail(error, "cannot read the '" + Printable(o.id) +
                                            "' chunk of the original file");

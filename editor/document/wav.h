@@ -12,8 +12,9 @@
 // without a size (written to a pipe, or given the size a writer to a pipe puts for an unknown
 // length) or running past the end of the file is read to the last whole frame there is; a chunk
 // header cut by the end of the file is left out; zero bytes where a chunk should start are
-// skipped up to the next chunk within 1 MiB, or end the chunk list; a loop ending at the frame count ends at the last frame; a loop or cue
-// point outside the data, or a loop that runs backwards, is left out.
+// skipped up to the next chunk within 1 MiB, or end the chunk list; a loop ending at the frame
+// count ends at the last frame; a loop or cue point outside the data, or a loop that runs
+// backwards, is left out.
 //
 // Chunks: 'fmt ' and 'data' are rewritten from the document; 'smpl' (sampler loops) and 'cue '
 // (cue points) are read into the document and written from it; every other chunk is copied from
@@ -78,26 +79,52 @@ struct WavCue {
     int32_t position;
 };
 
+// The document's format: 8- or 16-bit samples (a wider file is converted to 16 bits).
 struct WavFormat {
     int32_t samplesPerSec = 0;
     int32_t channels = 0;
     int32_t bitsPerSample = 0;
 };
 
-enum class ChunkKind { Format, Data, Sampler, Cue, Other };
+// How the file holds its samples, whatever the editor makes of them.
+enum class SampleCoding { Integer, Float };
+struct WavStorage {
+    SampleCoding coding = SampleCoding::Integer;
+    int32_t containerBits = 0; // bits a sample takes in the file: 8, 16, 24, 32 or 64
+    int32_t validBits = 0;     // bits of those that hold the sound
+    int32_t frameBytes = 0;    // the block alignment: channels times the container's bytes
+    uint16_t tag = 0;          // the format tag as written (0xFFFE: extensible)
+    bool rf64 = false;         // an RF64 file: the sizes over 4 GB are in its 'ds64' chunk
+};
+
+// What the reader does with a file whose samples the editor does not work on as they are
+// (integer samples wider than 16 bits, floating point).
+enum class WideFormat {
+    Refuse,   // refused, with the ways to open it (the layout's needsChoice says so)
+    Describe, // read for its description only: no samples are read
+    Dither,   // converted to 16 bits as read, with triangular dither
+    Round,    // converted to 16 bits as read, rounded to the nearest step
+};
+
+// Dropped: read but never saved (an RF64 file's 'ds64', whose sizes a plain RIFF output does
+// not need; a sampler or cue chunk too short to hold anything).
+enum class ChunkKind { Format, Data, Sampler, Cue, Dropped, Other };
 
 struct WavChunk {
     char id[4];
     ChunkKind kind;
     uint64_t offset; // of the chunk's body in the file
-    uint32_t size;   // of the body, without the pad byte
+    uint64_t size;   // of the body, without the pad byte (over 4 GB only in an RF64 file)
 };
 
 struct WavLayout {
-    WavFormat format;
+    WavFormat format;   // what the document takes
+    WavStorage storage; // what the file holds
+    WideFormat wide = WideFormat::Refuse;
+    bool needsChoice = false; // refused only because the user did not say how to convert it
     int32_t frames = 0;
     uint64_t dataOffset = 0;
-    uint32_t dataSize = 0;
+    uint64_t dataSize = 0;
     std::vector<WavChunk> chunks;    // every chunk in file order, 'fmt ' and 'data' included
     std::vector<uint8_t> formatBody; // the 'fmt ' body as read
     std::vector<uint8_t> sampler;    // the 'smpl' body, empty when there is none
@@ -111,7 +138,16 @@ struct WavLayout {
 
 // Reads and checks the layout. On failure returns false with one line in `error` saying what is
 // wrong (no file name in it; the caller adds it).
-bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error);
+bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error,
+             WideFormat wide = WideFormat::Refuse);
+
+// Whether the editor works on the file's samples as they are (8- or 16-bit integers, up to two
+// channels); otherwise the reason in words ("24-bit PCM", "32-bit floating point").
+bool TakenAsItIs(const WavStorage& storage, std::string* why = nullptr);
+
+// The file's sample format in words: "24-bit PCM", "16-bit PCM (12 bits valid)", "64-bit
+// floating point", with ", extensible" and ", RF64" where they apply.
+std::string DescribeStorage(const WavStorage& storage);
 
 // Streams the samples as interleaved 16-bit frames, at most kPieceFrames at a time.
 using FrameSink = std::function<bool(const int16_t* frames, int32_t count)>;
@@ -125,6 +161,13 @@ using FrameSource = std::function<bool(int32_t first, int32_t count, int16_t* ou
 // samples widened). False outside the data or on a read error.
 bool ReadWavFrameRange(ByteSource& source, const WavLayout& layout, int32_t first, int32_t count,
                        int16_t* out);
+
+// Of a floating-point file converted to 16 bits: how many samples lie at or beyond full scale
+// (clipped to it). 0 for integers.
+int64_t CountClipped(ByteSource& source, const WavLayout& layout);
+
+// How a file the editor does not work on as it is can be opened: the end of its refusal.
+extern const char* const kWideChoices;
 
 struct WavSaveData {
     WavFormat format;

@@ -308,14 +308,17 @@ int CheckJobPaths(const Job& job, std::string* error) {
 }
 
 // Loads the input (or the demo sound) and finds the command of every step.
-int LoadJob(const std::string& input, const std::vector<Step>& steps, uint32_t blockSize,
+int LoadJob(const std::string& input, const std::vector<Step>& steps, const RunSettings& settings,
             LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error) {
     // The command line is checked before the input is read. A job without steps (a copy)
     // needs no plug-in.
     if (int status = ResolveSteps(steps, commands, error)) return status;
-    if (!input.empty() && !ScanInput(input, sound, error)) return kExitFailed;
+    // A file the editor works on only once the user said how (a 24-bit file): a choice the
+    // command line lacks.
+    if (!input.empty() && !ScanInput(input, sound, error, settings.wide))
+        return sound->layout.needsChoice ? kExitUsage : kExitFailed;
     // The samples stay in the input until a command writes them or the save copies them.
-    return LoadOnDemand(sound, blockSize, error) ? kExitOk : kExitFailed;
+    return LoadOnDemand(sound, settings.blockSize, error) ? kExitOk : kExitFailed;
 }
 
 // Runs one step of a chain, naming the step in the error when there are several.
@@ -396,7 +399,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     if (int status = CheckJobPaths(job, error)) return status;
     LoadedSound sound;
     std::vector<const CommandInfo*> commands;
-    const int loaded = LoadJob(job.input, job.steps, settings.blockSize, &sound, &commands, error);
+    const int loaded = LoadJob(job.input, job.steps, settings, &sound, &commands, error);
     report->warnings = sound.warnings;
     if (loaded != kExitOk) return loaded;
     SoundFile* sf = sound.sf;
@@ -474,8 +477,7 @@ int ChooseSettings(const std::string& input, std::vector<Step>* steps, const Run
                    std::string* error) {
     LoadedSound sound;
     std::vector<const CommandInfo*> commands;
-    if (int status = LoadJob(input, *steps, settings.blockSize, &sound, &commands, error))
-        return status;
+    if (int status = LoadJob(input, *steps, settings, &sound, &commands, error)) return status;
     RunSettings choosing = settings;
     choosing.fileFlags |= kPresetMaking;
     choosing.undoCheck = false;

@@ -78,11 +78,12 @@ struct RunSettings {
     bool undoCheck = false; // undo and redo each step and compare
     bool keepUndo = true;   // record undo data; false answers "no undo" (see above)
     TimeFormat timeFormat = TimeFormat::Hms;
-    bool quiet = false;        // no message texts, no progress, no summary
-    bool interactive = false;  // the real dialog frame and message boxes
-    HWND owner = nullptr;      // owner of dialogs and message boxes; null: a hidden window
-    uint32_t fileFlags = 0;    // the record's host flags (kPresetMaking while choosing)
-    std::string tempFolder;    // where the working files go; empty: the temp folder
+    bool quiet = false;       // no message texts, no progress, no summary
+    bool interactive = false; // the real dialog frame and message boxes
+    HWND owner = nullptr;     // owner of dialogs and message boxes; null: a hidden window
+    uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
+    std::string tempFolder;   // where the working files go; empty: the temp folder
+    WideFormat wide = WideFormat::Refuse; // what a file wider than 16 bits becomes (--bits 16)
     MarkerEdit markers;        // loops and cues that replace the input's before the first step
     bool showDialogs = true;   // with interactive: false plays the dialog from the step unseen
                                // (Repeat Last Command), message boxes still shown

@@ -72,8 +72,10 @@ BAD = {
     "empty.wav": b"",
     "text.wav": b"this is not a sound file\n",
     "short_header.wav": b"RIFF\x10\0\0\0WA",
-    "pcm24.wav": riff(fmt(2, 44100, 24), chunk(b"data", b"\0" * 60)),
-    "float32.wav": riff(fmt(1, 44100, 32, tag=3), chunk(b"data", b"\0" * 40)),
+    "riffx.wav": b"RIFX" + riff(fmt(1, 8000, 16), chunk(b"data", pcm16(10, 1)))[4:],
+    # an fmt chunk of 17 bytes written without its pad byte
+    "odd_fmt_no_pad.wav": riff(b"fmt " + struct.pack("<I", 17) + fmt(1, 8000, 16)[8:] + b"\0",
+                               chunk(b"data", pcm16(10, 1))),
     "adpcm.wav": riff(fmt(1, 44100, 4, tag=2, block=256), chunk(b"data", b"\0" * 256)),
     "three_channels.wav": riff(fmt(3, 44100, 16), chunk(b"data", b"\0" * 60)),
     "no_data.wav": riff(fmt(1, 44100, 16), chunk(b"LIST", b"INFO")),
@@ -94,6 +96,12 @@ def streamed(riff_size, data_size, samples):
     head = riff(fmt(2, 8000, 16), size=riff_size)
     return head + b"data" + struct.pack("<I", data_size) + samples
 
+
+# Formats the editor opens only when told how (--bits 16).
+WIDE = {
+    "pcm24.wav": riff(fmt(2, 44100, 24), chunk(b"data", b"\0" * 60)),
+    "float32.wav": riff(fmt(1, 44100, 32, tag=3), chunk(b"data", b"\0" * 40)),
+}
 
 # Read with one warning each, and saved as valid files.
 MENDED = {
@@ -130,7 +138,8 @@ def huge(path):
 
 def main():
     out = sys.argv[1]
-    for folder, files in (("good", GOOD), ("bad", BAD), ("mended", MENDED), ("rates", RATES)):
+    for folder, files in (("good", GOOD), ("bad", BAD), ("mended", MENDED), ("rates", RATES),
+                          ("wide", WIDE)):
         os.makedirs(os.path.join(out, folder), exist_ok=True)
         for name, data in files.items():
             with open(os.path.join(out, folder, name), "wb") as f:

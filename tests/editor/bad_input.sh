@@ -35,10 +35,15 @@ expect_reason() {
     run info "$(winpath "$work/fx/bad/$1")"
     grep -q -- "$2" "$work/err.txt" || fail "$1: wanted \"$2\", got: $(cat "$work/err.txt")"
 }
-expect_reason pcm24.wav "24-bit PCM"
-expect_reason float32.wav "floating point"
+expect_reason riffx.wav "a big-endian (RIFX) WAV file: only little-endian RIFF files are read"
+expect_reason odd_fmt_no_pad.wav "the 'fmt ' chunk (17 bytes, an odd size) is written without its pad byte: the 'data' chunk after it starts one byte early"
 expect_reason adpcm.wav "compressed"
-expect_reason three_channels.wav "3 channels"
+# info describes a file of three channels; the editor cannot work on it.
+run info "$(winpath "$work/fx/bad/three_channels.wav")"
+grep -q "^editing: no: 3 channels (the editor works on mono and stereo)$" "$work/out.txt" ||
+    fail "info three_channels.wav: $(cat "$work/out.txt" "$work/err.txt")"
+run run Mute "$(winpath "$work/fx/bad/three_channels.wav")" -o "$(winpath "$work/outdir/new.wav")"
+grep -q "3 channels (only mono and stereo are taken)" "$work/err.txt" || fail "run three_channels.wav: $(cat "$work/err.txt")"
 expect_reason chunk_past_end.wav "runs past the end"
 expect_reason extension_short.wav "an extension of 0 bytes"
 expect_reason extension_ffff.wav "an extension of 65535 bytes"
@@ -46,4 +51,26 @@ expect_reason no_valid_bits.wav "0 valid bits in 16-bit samples"
 expect_reason rate_zero.wav "invalid sample rate 0 Hz"
 expect_reason byte_rate_too_big.wav "invalid sample rate 2147483647 Hz (1 to 1073741823"
 expect_reason too_long.wav "too long"
+
+# A format the editor opens only when told how: a command or a copy without that choice is a bad
+# command line (exit 1) whose line names the way; info describes it.
+for name in pcm24 float32; do
+    f="$work/fx/wide/$name.wav"
+    for verb in run copy; do
+        rm -f "$work/outdir/new.wav"
+        if [ "$verb" = run ]; then
+            run run Mute "$(winpath "$f")" -o "$(winpath "$work/outdir/new.wav")"
+        else
+            run copy "$(winpath "$f")" -o "$(winpath "$work/outdir/new.wav")"
+        fi
+        [ "$rc" -eq 1 ] || fail "$name, $verb without a choice: exit $rc, wanted 1"
+        grep -qF ": the editor works on 16-bit samples; open it with --bits 16 " "$work/err.txt" ||
+            fail "$name, $verb: wanted the ways to open it, got: $(cat "$work/err.txt")"
+        [ ! -e "$work/outdir/new.wav" ] || fail "$name, $verb: an output was written"
+    done
+    run info "$(winpath "$f")"
+    [ "$rc" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "info $name: exit $rc: $(cat "$work/err.txt")"
+    grep -q "^editing: with --bits 16 " "$work/out.txt" || fail "info $name: $(cat "$work/out.txt")"
+done
+grep -q "^format: 32-bit floating point, mono, 44100 Hz$" "$work/out.txt" || fail "info float32: $(grep format "$work/out.txt")"
 finish

@@ -5,10 +5,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "document/bytes.h"
 #include "document/wav_file.h"
 
 namespace zm {
@@ -424,7 +426,39 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
         {"short header", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A'}, "too short"},
         {"24-bit", Riff({Fmt(2, 44100, 24), Pcm(0, 2, 16)}), "24-bit"},
         {"float", Riff({Fmt(1, 44100, 32, 3), Pcm(0, 1, 16)}), "floating point"},
-        {"extensible float", extensibleFloat, "not PCM"},
+        {"extensible float, no choice made", extensibleFloat,
+         "32-bit floating point, extensible: the editor works on 16-bit samples; open it with "
+         "--bits 16"},
+        {"extensible, neither PCM nor float",
+         [] {
+             Bytes f = Extensible(1, 8000, 16, 16);
+             f[8 + 24] = 2;
+             return Riff({f, Pcm(4, 1, 16)});
+         }(),
+         "extensible, neither PCM nor floating point"},
+        {"big-endian",
+         [] {
+             Bytes f = Riff({Fmt(1, 8000, 16), Pcm(4, 1, 16)});
+             f[3] = 'X';
+             return f;
+         }(),
+         "a big-endian (RIFX) WAV file"},
+        {"odd-size format chunk without its pad byte",
+         [] {
+             Bytes f = Fmt(1, 8000, 16);
+             f[4] = 17; // one byte more, and no pad byte after it
+             f.push_back(0);
+             return Riff({f, Pcm(4, 1, 16)});
+         }(),
+         "the 'fmt ' chunk (17 bytes, an odd size) is written without its pad byte: the 'data' "
+         "chunk after it starts one byte early"},
+        {"RF64 without its ds64 chunk",
+         [] {
+             Bytes f = Riff({Fmt(1, 8000, 16), Pcm(4, 1, 16)});
+             std::memcpy(f.data(), "RF64", 4);
+             return f;
+         }(),
+         "an RF64 file without its 'ds64' chunk first"},
         {"compressed", Riff({Fmt(1, 44100, 4, 2, 256), Pcm(0, 1, 16)}), "compressed"},
         {"three channels", Riff({Fmt(3, 44100, 16), Pcm(0, 1, 16)}), "3 channels"},
         {"wrong block alignment", Riff({Fmt(2, 44100, 16, 1, 2), Pcm(4, 2, 16)}),
@@ -443,8 +477,6 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
              return Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), s});
          }(),
          "claims 2 loops"},
-        {"empty sampler chunk", Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16), Chunk("smpl", {})}),
-         "too short"},
         {"extension of 0 bytes", Riff({Extensible(2, 8000, 16, 16, 0), Pcm(4, 2, 16)}),
          "an extension of 0 bytes"},
         {"extension of 21 bytes", Riff({Extensible(2, 8000, 16, 16, 21), Pcm(4, 2, 16)}),
@@ -512,6 +544,173 @@ TEST(WavFormats, RatesAreTakenUpToWhereTheByteRateFits) {
     EXPECT_EQ(MaxSampleRate(2, 16), 0x3FFFFFFF);
     EXPECT_EQ(MaxSampleRate(1, 16), 0x7FFFFFFF);
     EXPECT_EQ(MaxSampleRate(1, 8), 0x7FFFFFFF);
+}
+
+// Samples of a wide format: integers given on the container's scale, or fractions of full
+// scale; each also as the 16-bit value rounded to the nearest step (ties up), worked out here.
+struct WideSamples {
+    Bytes data;                 // the 'data' body
+    std::vector<int16_t> round; // the nearest 16-bit steps
+    std::vector<bool> exact;    // already a whole 16-bit step
+};
+
+WideSamples IntegerSamples(int containerBits, int validBits, int count) {
+    WideSamples w;
+    const int shift = containerBits - 16;
+    const int64_t top = (int64_t{1} << (containerBits - 1)) - 1, bottom = -top - 1;
+    uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        int64_t v;
+        const int64_t special[] = {0,
+                                   1,
+                                   -1,
+                                   top,
+                                   bottom,
+                                   int64_t{1} << (shift - 1),
+                                   -(int64_t{1} << (shift - 1)),
+                                   int64_t{3} << (shift - 1),
+                                   int64_t{1} << shift,
+                                   top - (int64_t{1} << (shift - 1))};
+        if (i < 10) {
+            v = special[i];
+        } else {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<int32_t>(seed) >> (32 - containerBits);
+        }
+        v &= ~((int64_t{1} << (containerBits - validBits)) - 1); // only the valid bits
+        for (int b = 0; b < containerBits / 8; ++b)
+            w.data.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        const int64_t r = (v + (int64_t{1} << (shift - 1))) >> shift;
+        w.round.push_back(static_cast<int16_t>(std::min<int64_t>(r, 32767)));
+        w.exact.push_back((v & ((int64_t{1} << shift) - 1)) == 0);
+    }
+    return w;
+}
+
+WideSamples FloatSamples(int bits, int count) {
+    WideSamples w;
+    uint32_t seed = 777;
+    for (int i = 0; i < count; ++i) {
+        const double special[] = {0.0,  0.5,          -1.0,        1.0,          1.5,
+                                  -2.0, 0.25 / 32768, 0.5 / 32768, -0.5 / 32768, 32767.0 / 32768};
+        double x;
+        if (i < 10) {
+            x = special[i];
+        } else {
+            seed = seed * 1664525u + 1013904223u;
+            x = (static_cast<int32_t>(seed) / 2147483648.0) * 0.99;
+        }
+        if (bits == 32) {
+            const float f = static_cast<float>(x);
+            x = f;
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&f);
+            w.data.insert(w.data.end(), p, p + 4);
+        } else {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&x);
+            w.data.insert(w.data.end(), p, p + 8);
+        }
+        const double y = x * 32768.0;
+        w.round.push_back(static_cast<int16_t>(std::clamp(std::floor(y + 0.5), -32768.0, 32767.0)));
+        w.exact.push_back(y == std::floor(y) || y >= 32767 || y <= -32768);
+    }
+    return w;
+}
+
+// An RF64 file of the given format and data chunk: its sizes in the 'ds64' chunk.
+Bytes Rf64(const Bytes& format, const Bytes& dataBody) {
+    Bytes ds64;
+    const uint64_t riff = 4 + 36 + format.size() + 8 + dataBody.size() + (dataBody.size() & 1);
+    for (uint64_t v : {riff, uint64_t{dataBody.size()}, uint64_t{0}})
+        for (int i = 0; i < 8; ++i)
+            ds64.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    Append32(&ds64, 0);
+    Bytes f = Riff({Chunk("ds64", ds64), format, Chunk("data", dataBody)});
+    std::memcpy(f.data(), "RF64", 4);
+    Put32(f.data() + 4, 0xFFFFFFFF);
+    const size_t dataAt = 12 + 36 + format.size();
+    Put32(f.data() + dataAt + 4, 0xFFFFFFFF);
+    return f;
+}
+
+TEST(WavFormats, WideFilesAreDescribedAndConvertedTo16Bits) {
+    const int n = 600; // frames of a mono file, 300 of a stereo one
+    const struct {
+        const char* name;
+        Bytes format;
+        WideSamples samples;
+        const char* described;
+        bool rf64 = false;
+    } cases[] = {
+        {"24-bit", Fmt(2, 48000, 24), IntegerSamples(24, 24, n), "24-bit PCM"},
+        {"32-bit", Fmt(1, 48000, 32), IntegerSamples(32, 32, n), "32-bit PCM"},
+        {"24-bit extensible", Extensible(2, 48000, 24, 24), IntegerSamples(24, 24, n),
+         "24-bit PCM, extensible"},
+        {"20 bits valid of 24", Extensible(1, 48000, 24, 20), IntegerSamples(24, 20, n),
+         "24-bit PCM (20 bits valid), extensible"},
+        {"32-bit float", Fmt(1, 44100, 32, 3), FloatSamples(32, n), "32-bit floating point"},
+        {"64-bit float", Fmt(2, 44100, 64, 3), FloatSamples(64, n), "64-bit floating point"},
+        {"RF64, 24-bit", Fmt(2, 48000, 24), IntegerSamples(24, 24, n), "24-bit PCM, RF64", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = c.rf64 ? Rf64(c.format, c.samples.data)
+                                  : Riff({c.format, Chunk("LIST", {'I', 'N', 'F', 'O'}),
+                                          Chunk("data", c.samples.data)});
+        const int channels = c.format[10];
+        MemorySource source(file);
+        WavLayout layout;
+        std::string error;
+        // Without a choice: refused, saying how to open it.
+        EXPECT_FALSE(ScanWav(source, &layout, &error));
+        EXPECT_TRUE(layout.needsChoice);
+        EXPECT_EQ(error, std::string(c.described) + ": the editor works on 16-bit samples; " +
+                             kWideChoices);
+        ASSERT_TRUE(ScanWav(source, &layout, &error, WideFormat::Describe)) << error;
+        EXPECT_EQ(DescribeStorage(layout.storage), c.described);
+        EXPECT_EQ(layout.frames, n / channels);
+        EXPECT_EQ(layout.format.bitsPerSample, 16);
+        EXPECT_TRUE(layout.warnings.empty());
+        // Rounded: the nearest steps; dithered: whole steps as they are, the others one step
+        // at most from the nearest; a range read alone is the same as in the stream.
+        for (WideFormat wide : {WideFormat::Round, WideFormat::Dither}) {
+            ASSERT_TRUE(ScanWav(source, &layout, &error, wide)) << error;
+            std::vector<int16_t> frames;
+            ASSERT_TRUE(ReadWavFrames(
+                source, layout,
+                [&](const int16_t* f, int32_t count) {
+                    frames.insert(frames.end(), f, f + count * channels);
+                    return true;
+                },
+                &error));
+            ASSERT_EQ(frames.size(), static_cast<size_t>(n));
+            int moved = 0;
+            for (int i = 0; i < n; ++i) {
+                if (wide == WideFormat::Round || c.samples.exact[i]) {
+                    ASSERT_EQ(frames[i], c.samples.round[i]) << "sample " << i;
+                } else {
+                    ASSERT_LE(std::abs(frames[i] - c.samples.round[i]), 1) << "sample " << i;
+                    moved += frames[i] != c.samples.round[i];
+                }
+            }
+            if (wide == WideFormat::Dither) {
+                EXPECT_GT(moved, 0) << "no dither at all";
+            }
+            std::vector<int16_t> range(static_cast<size_t>(7 * channels));
+            ASSERT_TRUE(ReadWavFrameRange(source, layout, 100 / channels, 7, range.data()));
+            EXPECT_TRUE(std::equal(range.begin(), range.end(),
+                                   frames.begin() + (100 / channels) * channels));
+        }
+        EXPECT_EQ(CountClipped(source, layout),
+                  layout.storage.coding == SampleCoding::Float ? 3 : 0); // 1.0, 1.5 and -2.0
+    }
+}
+
+TEST(WavFormats, TwelveBitsInSixteenAreTheSixteenBitSamples) {
+    const Bytes data = Chunk("data", {0x10, 0x80, 0xF0, 0x7F, 0, 0, 0x30, 0x12});
+    const Loaded l = Load(Riff({Fmt(1, 8000, 12, 1, 2), data}));
+    EXPECT_EQ(l.layout.format.bitsPerSample, 16);
+    EXPECT_EQ(DescribeStorage(l.layout.storage), "16-bit PCM (12 bits valid)");
+    EXPECT_EQ(l.frames, (std::vector<int16_t>{-32752, 32752, 0, 0x1230}));
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> LoopsOf(const WavLayout& layout) {
@@ -608,6 +807,16 @@ TEST(WavMended, ReadWithOneWarningAndSavedValid) {
         {"zero tail", Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Bytes(3, 0)}),
          "the last 3 bytes (from byte 244) begin with zero bytes where a chunk should start: no "
          "chunks; left out",
+         100},
+        {"sampler chunk too short for its header",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Chunk("smpl", {})}),
+         "the 'smpl' chunk (0 bytes) is too short for its 36-byte header: no loops read from it, "
+         "and it is not saved",
+         100},
+        {"cue chunk too short for its header",
+         Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Chunk("cue ", {0, 0})}),
+         "the 'cue ' chunk (2 bytes) is too short for its 4-byte header: no cue points read from "
+         "it, and it is not saved",
          100},
         {"cue past the end",
          Riff({Fmt(1, 8000, 16), Pcm(100, 1, 16), Cue({{4, 101}, {5, 100}, {6, 0}})}),
