@@ -29,6 +29,8 @@ struct OptionParse {
     std::string typed;    // the option as the user wrote it, for messages
     bool noLoops = false; // --no-loops and --no-cues were given
     bool noCues = false;
+    bool bits16 = false;                    // --bits 16 was given
+    bool noDither = false;                  // --dither none was given
     std::vector<const OptionRow*> runSeen;  // the once-only options of the run given so far
     std::vector<const OptionRow*> stepSeen; // and of the current step
 
@@ -260,6 +262,28 @@ bool TakeTemp(OptionParse& p, const std::string& v) {
     return TakeName(p, v, &p.o->run.tempFolder, "a folder");
 }
 
+// What a file wider than 16 bits becomes: converted as it is read, dithered unless
+// --dither none (the two options in either order).
+void SetWide(OptionParse& p) {
+    if (p.bits16) p.o->run.wide = p.noDither ? WideFormat::Round : WideFormat::Dither;
+}
+
+bool TakeBits(OptionParse& p, const std::string& v) {
+    if (v != "16")
+        return p.Fail("option --bits takes 16 (the editor works on 16-bit samples), not \"" + v +
+                      "\"");
+    p.bits16 = true;
+    SetWide(p);
+    return true;
+}
+
+bool TakeDither(OptionParse& p, const std::string& v) {
+    static const std::pair<const char*, bool> kWords[] = {{"triangular", false}, {"none", true}};
+    if (!TakeWord(p, v, kWords, &p.noDither)) return false;
+    SetWide(p);
+    return true;
+}
+
 bool TakeUndoCheck(OptionParse& p, const std::string&) {
     p.o->run.undoCheck = true;
     p.o->run.keepUndo = true;
@@ -369,6 +393,13 @@ constexpr OptionRow kOptionRows[] = {
      "the folder for the working files (default: the temp folder)", TakeTemp},
     {"--time-format", 0, "run", "hms|samples|seconds", S::Run, true,
      "the form of the times in the summary and the record's time format", TakeTimeFormat},
+    {"--bits", 0, "run copy", "16", S::Run, true,
+     "open a file of wider samples (24- or 32-bit, floating point) converted to 16 bits as it is "
+     "read; the output is 16-bit",
+     TakeBits},
+    {"--dither", 0, "run copy", "triangular|none", S::Run, true,
+     "with --bits 16: triangular dither (the default), or none: round to the nearest step",
+     TakeDither},
     {"--loop", 0, "run copy", "RANGE", S::Run, false,
      "a sampler loop (repeatable; replaces the file's loops)", TakeLoop},
     {"--no-loops", 0, "run copy", nullptr, S::Run, false, "no sampler loops", TakeNoLoops},
@@ -597,6 +628,7 @@ bool CheckTogether(const OptionParse& p, const VerbRow& verb, std::string* error
             if (IsStandardStream(input))
                 return Fail(error, "standard input (-) cannot hold both the list of "
                                    "--files-from and a sound");
+    if (p.noDither && !p.bits16) return Fail(error, "option --dither needs --bits 16");
     return CheckStreamsAndNames(o, error);
 }
 

@@ -1,9 +1,12 @@
 // WAV files for the editor: reading the chunk layout, streaming the samples in pieces, writing a
 // file back with every chunk the editor did not understand kept in its place.
 //
-// What is taken: PCM (format tag 1, or the extensible tag with an extension of at least 22 bytes,
-// 1 to all bits valid and the PCM sub-format), 8-bit unsigned or 16-bit signed, mono or stereo,
-// at a rate from 1 Hz up to where the byte rate still fits 32 bits. 8-bit samples are widened to
+// What is read: PCM and floating point (format tags 1 and 3, or the extensible tag with an
+// extension of at least 22 bytes, 1 to all bits valid and the PCM or float sub-format), in RIFF
+// or RF64 files, at a rate from 1 Hz up to where the byte rate still fits 32 bits. The editor
+// works on 8-bit unsigned and 16-bit signed samples (any width up to 16 in a 16-bit container),
+// mono or stereo; 24- and 32-bit integers and floats are described (WideFormat::Describe), or
+// converted to 16 bits as they are read when the user asked for it. 8-bit samples are widened to
 // 16-bit on load (u8 - 128) << 8 and narrowed on save by rounding to the nearest 8-bit step:
 // (s + 128) >> 8, clamped to 127, plus 128. Data whose low byte is zero (after Convert to 8-Bit)
 // therefore comes back exactly.
