@@ -185,7 +185,7 @@ int RunHostStep(LoadedSound* sound, const HostOperation& op, const Step& given,
     HostEdit edit;
     LoadedSound clip;
     if (!ranged) {
-        if (!ScanInput(step.file, &clip, error) ||
+        if (!ScanInput(step.file, &clip, error, settings.wide) ||
             !LoadOnDemand(&clip, settings.blockSize, error)) {
             *error = "--file " + step.file + ": " + *error;
             return kExitFailed;
