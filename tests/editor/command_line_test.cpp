@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -336,32 +337,58 @@ TEST(CommandLine, AMistypedOptionOrVerbGetsTheNearestName) {
     EXPECT_EQ(NearestName("x", {"-q", "-o"}), "");
 }
 
-// Every row of the option table is one the parser takes for each verb it names, and its help
-// shows it; no name stands in two rows.
+// The verbs a row names (every verb for "*").
+std::vector<std::string> RowVerbs(const OptionRow& row) {
+    std::vector<std::string> verbs;
+    const std::string list = row.verbs;
+    if (list == "*") return VerbNames();
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find(' ', at), list.size());
+        verbs.push_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return verbs;
+}
+
+// Every row of the option table is a verb's option for the parser and in that verb's help, by
+// both its names; no name stands in two rows, and no row names a verb that does not exist.
 TEST(CommandLine, EveryOptionRowIsParsedAndShownInItsVerbsHelp) {
     std::vector<std::string> names;
     for (const OptionRow* row = OptionRowsBegin(); row != OptionRowsEnd(); ++row) {
         SCOPED_TRACE(row->name);
-        for (const std::string& seen : names)
-            EXPECT_NE(seen, row->name);
-        names.push_back(row->name);
-        if (row->shortName) names.push_back(std::string("-") + row->shortName);
-        for (const char* verb : {"list", "describe", "run", "info", "copy", "edit", "help"}) {
-            if (!row->AppliesTo(verb)) continue;
-            EXPECT_NE(VerbHelp(verb).find(
-                          std::string("  ") +
-                          (row->shortName ? std::string("-") + row->shortName + ", " + row->name
-                                          : std::string(row->name))),
-                      std::string::npos)
-                << verb;
+        std::vector<std::string> forms = {row->name};
+        if (row->shortName) forms.push_back(std::string("-") + row->shortName);
+        for (const std::string& form : forms) {
+            for (const std::string& seen : names)
+                EXPECT_NE(seen, form);
+            names.push_back(form);
+        }
+        for (const std::string& verb : RowVerbs(*row)) {
+            SCOPED_TRACE(verb);
+            ASSERT_NE(FindVerb(verb), nullptr);
+            if (verb == "help" || verb == "version") continue;
+            EXPECT_NE(
+                VerbHelp(verb).find("  " + (row->shortName ? forms[1] + ", " : "") + row->name),
+                std::string::npos);
+            for (const std::string& form : forms) {
+                Args args = {verb, form};
+                if (row->value) args.push_back("x");
+                Options o;
+                std::string error;
+                if (ParseOptions(args, &o, &error)) continue;
+                EXPECT_EQ(error.find("unknown option"), std::string::npos) << error;
+                EXPECT_EQ(error.find("does not apply"), std::string::npos) << error;
+            }
         }
     }
     // help copy lists only what copy takes.
     EXPECT_EQ(VerbHelp("copy").find("--preset"), std::string::npos);
     EXPECT_EQ(VerbHelp("info").find("--output"), std::string::npos);
-    // Every verb's help ends with its exit statuses.
-    for (const char* verb : {"list", "describe", "run", "info", "copy", "edit", "help", "install",
-                             "uninstall", "stop", "test", "build", "bench"}) {
+    // Every verb's help ends with its exit statuses, the launcher's verbs' too.
+    std::vector<std::string> verbs = VerbNames();
+    for (const char* verb : {"install", "uninstall", "stop", "test", "build", "bench"})
+        verbs.push_back(verb);
+    for (const std::string& verb : verbs) {
         const std::string help = VerbHelp(verb);
         EXPECT_NE(help.rfind("\nexit status: 0"), std::string::npos) << verb;
     }
