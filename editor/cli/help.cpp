@@ -312,15 +312,23 @@ int HelpVerb(const Options& o) {
         return kExitOk;
     }
     // Not a verb: a command's description, found by the words `run` takes.
-    const std::string nearVerb = DidYouMean(word, VerbNames());
-    if (!nearVerb.empty())
-        return UsageError("no verb or command is named \"" + word + "\"" + nearVerb);
     if (const HostOperation* op = FindHostOperation(word)) return PrintHostOperation(*op);
-    const CommandInfo* command = nullptr;
-    if (int status =
-            FindPluginCommand(word, &command, "no verb or command is named \"" + word + "\""))
-        return status;
-    const CommandInfo& c = *command;
+    std::string why;
+    const Plugin* plugin = ThePlugin(&why);
+    if (!plugin) {
+        Error("%s", why.c_str());
+        return kExitFailed;
+    }
+    const int index = FindCommand(plugin->commands, word, &why);
+    if (index < 0) {
+        const std::string none = "no verb or command is named \"" + word + "\"";
+        if (why.rfind("no command named", 0) != 0) return UsageError(none + " (" + why + ")");
+        std::vector<std::string> names = VerbNames();
+        for (const CommandInfo& c : plugin->commands)
+            names.push_back(c.Name());
+        return UsageError(none + DidYouMean(word, names));
+    }
+    const CommandInfo& c = plugin->commands[static_cast<size_t>(index)];
     std::printf("%s: %s\n", c.Name().c_str(), c.description.c_str());
     if (c.HasDialog())
         std::printf("Its parameters, presets and dialog: '%s describe \"%s\"'.\n",

@@ -79,6 +79,7 @@ done <<EOF
 1|zfx: unknown verb "instal"; did you mean install?|-| instal
 1|zfx: no command named "Volme"; did you mean Volume? ('$zfx list' shows the commands)|-| run Volme -o "$out"
 1|zfx: no verb or command is named "isntall"; did you mean install?|-| help isntall
+1|zfx: no verb or command is named "Volme"; did you mean Volume?|-| help Volme
 1|zfx: option -o given twice|-| run Mute -o "$out" --output "$work/o2.wav"
 1|zfx: option -j needs a value|-| run Mute "$in" -d dir -j
 1|zfx: option -j wants a number of files at once from 1 to 64, not "x"|-| run Mute "$in" -d dir -jx
