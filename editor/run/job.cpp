@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "document/bytes.h"
@@ -72,6 +73,40 @@ bool PlaceStep(Step* step, SoundFile* sf, std::vector<std::string>* warnings, st
 }
 
 namespace {
+
+// The fields whose values the dialog's controls changed from what the preset or --params gave
+// (an edit that shows whole milliseconds, a fader's steps, a range the control clamps to), as
+// the command received them: one line naming each field and both values, or "" when the block
+// came through as given.
+std::string ChangedFieldsLine(const std::string& name, const Step& step,
+                              const std::vector<uint8_t>& received) {
+    const int32_t size = ZuLastGivenBlock(nullptr, nullptr, 1 << 16);
+    if (size <= 0 || static_cast<size_t>(size) != received.size()) return "";
+    std::vector<int32_t> given(static_cast<size_t>(size) / 4), shown(given.size()),
+        got(given.size());
+    ZuLastGivenBlock(given.data(), shown.data(), size);
+    std::memcpy(got.data(), received.data(), received.size());
+    const CommandFields* table = FieldsOf(name);
+    std::string changes;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (shown[i] == given[i] || got[i] == given[i]) continue;
+        const ParamField* field = table && i < table->fields.size() ? &table->fields[i] : nullptr;
+        const auto text = [field](int32_t v) {
+            return field && field->min >= 0 ? std::to_string(static_cast<uint32_t>(v))
+                                            : std::to_string(v);
+        };
+        changes += std::string(changes.empty() ? "" : ", ") +
+                   (field ? field->name : "field " + std::to_string(i + 1)) + " " + text(given[i]) +
+                   " became " + text(got[i]) +
+                   (field && *field->unit ? std::string(" (") + field->unit + ")" : "");
+    }
+    if (changes.empty()) return "";
+    const std::string source = step.hasParams ? "--params"
+                               : step.presetName.empty()
+                                   ? "preset " + std::to_string(step.presetIndex)
+                                   : "preset \"" + step.presetName + "\"";
+    return name + ": its dialog rounds or clamps what " + source + " gave: " + changes;
+}
 
 // Undoes what a command recorded after `depth`; true when something was undone. The entry does
 // not stay to be redone: a redo would bring back a command that failed or was cancelled.
@@ -222,6 +257,9 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
         report->confirmedBlock.resize(static_cast<size_t>(ZuLastConfirmedBlock(nullptr, 0)));
         ZuLastConfirmedBlock(report->confirmedBlock.data(),
                              static_cast<int32_t>(report->confirmedBlock.size()));
+        const std::string changed =
+            settings.interactive ? "" : ChangedFieldsLine(name, step, report->confirmedBlock);
+        if (!changed.empty()) report->warnings.push_back(changed);
     }
 
     // Undoes what the command recorded, and says so for the error.

@@ -102,3 +102,6 @@ void KeepConfirmed(const std::string& key, const PresetDialogInfo* info);
 
 void SetOutcome(int code, const std::string& error);
 ZuPreviewOutcome& PreviewOutcome();
+// Keeps the block the script's preset and params gave and the block the dialog read back from
+// its controls right after showing it (ZuLastGivenBlock).
+void KeepGivenBlock(const std::vector<int32_t>& given, const std::vector<int32_t>& shown);

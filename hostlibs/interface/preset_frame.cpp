@@ -28,6 +28,8 @@ namespace {
 
 PresetDialogInfo* g_pendingInfo;  // the record of the dialog being created
 std::vector<uint8_t> g_confirmed; // the block of the last confirmed dialog
+std::vector<int32_t> g_given;     // what the last script's preset and params gave
+std::vector<int32_t> g_shown;     // that block as the dialog's controls gave it back
 
 ZuDialogScript g_script;
 bool g_haveScript;
@@ -239,6 +241,11 @@ ZuPreviewOutcome& PreviewOutcome() {
     return g_preview;
 }
 
+void KeepGivenBlock(const std::vector<int32_t>& given, const std::vector<int32_t>& shown) {
+    g_given = given;
+    g_shown = shown;
+}
+
 // The modal dialog of a command with parameters: negative when cancelled or failed, 0 when the
 // user confirmed, with the chosen parameters in info->params.
 ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
@@ -251,6 +258,8 @@ ZU_API int WINAPI PresetDialogBox(HWND owner, PresetDialogInfo* info) {
         return -1;
     }
     g_confirmed.clear();
+    g_given.clear();
+    g_shown.clear();
     const ZuDialogScript script = g_haveScript ? g_script : ZuDialogScript{0, nullptr, -1};
     const bool reusable = ReusableScript(script);
     const std::string key = reusable ? ReuseKey(info, script) : std::string();
@@ -289,6 +298,14 @@ ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size) {
 ZU_API int32_t WINAPI ZuLastConfirmedBlock(void* block, int32_t size) {
     const auto have = static_cast<int32_t>(g_confirmed.size());
     if (block != nullptr && size >= have && have > 0) memcpy(block, g_confirmed.data(), have);
+    return have;
+}
+
+ZU_API int32_t WINAPI ZuLastGivenBlock(void* given, void* shown, int32_t size) {
+    const auto have = static_cast<int32_t>(g_given.size() * 4);
+    if (have == 0 || size < have || g_shown.size() != g_given.size()) return 0;
+    if (given != nullptr) memcpy(given, g_given.data(), have);
+    if (shown != nullptr) memcpy(shown, g_shown.data(), have);
     return have;
 }
 

@@ -3,7 +3,8 @@
 //   1. PDM_SETPARAMS with the command's block (the dialog shows its defaults);
 //   2. a preset: a built-in one by index or name (PDM_GETPARAMS i, then PDM_SETPARAMS), or a
 //      stored one by name (its values parsed with the command's format, then PDM_SETPARAMS);
-//   3. --params values parsed with the format, then PDM_SETPARAMS;
+//   3. --params values parsed with the format, then PDM_SETPARAMS; the block they (and the
+//      preset) gave is kept beside what the controls give back for it (ZuLastGivenBlock);
 //   4. controls, in order: text typed into edits, buttons clicked, list items chosen, slider
 //      thumbs dragged, spinner arrows pressed; then a whole block confirmed earlier, shown as
 //      it is (PDM_SETPARAMS);
@@ -455,6 +456,25 @@ std::string DescribeRecords(HWND dialog, PresetDialogInfo* info) {
     return out;
 }
 
+// The block the script's preset or params put into the dialog, before the dialog's validation
+// clamps it (PDM_SETPARAMS): what the script gave.
+std::vector<int32_t> g_givenBlock;
+
+void NoteGiven(const PresetDialogInfo* info) {
+    g_givenBlock.resize(info->paramsSize / 4);
+    memcpy(g_givenBlock.data(), info->params, info->paramsSize);
+}
+
+// Keeps what the script gave beside what the dialog's controls give back for it.
+void KeepRoundTrip(HWND dialog, PresetDialogInfo* info) {
+    PumpMessages();
+    std::vector<int32_t> shown(info->paramsSize / 4);
+    memcpy(shown.data(), info->params, info->paramsSize);
+    if (g_givenBlock.size() == shown.size() &&
+        SendPdm(dialog, PDM_GETPARAMS, 0xFFFF, shown.data()) != 0)
+        KeepGivenBlock(g_givenBlock, shown);
+}
+
 // Loads the script's preset into info->params and shows it.
 bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
                 std::string* error) {
@@ -475,6 +495,7 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
                     return false;
                 }
                 memcpy(info->params, block.data(), info->paramsSize);
+                NoteGiven(info);
                 SendPdm(dialog, PDM_SETPARAMS, 0, info->params);
                 return true;
             }
@@ -491,6 +512,7 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
         *error = "there is no built-in preset " + std::to_string(index);
         return false;
     }
+    NoteGiven(info);
     SendPdm(dialog, PDM_SETPARAMS, 0, info->params);
     return true;
 }
@@ -499,6 +521,7 @@ bool LoadPreset(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scrip
 
 bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& script,
                  std::string* error) {
+    g_givenBlock.clear();
     if (!LoadPreset(dialog, info, script, error)) return false;
     PumpMessages();
     if (script.params != nullptr) {
@@ -511,11 +534,13 @@ bool PlayChoices(HWND dialog, PresetDialogInfo* info, const ZuDialogScript& scri
             return false;
         }
         memcpy(info->params, block.data(), info->paramsSize);
+        NoteGiven(info);
         if (SendPdm(dialog, PDM_SETPARAMS, 0, info->params) == 0) {
             *error = "the dialog rejected the values \"" + std::string(script.params) + "\"";
             return false;
         }
     }
+    if (!g_givenBlock.empty()) KeepRoundTrip(dialog, info);
     for (int i = 0; i < script.controlCount && script.controls != nullptr; ++i) {
         if (!SetControl(dialog, script.controls[i], error)) return false;
         PumpMessages();

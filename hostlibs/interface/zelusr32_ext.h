@@ -65,6 +65,11 @@ ZU_API int WINAPI ZuLastDialogOutcome(char* error, int32_t size);
 // the command received it: copied into `block` when `size` holds it. Returns the block's size,
 // or 0 when the last dialog was not confirmed.
 ZU_API int32_t WINAPI ZuLastConfirmedBlock(void* block, int32_t size);
+// When the last scripted dialog loaded a preset or took params: the block they gave, into
+// `given`, and the block the dialog's controls gave back right after showing it (a control that
+// rounds or clamps a value gives back another), into `shown`, when `size` holds them. Returns
+// the block's size, or 0 when the script gave neither (or the dialog was not played).
+ZU_API int32_t WINAPI ZuLastGivenBlock(void* given, void* shown, int32_t size);
 
 // What the last scripted preview did. The preview document's selection is set to the source
 // range before PDM_PREVIEW and to the play range after it.

@@ -361,6 +361,69 @@ TEST_F(FrameTest, StoredPresetsRoundTrip) {
     EXPECT_NE(text.find("\"My Setting\""), std::string::npos) << text;
 }
 
+// What the preset or the params gave, beside what the dialog's controls gave back for it right
+// after showing it: kept only when the script gave either, and before the dialog's own
+// validation clamps the values.
+TEST_F(FrameTest, KeepsWhatThePresetOrParamsGaveAndWhatTheControlsGaveBack) {
+    ASSERT_TRUE(WritePrivateProfileStringA("zelafx Test Effect", "Too Loud", "300 45 1 301",
+                                           presetFile.c_str()));
+    const struct {
+        const char* name;
+        const char* presetName;
+        int presetIndex;
+        const char* params;
+        bool kept;
+        TestBlock given, shown;
+    } cases[] = {
+        {"nothing given", nullptr, -1, nullptr, false, {}, {}},
+        {"params as given",
+         nullptr,
+         -1,
+         "-123 45 1 301",
+         true,
+         {-123, 45, 1, 301},
+         {-123, 45, 1, 301}},
+        {"params clamped",
+         nullptr,
+         -1,
+         "-900 45 1 301",
+         true,
+         {-900, 45, 1, 301},
+         {-800, 45, 1, 301}},
+        {"built-in preset", nullptr, 1, nullptr, true, kTestPresets[1], kTestPresets[1]},
+        {"stored preset clamped",
+         "Too Loud",
+         -1,
+         nullptr,
+         true,
+         {300, 45, 1, 301},
+         {0, 45, 1, 301}},
+        {"params after a preset",
+         nullptr,
+         2,
+         "-10 20 0 300",
+         true,
+         {-10, 20, 0, 300},
+         {-10, 20, 0, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        block = kTestPresets[0];
+        ZuDialogScript s = Script();
+        s.presetName = c.presetName;
+        s.presetIndex = c.presetIndex;
+        s.params = c.params;
+        ASSERT_EQ(Run(&s), 0) << Error();
+        TestBlock given{}, shown{};
+        EXPECT_EQ(ZuLastGivenBlock(&given, &shown, sizeof given),
+                  c.kept ? int32_t(sizeof given) : 0);
+        if (!c.kept) continue;
+        EXPECT_EQ(given, c.given);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(block, c.shown) << "the command receives what the controls gave back";
+    }
+}
+
 TEST_F(FrameTest, UnfitPresetNamesAreNotStored) {
     for (const char* name :
          {"a=b", "", "[x]", "123456789012345678901234567890123456789012345678901234567"}) {
