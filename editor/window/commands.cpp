@@ -155,16 +155,21 @@ void SetItemText(HMENU menu, UINT id, const std::string& text, bool enabled) {
     SetMenuItemInfoW(menu, id, FALSE, &mi);
 }
 
-// The File menu's recent files: numbered items between Save As and Exit.
+// The File menu's recent files: numbered items between Close and Exit.
 void UpdateRecentItems(HMENU file) {
     for (int i = 0; i < kRecentFiles; ++i)
         DeleteMenu(file, IDM_FILE_RECENT + i, MF_BYCOMMAND);
-    // Items: Open, Save, Save As, separator, [recent..., separator,] Exit. A second separator
-    // stands after the recent files while there are any.
-    const int count = GetMenuItemCount(file);
-    if (count > 5) DeleteMenu(file, 4, MF_BYPOSITION); // the old second separator
+    // Items: New ... Close, separator, [recent..., separator,] Exit. A second separator stands
+    // after the recent files while there are any.
+    int first = 0; // the first item after the first separator
+    while (first < GetMenuItemCount(file) &&
+           !(GetMenuState(file, first, MF_BYPOSITION) & MF_SEPARATOR))
+        ++first;
+    ++first;
+    if (GetMenuState(file, first, MF_BYPOSITION) & MF_SEPARATOR)
+        DeleteMenu(file, first, MF_BYPOSITION); // the old second separator
     if (g_editor.recent.empty()) return;
-    int at = 4;
+    int at = first;
     for (size_t i = 0; i < g_editor.recent.size(); ++i) {
         const std::wstring w = Widen(std::to_string(i + 1) + " " + g_editor.recent[i]);
         InsertMenuW(file, static_cast<UINT>(at++), MF_BYPOSITION | MF_STRING, IDM_FILE_RECENT + i,
@@ -236,6 +241,13 @@ void UpdateMenus() {
                 LoadString(IDS_REDO) + (canRedo && redo[0] ? std::string(" ") + redo : "") +
                     "\tCtrl+Y",
                 canRedo);
+    const bool selected = sf && g_editor.selLast >= g_editor.selFirst;
+    for (const UINT id : {IDM_EDIT_CUT, IDM_EDIT_COPY, IDM_EDIT_DELETE, IDM_EDIT_CROP})
+        EnableMenuItem(edit, id, MF_BYCOMMAND | (selected ? MF_ENABLED : MF_GRAYED));
+    for (const UINT id : {IDM_EDIT_PASTE, IDM_EDIT_PASTE_MIX})
+        EnableMenuItem(edit, id, MF_BYCOMMAND | (sf && CanPaste() ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(GetSubMenu(bar, 0), IDM_FILE_SAVE_SELECTION,
+                   MF_BYCOMMAND | (selected ? MF_ENABLED : MF_GRAYED));
     HMENU view = GetSubMenu(bar, 2);
     CheckMenuRadioItem(view, IDM_VIEW_FORMAT_HMS, IDM_VIEW_FORMAT_SECONDS,
                        IDM_VIEW_FORMAT_HMS + static_cast<int>(g_editor.timeFormat), MF_BYCOMMAND);
@@ -248,6 +260,10 @@ void UpdateMenus() {
 }
 
 void OnMenuCommand(int id) {
+    if (IsEditOperationId(id)) {
+        RunEditOperation(id);
+        return;
+    }
     if (IsEffectId(id)) {
         RunEffect(EffectIndexOf(id));
         return;

@@ -16,6 +16,32 @@
 #include "zelusr32_ext.h"
 
 namespace zm {
+
+// The journal: every command the window runs, one line in the words of the command line
+// (`NAME --select FROMs..TOs --channel C --cursor Ps [--params "..."]`) followed by "# ok",
+// "# cancelled" or "# failed: WHY", appended to the file that ZELMAR_JOURNAL names. Positions are
+// written in frames, which read back exactly at any rate, so a session at the window can be run
+// again as a chain on the command line and gives the same bytes.
+void Journal(const std::string& name, const Step& step, bool withParams, const std::string& values,
+             const std::string& outcome) {
+    wchar_t path[MAX_PATH] = L"";
+    const DWORD n = GetEnvironmentVariableW(L"ZELMAR_JOURNAL", path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    const char* channels[] = {"left", "right", "both"};
+    std::string line = "\"" + name + "\"";
+    if (step.hasSelect) line += " --select " + FramesRange(step.selFirst, step.selLast);
+    line += std::string(" --channel ") + channels[std::clamp(step.channel, 0, 2)];
+    line += " --cursor " + std::to_string(step.cursor) + "s";
+    if (withParams) line += " --params \"" + values + "\"";
+    line += " # " + outcome + "\n";
+    HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
 namespace {
 
 const Plugin* PluginOrSay() {
@@ -50,31 +76,6 @@ std::string BlockText(const std::vector<uint8_t>& block) {
         text += (text.empty() ? "" : " ") + std::to_string(v);
     }
     return text;
-}
-
-// The journal: every command the window runs, one line in the words of the command line
-// (`NAME --select FROMs..TOs --channel C --cursor Ps [--params "..."]`) followed by "# ok",
-// "# cancelled" or "# failed: WHY", appended to the file that ZELMAR_JOURNAL names. Positions are
-// written in frames, which read back exactly at any rate, so a session at the window can be run
-// again as a chain on the command line and gives the same bytes.
-void Journal(const std::string& name, const Step& step, bool withParams, const std::string& values,
-             const std::string& outcome) {
-    wchar_t path[MAX_PATH] = L"";
-    const DWORD n = GetEnvironmentVariableW(L"ZELMAR_JOURNAL", path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    const char* channels[] = {"left", "right", "both"};
-    std::string line = "\"" + name + "\"";
-    if (step.hasSelect) line += " --select " + FramesRange(step.selFirst, step.selLast);
-    line += std::string(" --channel ") + channels[std::clamp(step.channel, 0, 2)];
-    line += " --cursor " + std::to_string(step.cursor) + "s";
-    if (withParams) line += " --params \"" + values + "\"";
-    line += " # " + outcome + "\n";
-    HANDLE h = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(h);
 }
 
 // Runs the step; on success reads back the selection, cursor and what changed. A cancel says

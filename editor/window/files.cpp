@@ -145,27 +145,46 @@ bool LoadInto(const std::string& path) {
         return false;
     }
     ReleaseInput(sound.get());
+    ShowDocument(std::move(sound), path, std::move(peaks));
+    return true;
+}
+
+} // namespace
+
+void ShowDocument(std::unique_ptr<LoadedSound> sound, const std::string& path,
+                  std::unique_ptr<PeakPyramid> peaks) {
     StopPlayback();
+    const bool built = peaks != nullptr;
+    if (!built) {
+        FrameObserver none;
+        peaks = StartPeaks(sound->sf->channels, sound->sf->lengthSamples, &none);
+    }
     g_editor.sound = std::move(sound);
     TakePeaks(std::move(peaks));
     g_editor.path = path;
+    g_editor.untitled = path.empty() && !built;
     g_editor.cursor = 0;
     g_editor.selFirst = 0;
     g_editor.selLast = -1;
     g_editor.channel = 2;
     g_editor.lastCommand = -1;
-    ResetMarks(true);
-    OnDocumentChanged(0, 0, -1); // the peaks are new
+    ResetMarks(built);
+    // A document made here (New, Close) has its peaks built from its data.
+    if (built)
+        OnDocumentChanged(0, 0, -1); // the peaks are new
+    else
+        OnDocumentChanged(kUpdateLength, 0, Document()->lengthSamples - 1);
     ZoomToFrames(0, Document()->lengthSamples);
     if (!path.empty()) RememberFile(path);
     UpdateTitle();
     UpdateStatus();
-    return true;
 }
 
-std::string ChooseFile(bool save) {
+namespace {} // namespace
+
+std::string ChooseFile(bool save, const std::string& proposed) {
     wchar_t name[MAX_PATH] = L"";
-    if (save && !g_editor.path.empty()) lstrcpynW(name, Widen(g_editor.path).c_str(), MAX_PATH);
+    if (save && !proposed.empty()) lstrcpynW(name, Widen(proposed).c_str(), MAX_PATH);
     std::wstring filter = Widen(LoadString(IDS_OPEN_FILTER));
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     OPENFILENAMEW ofn{};
@@ -181,8 +200,6 @@ std::string ChooseFile(bool save) {
     return ok ? Narrow(name) : std::string();
 }
 
-} // namespace
-
 void SayStaleFilesFreed(uint64_t bytes) {
     const std::string line = StaleFilesLine(bytes);
     if (line.empty()) return;
@@ -191,7 +208,7 @@ void SayStaleFilesFreed(uint64_t bytes) {
 }
 
 std::string DocumentName() {
-    if (g_editor.path.empty()) return "Demo";
+    if (g_editor.path.empty()) return g_editor.untitled ? "Untitled" : "Demo";
     const size_t slash = g_editor.path.find_last_of("\\/");
     return slash == std::string::npos ? g_editor.path : g_editor.path.substr(slash + 1);
 }
@@ -215,7 +232,7 @@ bool OpenFile(const std::string& path) {
 
 bool OpenFileDialog() {
     if (!AskSaveChanges()) return false;
-    const std::string path = ChooseFile(false);
+    const std::string path = ChooseFile(false, "");
     return !path.empty() && LoadInto(path);
 }
 
@@ -231,7 +248,7 @@ bool SaveDocumentAs(bool askName) {
     if (!sf) return false;
     std::string path = g_editor.path;
     if (askName) {
-        path = ChooseFile(true);
+        path = ChooseFile(true, g_editor.path);
         if (path.empty()) return false;
     }
     StopPlayback();

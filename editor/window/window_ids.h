@@ -6,11 +6,16 @@
 #define IDM_MAIN_MENU 100
 #define IDA_MAIN_KEYS 101
 #define IDD_EDIT_SAMPLE 110
+#define IDD_PASTE_MIX 111
+#define IDD_NEW 112
 
 // File.
 #define IDM_FILE_OPEN 1001
 #define IDM_FILE_SAVE 1002
 #define IDM_FILE_SAVE_AS 1003
+#define IDM_FILE_NEW 1004
+#define IDM_FILE_CLOSE 1005
+#define IDM_FILE_SAVE_SELECTION 1006
 #define IDM_FILE_RECENT 1010 // 1010 to 1013: the recent files
 #define IDM_FILE_EXIT 1020
 
@@ -19,6 +24,13 @@
 #define IDM_EDIT_REDO 1102
 #define IDM_EDIT_SELECT_ALL 1103
 #define IDM_EDIT_SELECT_NONE 1104
+#define IDM_EDIT_CUT 1105 // 1105 to 1111: the editing operations (edit_menu.cpp)
+#define IDM_EDIT_COPY 1106
+#define IDM_EDIT_PASTE 1107
+#define IDM_EDIT_DELETE 1108
+#define IDM_EDIT_CROP 1109
+#define IDM_EDIT_INSERT_FILE 1110
+#define IDM_EDIT_PASTE_MIX 1111
 
 // View.
 #define IDM_VIEW_ZOOM_IN 1201
@@ -72,3 +84,13 @@
 #define IDC_CUE_NAME 2114
 #define IDC_CUE_RENAME 2115
 #define IDC_SAMPLE_STATUS 2120
+
+// Paste Mix and New dialog controls.
+#define IDC_MIX_LEFT 2201
+#define IDC_MIX_RIGHT 2202
+#define IDC_NEW_RATE 2211
+#define IDC_NEW_MONO 2212
+#define IDC_NEW_STEREO 2213
+#define IDC_NEW_8BIT 2214
+#define IDC_NEW_16BIT 2215
+#define IDC_NEW_CLIPBOARD 2216

@@ -18,6 +18,7 @@
 
 #include "document/document_io.h"
 #include "run/job.h"
+#include "window/peaks.h"
 #include "window/view_math.h"
 
 namespace zm {
@@ -30,7 +31,8 @@ struct EditorState {
     HACCEL keys = nullptr;
 
     std::unique_ptr<LoadedSound> sound;
-    std::string path; // where the document is saved; empty for the demo sound until Save As
+    std::string path;      // where the document is saved; empty for the demo sound until Save As
+    bool untitled = false; // a document made by New or left by Close, not the demo sound
 
     ViewRange view;       // the visible frames and the zoom
     int32_t cursor = 0;   // a frame, 0 to the length
@@ -88,6 +90,13 @@ void ResetMarks(bool saved);
 bool OpenFile(const std::string& path); // asks about unsaved changes first
 bool OpenFileDialog();
 bool SaveDocumentAs(bool askName);
+// The open or save dialog for a WAV file; `proposed` is the name a save starts from. Empty when
+// cancelled.
+std::string ChooseFile(bool save, const std::string& proposed);
+// Makes `sound` the window's document (saved at `path`, empty for none). `peaks` were built
+// while it loaded; null builds them from the document.
+void ShowDocument(std::unique_ptr<LoadedSound> sound, const std::string& path,
+                  std::unique_ptr<PeakPyramid> peaks);
 bool AskSaveChanges(); // true: go on (saved, or changes dropped)
 void LoadRecentFiles();
 void LoadUndoLimit(); // the undo store's bound in the user's settings, when set there
@@ -96,7 +105,20 @@ void SayStaleFilesFreed(uint64_t bytes);
 void OpenDroppedFiles(HDROP drop);
 std::string DocumentName(); // the file's name, or "Demo"
 
+// ---- edit_menu.cpp: Cut, Copy, Paste, Delete, Crop, Insert File, Paste Mix, Save Selection As,
+// New, Close, and the clipboard ----
+bool IsEditOperationId(int id);
+void RunEditOperation(int id);
+// The clipboard's messages to its owner (WM_RENDERFORMAT, WM_RENDERALLFORMATS,
+// WM_DESTROYCLIPBOARD).
+void OnClipboardMessage(UINT message, WPARAM wParam);
+// Whether there is something to paste (ours or another program's CF_WAVE).
+bool CanPaste();
+
 // ---- effects.cpp ----
+// The line of a command or an edit in the journal (ZELMAR_JOURNAL), as the command line takes it.
+void Journal(const std::string& name, const Step& step, bool withParams, const std::string& values,
+             const std::string& outcome);
 void BuildEffectsMenu(HMENU bar);
 void RunEffect(int index);
 void RepeatLastEffect();

@@ -6,8 +6,8 @@
 
 # The prefix: made once (under a lock, so two runs do not make it at once). Its Wine server
 # takes the display of the first program it runs, so only one window script runs in it at a
-# time: there is one, window_session.sh.
-export WINEPREFIX="$ZFX_ROOT/out/wineprefix-window"
+# time: each script names its own (WINDOW_PREFIX before this is sourced; default "window").
+export WINEPREFIX="$ZFX_ROOT/out/wineprefix-${WINDOW_PREFIX:-window}"
 mkdir -p "$ZFX_ROOT/out"
 (
     flock 8
@@ -17,10 +17,19 @@ mkdir -p "$ZFX_ROOT/out"
         wineserver -w 8>&- || true
         touch "$WINEPREFIX/.zfx-ready"
     fi
-) 8>"$ZFX_ROOT/out/wineprefix-window.lock"
+) 8>"$WINEPREFIX.lock"
 
 source "$ZFX_ROOT/tests/support/xvfb.bash"
 start_xvfb 1024x768
+# A window manager, as every user has: it decorates and places the windows, and gives the focus
+# as a person's clicks and keys give it.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+at_exit "kill $openbox_pid 2>/dev/null; wait $openbox_pid 2>/dev/null"
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
 at_exit "wineserver -k 2>/dev/null"
 
 export ZELMAR_JOURNAL="$work/journal.txt"
