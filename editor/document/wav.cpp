@@ -429,7 +429,7 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error, WideForm
         chunk.kind = ChunkKind::Dropped;
         chunk.offset = 20;
         chunk.size = Get32(ch + 4);
-        if (chunk.offset + chunk.size > fileSize)
+        if (chunk.size > fileSize - chunk.offset)
             return Fail(error, "the 'ds64' chunk (" + std::to_string(chunk.size) +
                                    " bytes) runs past the end of the file");
         std::vector<uint8_t> body;
@@ -498,14 +498,14 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error, WideForm
         };
         uint8_t early[4];
         if (before && (before->size & 1) && before->offset + before->size == pos - 1 &&
-            (!isText(ch) || (chunk.offset + chunk.size > fileSize && !isData)) &&
+            (!isText(ch) || (chunk.size > fileSize - chunk.offset && !isData)) &&
             source.Read(pos - 1, early, 4) && isText(early))
             return Fail(error, "the '" + Printable(before->id) + "' chunk (" +
                                    std::to_string(before->size) +
                                    " bytes, an odd size) is written without its pad byte: the '" +
                                    Printable(reinterpret_cast<char*>(early)) +
                                    "' chunk after it starts one byte early");
-        if (chunk.offset + chunk.size > fileSize && !isData) {
+        if (chunk.size > fileSize - chunk.offset && !isData) {
             return Fail(error, "the '" + Printable(chunk.id) + "' chunk (" +
                                    std::to_string(chunk.size) +
                                    " bytes) runs past the end of the file");

@@ -452,6 +452,19 @@ TEST(WavBadInput, EachFaultIsRefusedWithItsReason) {
          }(),
          "the 'fmt ' chunk (17 bytes, an odd size) is written without its pad byte: the 'data' "
          "chunk after it starts one byte early"},
+        {"RF64, a chunk whose size in the ds64 table passes every offset",
+         [] {
+             Bytes ds64(24, 0);
+             Append32(&ds64, 1);
+             ds64.insert(ds64.end(), {'J', 'U', 'N', 'K'});
+             Append32(&ds64, 0xFFFFFFF0);
+             Append32(&ds64, 0xFFFFFFFF);
+             Bytes f = Riff({Chunk("ds64", ds64), Fmt(1, 8000, 16), Pcm(4, 1, 16),
+                             Bytes{'J', 'U', 'N', 'K', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}});
+             std::memcpy(f.data(), "RF64", 4);
+             return f;
+         }(),
+         "the 'JUNK' chunk (18446744073709551600 bytes) runs past the end"},
         {"RF64 without its ds64 chunk",
          [] {
              Bytes f = Riff({Fmt(1, 8000, 16), Pcm(4, 1, 16)});
