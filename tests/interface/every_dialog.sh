@@ -6,6 +6,19 @@ source "$(dirname "$0")/../support/e2e.bash"
 out="$(winpath "$work/out.wav")"
 
 # command | template | built-in preset rows
+table='Volume|100|4
+Insert Silence|101|4
+DC Offset|102|3
+Delay/Echo/Simple|103|8
+Distortion|104|7
+Convert to 8-Bit|105|4
+Crossfade Loop|106|2
+Smooth/Enhance|108|2
+Channel Converter|109|16'
+# Every command with a dialog has its row.
+while IFS= read -r cmd; do
+    grep -qF "$cmd|" <<<"$table" || fail "$cmd has no row in the table"
+done < <(plugin_commands dialog)
 while IFS='|' read -r cmd id rows; do
     run describe "$cmd"
     [ "$rc" -eq 0 ] || { fail "describe $cmd: exit $rc: $(cat "$work/err.txt")"; continue; }
@@ -14,17 +27,7 @@ while IFS='|' read -r cmd id rows; do
     [ "$got" -eq "$rows" ] || fail "describe $cmd: $got presets, not $rows"
     awk '/^presets:/ {on = 1; next} on && /^ +0  \(defaults\)/ {found = 1} END {exit !found}' \
         "$work/out.txt" || fail "describe $cmd: row 0 is not the defaults"
-done <<'TABLE'
-Volume|100|4
-Insert Silence|101|4
-DC Offset|102|3
-Delay/Echo|103|8
-Distortion|104|7
-Convert to 8-Bit|105|4
-Crossfade Loop|106|2
-Smooth/Enhance|108|2
-Channel Converter|109|16
-TABLE
+done <<<"$table"
 
 # Presets by name and index, values, and a fader dragged: the command runs with them.
 for args in "--preset Mute" "--preset 2" "--params -6000" "--control 202=-6000"; do
