@@ -31,6 +31,7 @@ struct OptionParse {
     bool noCues = false;
     bool bits16 = false;                    // --bits 16 was given
     bool noDither = false;                  // --dither none was given
+    bool keepFormat = false;                // --keep-format was given
     std::vector<const OptionRow*> runSeen;  // the once-only options of the run given so far
     std::vector<const OptionRow*> stepSeen; // and of the current step
 
@@ -277,6 +278,15 @@ bool TakeBits(OptionParse& p, const std::string& v) {
     return true;
 }
 
+// Kept in its own format: read rounded to 16 bits, so that a frame no step changed is known by
+// its samples and keeps its bytes.
+bool TakeKeepFormat(OptionParse& p, const std::string&) {
+    p.keepFormat = true;
+    p.o->run.keepFormat = true;
+    if (!p.bits16) p.o->run.wide = WideFormat::Round;
+    return true;
+}
+
 bool TakeDither(OptionParse& p, const std::string& v) {
     static const std::pair<const char*, bool> kWords[] = {{"triangular", false}, {"none", true}};
     if (!TakeWord(p, v, kWords, &p.noDither)) return false;
@@ -400,6 +410,10 @@ constexpr OptionRow kOptionRows[] = {
     {"--dither", 0, "run copy", "triangular|none", S::Run, true,
      "with --bits 16: triangular dither (the default), or none: round to the nearest step",
      TakeDither},
+    {"--keep-format", 0, "run copy", nullptr, S::Run, false,
+     "save a file of wider samples in its own format: frames no command changed keep their "
+     "bytes, the others carry their 16-bit result",
+     TakeKeepFormat},
     {"--loop", 0, "run copy", "RANGE", S::Run, false,
      "a sampler loop (repeatable; replaces the file's loops)", TakeLoop},
     {"--no-loops", 0, "run copy", nullptr, S::Run, false, "no sampler loops", TakeNoLoops},
@@ -629,6 +643,8 @@ bool CheckTogether(const OptionParse& p, const VerbRow& verb, std::string* error
                 return Fail(error, "standard input (-) cannot hold both the list of "
                                    "--files-from and a sound");
     if (p.noDither && !p.bits16) return Fail(error, "option --dither needs --bits 16");
+    if (p.keepFormat && p.bits16)
+        return Fail(error, "options --bits 16 and --keep-format exclude each other");
     return CheckStreamsAndNames(o, error);
 }
 

@@ -72,6 +72,10 @@ std::string Summary(const std::string& name, const SoundShape& beforeShape,
                 ")";
     }
     text += "; peak " + FormatDbfs(s.peak) + "; " + std::to_string(s.clipped) + " clipped";
+    if (s.framesWritten16 >= 0)
+        text += "; " + std::to_string(s.framesWritten16) +
+                (s.framesWritten16 == 1 ? " frame" : " frames") +
+                " written at 16-bit precision, the others as they were";
     return text;
 }
 

@@ -234,6 +234,8 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     if (original && original->fromFile) {
         data.original = &original->layout;
         data.originalFile = original->file.get();
+        data.keepFormat = original->layout.keepFormat;
+        if (meter && data.keepFormat) data.framesWritten16 = meter->FramesWritten16();
     }
     std::string why;
     const auto write = [&](ByteSink& sink, std::string* e) {

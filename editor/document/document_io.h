@@ -88,6 +88,9 @@ struct ChangeStats {
     int32_t peak = 0;       // largest |sample| of the result (32768 for -32768)
     int64_t clipped = 0;    // samples at full scale within the changed range
     bool estimated = false; // no copy from before: the selection is taken as changed
+    // Saved in the input's wider format (--keep-format): the frames written from their 16-bit
+    // samples (the others kept their bytes); -1 otherwise.
+    int64_t framesWritten16 = -1;
 };
 bool MeasureChange(SoundFile* before, SoundFile* after, ChangeStats* stats, std::string* error);
 
@@ -110,6 +113,8 @@ class ChangeMeter {
     bool Add(int32_t first, int32_t count, const int16_t* frames, std::string* error);
     bool Finish(std::string* error);
     const ChangeStats& stats() const { return stats_; }
+    // Where the save counts the frames it wrote at 16-bit precision in a wider format.
+    int64_t* FramesWritten16() { return &stats_.framesWritten16; }
 
   private:
     FrameSource beforeFrames_; // empty: estimated

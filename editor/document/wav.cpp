@@ -29,8 +29,8 @@ constexpr uint64_t kMaxReadBody = 64 << 20;
 } // namespace
 
 const char* const kWideChoices =
-    "open it with --bits 16 (converted to 16 bits as it is read; --dither none rounds instead of "
-    "dithering)";
+    "open it with --bits 16 (converted to 16 bits as it is read; the output is 16-bit) or with "
+    "--keep-format (the output keeps the format; frames no command changed keep their bytes)";
 
 namespace {
 
@@ -799,6 +799,87 @@ template <class T> T* PlaceInPage(std::vector<T>& storage, size_t count, uint64_
 
 } // namespace
 
+namespace {
+
+// One 16-bit sample in a wider format: integers in the high bits, floating point as the fraction
+// of full scale.
+void EncodeWide(const WavStorage& st, int16_t v, uint8_t* out) {
+    const int bytes = st.containerBits / 8;
+    if (st.coding == SampleCoding::Float) {
+        if (bytes == 4) {
+            const float f = static_cast<float>(v) / 32768.0f;
+            std::memcpy(out, &f, 4);
+        } else {
+            const double d = static_cast<double>(v) / 32768.0;
+            std::memcpy(out, &d, 8);
+        }
+        return;
+    }
+    const uint32_t u = static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16;
+    for (int b = 0; b < bytes; ++b)
+        out[b] = static_cast<uint8_t>(u >> (8 * (4 - bytes + b)));
+}
+
+// The 'fmt ' body of a wider format for the document's channels and rate: the original's bytes
+// while those are the same, else a plain header of the same coding.
+std::vector<uint8_t> WideFormatBody(const WavFormat& format, const WavLayout& original) {
+    if (original.format.channels == format.channels &&
+        original.format.samplesPerSec == format.samplesPerSec)
+        return original.formatBody;
+    const WavStorage& st = original.storage;
+    std::vector<uint8_t> body(16, 0);
+    const uint32_t blockAlign = static_cast<uint32_t>(format.channels * st.containerBits / 8);
+    Put16(body.data(), st.coding == SampleCoding::Float ? 3 : 1);
+    Put16(body.data() + 2, static_cast<uint32_t>(format.channels));
+    Put32(body.data() + 4, static_cast<uint32_t>(format.samplesPerSec));
+    Put32(body.data() + 8, static_cast<uint32_t>(format.samplesPerSec) * blockAlign);
+    Put16(body.data() + 12, blockAlign);
+    Put16(body.data() + 14, static_cast<uint32_t>(st.containerBits));
+    return body;
+}
+
+// Writes the frames [first, first + count) of the document, held in `frames`, in the original's
+// wider format into `out`: each frame that is the original's at its index (as read) keeps its
+// bytes. Returns the frames written from their 16-bit samples, or -1 when the original cannot
+// be read.
+int64_t KeepFormat(const WavSaveData& data, int32_t first, int32_t count, const int16_t* frames,
+                   uint8_t* out, std::vector<int16_t>& theirs, std::vector<uint8_t>& raw) {
+    const WavLayout& original = *data.original;
+    const WavStorage& st = original.storage;
+    const int channels = data.format.channels;
+    const int bytes = st.containerBits / 8;
+    const uint32_t frameBytes = static_cast<uint32_t>(channels * bytes);
+    // The frames that have an original at the same index, in the same channels.
+    const int32_t shared = original.format.channels != channels || first >= original.frames
+                               ? 0
+                               : std::min(count, original.frames - first);
+    if (shared > 0) {
+        theirs.resize(static_cast<size_t>(shared) * channels);
+        raw.resize(static_cast<size_t>(shared) * frameBytes);
+        if (!ReadWavFrameRange(*data.originalFile, original, first, shared, theirs.data()) ||
+            !data.originalFile->Read(original.dataOffset +
+                                         static_cast<uint64_t>(first) * frameBytes,
+                                     raw.data(), static_cast<uint32_t>(raw.size())))
+            return -1;
+    }
+    int64_t written = 0;
+    for (int32_t f = 0; f < count; ++f) {
+        const int16_t* mine = frames + static_cast<size_t>(f) * channels;
+        uint8_t* to = out + static_cast<size_t>(f) * frameBytes;
+        if (f < shared && std::memcmp(mine, theirs.data() + static_cast<size_t>(f) * channels,
+                                      static_cast<size_t>(channels) * 2) == 0) {
+            std::memcpy(to, raw.data() + static_cast<size_t>(f) * frameBytes, frameBytes);
+            continue;
+        }
+        for (int c = 0; c < channels; ++c)
+            EncodeWide(st, mine[c], to + c * bytes);
+        ++written;
+    }
+    return written;
+}
+
+} // namespace
+
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     const WavFormat& format = data.format;
     if ((format.channels != 1 && format.channels != 2) ||
@@ -807,8 +888,13 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         return Fail(error, "the document has a format that cannot be saved (" +
                                std::to_string(format.channels) + " channels, " +
                                std::to_string(format.bitsPerSample) + " bits)");
-    const int bytesPerSample = format.bitsPerSample / 8;
+    // The wider format is kept for a 16-bit document (one converted to 8 bits is saved so).
+    const bool keep = data.keepFormat && data.original && data.originalFile &&
+                      format.bitsPerSample == 16 && !TakenAsItIs(data.original->storage);
+    const int bytesPerSample =
+        keep ? data.original->storage.containerBits / 8 : format.bitsPerSample / 8;
     const uint64_t dataSize = static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
+    if (data.framesWritten16) *data.framesWritten16 = 0;
 
     // The chunk list of the new file.
     struct Out {
@@ -817,7 +903,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         const WavChunk* source; // Other: copied from the original file
         uint64_t size;
     };
-    const std::vector<uint8_t> formatBody = BuildFormatBody(format, data.original);
+    const std::vector<uint8_t> formatBody =
+        keep ? WideFormatBody(format, *data.original) : BuildFormatBody(format, data.original);
     // A cue chunk that held no cue points stays while the document still has none.
     const bool keepEmptyCue = data.cues.empty() && data.original &&
                               !data.original->cueBody.empty() && data.original->cues.empty();
@@ -871,19 +958,38 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     uint64_t riffSize = 4;
     for (const Out& o : out)
         riffSize += 8 + o.size + (o.size & 1);
-    if (riffSize > 0xFFFFFFFFull) return Fail(error, "the sound is too long for a WAV file");
-
-    uint8_t header[12];
-    std::memcpy(header, "RIFF", 4);
-    Put32(header + 4, static_cast<uint32_t>(riffSize));
+    // Past 4 GB the file is RF64: its RIFF and data sizes in a 'ds64' chunk first (every other
+    // chunk must still fit its 32-bit size).
+    const bool rf64 = riffSize > 0xFFFFFFFFull;
+    if (rf64) {
+        riffSize += 8 + 28;
+        for (const Out& o : out)
+            if (o.kind != ChunkKind::Data && o.size > 0xFFFFFFFFull)
+                return Fail(error,
+                            "the '" + Printable(o.id) + "' chunk is too long for a WAV file");
+    }
+    uint8_t header[12 + 8 + 28] = {};
+    std::memcpy(header, rf64 ? "RF64" : "RIFF", 4);
+    Put32(header + 4, rf64 ? 0xFFFFFFFF : static_cast<uint32_t>(riffSize));
     std::memcpy(header + 8, "WAVE", 4);
-    if (!sink.Write(header, 12)) return Fail(error, "cannot write the file");
+    if (rf64) {
+        uint8_t* ds64 = header + 12;
+        std::memcpy(ds64, "ds64", 4);
+        Put32(ds64 + 4, 28);
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t v = i == 0 ? riffSize : dataSize;
+            Put32(ds64 + 8 + 8 * i, static_cast<uint32_t>(v));
+            Put32(ds64 + 12 + 8 * i, static_cast<uint32_t>(v >> 32));
+        }
+        Put32(ds64 + 24, static_cast<uint32_t>(data.frames)); // the sample count, low half
+    }
+    if (!sink.Write(header, rf64 ? sizeof header : 12)) return Fail(error, "cannot write the file");
 
     PieceBuffer<int16_t> framesBuffer;
     PieceBuffer<uint8_t> rawBuffer;
     std::vector<int16_t>& frames = *framesBuffer;
     std::vector<uint8_t>& raw = *rawBuffer;
-    uint64_t offset = 12; // of the chunk in the file
+    uint64_t offset = rf64 ? 12 + 8 + 28 : 12; // of the chunk in the file
     for (const Out& o : out) {
         const uint64_t chunkAt = offset;
         offset += 8 + o.size + (o.size & 1);
@@ -916,22 +1022,34 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             break;
         }
         case ChunkKind::Data: {
-            ok = WriteChunkHeader(sink, "data", static_cast<uint32_t>(dataSize));
+            ok =
+                WriteChunkHeader(sink, "data", rf64 ? 0xFFFFFFFF : static_cast<uint32_t>(dataSize));
             // Every piece starts at the same place in a page of the file (a piece is a whole
             // number of pages), and the buffer written from is put at that place in its own.
             const uint64_t samplesAt = chunkAt + 8;
             const size_t pieceSamples =
                 static_cast<size_t>(std::min(kPieceFrames, data.frames)) * format.channels;
             int16_t* piece = PlaceInPage(frames, pieceSamples, samplesAt);
-            uint8_t* narrowed =
-                bytesPerSample == 1 ? PlaceInPage(raw, pieceSamples, samplesAt) : nullptr;
+            uint8_t* narrowed = bytesPerSample != 2
+                                    ? PlaceInPage(raw, pieceSamples * bytesPerSample, samplesAt)
+                                    : nullptr;
+            std::vector<int16_t> theirs;
+            std::vector<uint8_t> theirBytes;
             for (int32_t done = 0; ok && done < data.frames;) {
                 const int32_t count = std::min(kPieceFrames, data.frames - done);
                 if (!data.readFrames(done, count, piece))
                     return Fail(error, "cannot read the document's samples at frame " +
                                            std::to_string(done));
                 const int32_t samples = count * format.channels;
-                if (bytesPerSample == 1) {
+                if (keep) {
+                    const int64_t n =
+                        KeepFormat(data, done, count, piece, narrowed, theirs, theirBytes);
+                    if (n < 0)
+                        return Fail(error, "cannot read the original samples at frame " +
+                                               std::to_string(done));
+                    if (data.framesWritten16) *data.framesWritten16 += n;
+                    ok = sink.Write(narrowed, static_cast<uint32_t>(samples) * bytesPerSample);
+                } else if (bytesPerSample == 1) {
                     NarrowSamples(piece, samples, narrowed);
                     ok = sink.Write(narrowed, static_cast<uint32_t>(samples));
                 } else {

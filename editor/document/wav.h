@@ -125,6 +125,7 @@ struct WavLayout {
     WavStorage storage; // what the file holds
     WideFormat wide = WideFormat::Refuse;
     bool needsChoice = false; // refused only because the user did not say how to convert it
+    bool keepFormat = false;  // saved in its own format (--keep-format): see WavSaveData
     int32_t frames = 0;
     uint64_t dataOffset = 0;
     uint64_t dataSize = 0;
@@ -182,6 +183,12 @@ struct WavSaveData {
     // both null for a new file.
     const WavLayout* original = nullptr;
     ByteSource* originalFile = nullptr;
+    // The output in the original's wider format (--keep-format; the original read rounded to
+    // 16 bits): a frame whose 16-bit samples are those of the original's frame at the same
+    // index keeps the original's bytes, any other is written from its 16-bit samples in the
+    // wider format and counted here.
+    bool keepFormat = false;
+    int64_t* framesWritten16 = nullptr;
 };
 
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);

@@ -355,6 +355,7 @@ int LoadJob(const std::string& input, const std::vector<Step>& steps, const RunS
     // command line lacks.
     if (!input.empty() && !ScanInput(input, sound, error, settings.wide))
         return sound->layout.needsChoice ? kExitUsage : kExitFailed;
+    sound->layout.keepFormat = settings.keepFormat;
     // The samples stay in the input until a command writes them or the save copies them.
     return LoadOnDemand(sound, settings.blockSize, error) ? kExitOk : kExitFailed;
 }

@@ -84,6 +84,7 @@ struct RunSettings {
     uint32_t fileFlags = 0;   // the record's host flags (kPresetMaking while choosing)
     std::string tempFolder;   // where the working files go; empty: the temp folder
     WideFormat wide = WideFormat::Refuse; // what a file wider than 16 bits becomes (--bits 16)
+    bool keepFormat = false;              // --keep-format: saved in its own wider format
     MarkerEdit markers;        // loops and cues that replace the input's before the first step
     bool showDialogs = true;   // with interactive: false plays the dialog from the step unseen
                                // (Repeat Last Command), message boxes still shown

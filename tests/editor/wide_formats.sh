@@ -72,6 +72,59 @@ soxf32|32-bit floating point, stereo, 8000 Hz|with --bits 16 (converted to 16 bi
 soxf64|64-bit floating point, mono, 8000 Hz|with --bits 16 (converted to 16 bits as it is read; the output is 16-bit)
 TABLE
 
+# --keep-format with Fade/Out over the last 0.1 s (800 frames): the data before it is the input's
+# byte for byte, the output is in the input's format (RF64 written as plain RIFF: it fits), its
+# samples are those of the same fade on the rounded 16-bit samples, the summary counts the frames
+# written at 16-bit precision, and sox and ffmpeg read it.
+data_bytes() {
+    python3 - "$1" <<'PY'
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+pos = 12
+while pos + 8 <= len(d):
+    cid, size = d[pos:pos + 4], struct.unpack("<I", d[pos + 4:pos + 8])[0]
+    if cid == b"ds64":
+        big = struct.unpack("<Q", d[pos + 16:pos + 24])[0]
+    if cid == b"data":
+        if size == 0xFFFFFFFF:
+            size = big
+        sys.stdout.buffer.write(d[pos + 8:pos + 8 + size]); break
+    pos += 8 + size + (size & 1)
+PY
+}
+for name in pcm24 pcm32 ext20in24 float32 float64 rf64_24 sox24 soxf64; do
+    f="$w/$name.wav"
+    run run Fade/Out "$(winpath "$f")" --select -0.1..end --keep-format -o "$(winpath "$work/kept.wav")"
+    [ "$rc" -eq 0 ] || { fail "keep-format $name: exit $rc: $(cat "$work/err.txt")"; continue; }
+    grep -q "; 800 frames written at 16-bit precision, the others as they were$" "$work/out.txt" ||
+        grep -q "; 79[0-9] frames written at 16-bit precision, the others as they were$" "$work/out.txt" ||
+        fail "keep-format $name: $(cat "$work/out.txt")"
+    run run Fade/Out "$(winpath "$f")" --select -0.1..end --bits 16 --dither none -o "$(winpath "$work/ref16.wav")"
+    data_bytes "$f" >"$work/in.data"
+    data_bytes "$work/kept.wav" >"$work/kept.data"
+    frame="$(( $(stat -c %s "$work/in.data") / 4000 ))"
+    [ "$(stat -c %s "$work/kept.data")" -eq "$(stat -c %s "$work/in.data")" ] || fail "keep-format $name: another data size"
+    cmp -s -n $((3200 * frame)) "$work/in.data" "$work/kept.data" || fail "keep-format $name: the frames before the fade changed: $(cmp "$work/in.data" "$work/kept.data")"
+    head -c 4 "$work/kept.wav" | grep -q RIFF || fail "keep-format $name: not a RIFF file"
+    run info "$(winpath "$work/kept.wav")"
+    [ "$(grep '^format:' "$work/out.txt" | cut -d, -f1)" = "$(grep -F "$name|" "$0" | head -1 | cut -d'|' -f2 | cut -d, -f1 | sed 's/^/format: /')" ] ||
+        fail "keep-format $name: $(grep '^format:' "$work/out.txt")"
+    # Read back rounded to 16 bits: the same fade of the same 16-bit samples.
+    run copy "$(winpath "$work/kept.wav")" --bits 16 --dither none -o "$(winpath "$work/back16.wav")"
+    cmp -s <(raw "$work/back16.wav") <(raw "$work/ref16.wav") ||
+        fail "keep-format $name: not the fade of the 16-bit samples: $(compare <(raw "$work/back16.wav") <(raw "$work/ref16.wav"))"
+    [ "$name" = ext20in24 ] || sox -D "$work/kept.wav" -n 2>"$work/sox.txt" || fail "keep-format $name: sox: $(cat "$work/sox.txt")"
+    ffmpeg -v error -i "$work/kept.wav" -f null - 2>"$work/ff.txt" || fail "keep-format $name: ffmpeg: $(cat "$work/ff.txt")"
+done
+run copy "$(winpath "$w/pcm24.wav")" --keep-format --bits 16 -o "$(winpath "$work/x.wav")"
+[ "$rc" -eq 1 ] && grep -qF "options --bits 16 and --keep-format exclude each other" "$work/err.txt" ||
+    fail "--keep-format --bits 16: exit $rc: $(cat "$work/err.txt")"
+# Without a change, a copy in the file's own format is the input's data byte for byte.
+run copy "$(winpath "$w/float64.wav")" --keep-format -o "$(winpath "$work/kept.wav")"
+data_bytes "$w/float64.wav" >"$work/in.data"
+data_bytes "$work/kept.wav" >"$work/kept.data"
+cmp -s "$work/in.data" "$work/kept.data" || fail "copy --keep-format float64: the data changed"
+
 # info --json gives the fields of the format.
 run info --json "$(winpath "$w/rf64_24.wav")"
 for field in '"bits":24' '"coding":"pcm"' '"validBits":24' '"extensible":false' '"rf64":true' '"frames":4000'; do
