@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "cli/verbs.h"
+#include "cli/worker_servers.h"
 #include "document/bytes.h"
 #include "document/stop.h"
 #include "document/wav.h"
@@ -323,8 +324,33 @@ struct Worker {
             if (*h) CloseHandle(*h), *h = nullptr;
     }
 
-    // Starts `zelmar --batch-worker ARGS...` and hands it the chosen blocks.
-    bool Start(const std::vector<std::string>& args, const std::vector<Step>& steps) {
+    // Starts `zelmar --batch-worker ARGS...` (on the server of the workers' prefix for `slot`
+    // when the launcher named prefixes, else on this process's) and hands it the chosen blocks.
+    bool Start(const std::vector<std::string>& args, const std::vector<Step>& steps, size_t slot,
+               std::string* error) {
+        const WorkerServers& servers = TheWorkerServers();
+        if (servers.prefixes.empty()) {
+            if (!StartHere(args)) {
+                *error = SystemErrorText(GetLastError());
+                return false;
+            }
+        } else {
+            std::wstring line;
+            for (const std::string& a : args)
+                line += L" " + QuoteArgument(Widen(a));
+            if (!StartOnServer(servers, servers.prefixes[slot % servers.prefixes.size()], line,
+                               &toWorker, &fromWorker, &errors, error))
+                return false;
+        }
+        std::string blocks;
+        for (size_t i = 0; i < steps.size(); ++i)
+            if (!steps[i].chosenBlock.empty())
+                blocks += "B\t" + std::to_string(i) + "\t" + Hex(steps[i].chosenBlock) + "\n";
+        return blocks.empty() || WriteAll(toWorker, blocks);
+    }
+
+    // A worker process of this process's own, on its pipes.
+    bool StartHere(const std::vector<std::string>& args) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
         if (!CreatePipe(&childIn, &toWorker, &inherit, 0)) return false;
@@ -378,11 +404,7 @@ struct Worker {
         if (!started) return false;
         CloseHandle(pi.hThread);
         process = pi.hProcess;
-        std::string blocks;
-        for (size_t i = 0; i < steps.size(); ++i)
-            if (!steps[i].chosenBlock.empty())
-                blocks += "B\t" + std::to_string(i) + "\t" + Hex(steps[i].chosenBlock) + "\n";
-        return blocks.empty() || WriteAll(toWorker, blocks);
+        return true;
     }
 
     // Hands over one job and waits for its answer. False when the worker is gone.
@@ -422,14 +444,14 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
         return true;
     };
     const size_t count = std::min(jobs.size(), static_cast<size_t>(o.jobs));
-    auto serve = [&]() {
+    auto serve = [&](size_t slot) {
         size_t index;
         while (take(&index)) {
             Worker worker;
-            if (!worker.Start(args, steps)) {
+            std::string why;
+            if (!worker.Start(args, steps, slot, &why)) {
                 progress->Done(index, kExitFailed, {},
-                               "no worker process could be started: " +
-                                   SystemErrorText(GetLastError()));
+                               "no worker process could be started: " + why);
                 continue;
             }
             LineReader reader(worker.fromWorker);
@@ -460,10 +482,13 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                     retire();
                     WaitForSingleObject(worker.process, 5000);
                     relay.join();
-                    GetExitCodeProcess(worker.process, &code);
+                    // (A worker on a server of its own has no handle here: no status.)
+                    const bool known = worker.process && GetExitCodeProcess(worker.process, &code);
                     progress->Done(index, kExitFailed, {},
-                                   "the worker process stopped (exit status " +
-                                       std::to_string(code) + ") while it worked on this file");
+                                   "the worker process stopped" +
+                                       (known ? " (exit status " + std::to_string(code) + ")"
+                                              : std::string()) +
+                                       " while it worked on this file");
                     break;
                 }
                 progress->Done(index, status, lines, error);
@@ -481,8 +506,8 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
     size_t running = count;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < count; ++i)
-        threads.emplace_back([&] {
-            serve();
+        threads.emplace_back([&, i] {
+            serve(i);
             std::lock_guard<std::mutex> lock(doneLock);
             --running;
             allDone.notify_all();
@@ -687,6 +712,17 @@ int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     if (int status = ChooseOnce(&jobs, &settings)) return status;
     settings.reuseDialogs = true;
     const std::vector<Step>& steps = jobs[0].steps;
+    if (o.jobs > 1 && jobs.size() > 1) {
+        // The folders of the outputs are swept here, once, before any worker saves there.
+        uint64_t stale = 0;
+        for (const Job& job : jobs) {
+            stale += RemoveStaleFilesBeside(job.output);
+            for (const Step& step : job.steps)
+                if (!step.preview.empty()) stale += RemoveStaleFilesBeside(step.preview);
+        }
+        const std::string line = StaleFilesLine(stale);
+        if (!settings.quiet && !line.empty()) Error("%s", line.c_str());
+    }
     // The batch's own progress line stands in for the commands' progress bars.
     ZuSetProgressDisplay(0);
     BatchProgress progress(jobs, settings.quiet);
@@ -700,7 +736,13 @@ int BatchVerb(const Options& o, const std::vector<std::string>& args) {
     return progress.Finish();
 }
 
-int WorkerVerb(const std::vector<std::string>& args) {
+int WorkerVerb(const std::vector<std::string>& given) {
+    std::vector<std::string> args = given;
+    // A worker on a server of its own talks to its parent over three connections instead.
+    if (args.size() >= 2 && args[0] == kConnectOption) {
+        if (!ConnectToParent(args[1])) return kExitFailed;
+        args.erase(args.begin(), args.begin() + 2);
+    }
     Options o;
     std::string why;
     if (!ParseOptions(args, &o, &why)) {
@@ -711,6 +753,7 @@ int WorkerVerb(const std::vector<std::string>& args) {
     RunSettings settings = o.run;
     settings.interactive = false;
     settings.reuseDialogs = true;
+    settings.sweepBeside = false;
     std::vector<Step> steps = o.steps;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 

@@ -427,8 +427,10 @@ namespace {
 
 // The temporary files that killed runs left: in the temp folder and in the folders of the
 // outputs (where the saves happen).
-uint64_t RemoveStaleFiles(const Job& job) {
-    uint64_t total = RemoveStaleTempFiles() + RemoveStaleFilesBeside(job.output);
+uint64_t RemoveStaleFiles(const Job& job, bool beside) {
+    uint64_t total = RemoveStaleTempFiles();
+    if (!beside) return total;
+    total += RemoveStaleFilesBeside(job.output);
     for (const Step& step : job.steps)
         if (!step.preview.empty()) total += RemoveStaleFilesBeside(step.preview);
     return total;
@@ -503,7 +505,7 @@ int RunJob(const Job& job, const RunSettings& settings, JobReport* report, std::
         SetEnvironmentVariableW(L"TEMP", folder.c_str());
     }
     ForgetCommit();
-    report->staleBytes = RemoveStaleFiles(job);
+    report->staleBytes = RemoveStaleFiles(job, settings.sweepBeside);
     const int status = RunJobWork(job, settings, report, error);
     if (status != kExitOk && StopRequested()) {
         *error = kStoppedText;

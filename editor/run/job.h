@@ -88,6 +88,9 @@ struct RunSettings {
     MarkerEdit markers;        // loops and cues that replace the input's before the first step
     bool showDialogs = true;   // with interactive: false plays the dialog from the step unseen
                                // (Repeat Last Command), message boxes still shown
+    bool sweepBeside = true;   // remove the stale temporary files beside the outputs (a
+                               // worker leaves that to its parent: a worker on another Wine
+                               // server cannot see the others, whose saves would look stale)
     bool reuseDialogs = false; // a batch: a step's scripted dialog, once confirmed on a file,
                                // is not made again for a file of the same kind (ZuDialogScript)
 };
