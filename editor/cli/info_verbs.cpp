@@ -67,6 +67,7 @@ namespace {
 // Whether and how the editor works on the file, in words: "as it is", "with --bits 16 ...",
 // or "no: ..." with the reason.
 std::string Editing(const WavLayout& l) {
+    if (!l.tooLong.empty()) return "no: " + l.tooLong;
     if (l.format.channels > 2)
         return "no: " + std::to_string(l.format.channels) +
                " channels (the editor works on mono and stereo)";
@@ -98,10 +99,10 @@ std::string InfoJson(const std::string& name, const WavLayout& l) {
     out.Num("validBits", st.validBits).Bool("extensible", st.tag == 0xFFFE).Bool("rf64", st.rf64);
     out.Str("editing", Editing(l));
     out.Num("channels", l.format.channels).Num("rate", l.format.samplesPerSec);
-    out.Num("frames", l.frames);
+    out.Num("frames", l.fileFrames);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f",
-                  l.format.samplesPerSec > 0 ? double(l.frames) / l.format.samplesPerSec : 0.0);
+                  l.format.samplesPerSec > 0 ? double(l.fileFrames) / l.format.samplesPerSec : 0.0);
     out.Add("seconds", seconds);
     AddLoopsAndCues(&out, l);
     out.Add("chunks", chunks.End());
@@ -127,8 +128,8 @@ bool InfoFile(const std::string& name, std::string* json) {
     std::printf("file: %s\n", ShownInput(name).c_str());
     std::printf("format: %s, %d Hz\n", FormatWords(l).c_str(), l.format.samplesPerSec);
     std::printf("editing: %s\n", Editing(l).c_str());
-    std::printf("length: %d frames (%s)\n", l.frames,
-                Seconds(l.frames, l.format.samplesPerSec).c_str());
+    std::printf("length: %lld frames (%.3f s)\n", static_cast<long long>(l.fileFrames),
+                l.format.samplesPerSec > 0 ? double(l.fileFrames) / l.format.samplesPerSec : 0.0);
     PrintLoopsAndCues(l);
     // One line built whole: a file may hold a million chunks.
     std::string chunks = "chunks:";

@@ -238,6 +238,20 @@ std::vector<uint8_t> BuildCueBody(const std::vector<WavCue>& cues, const WavLayo
     return body;
 }
 
+// A 16-byte 'fmt ' body of format tag `tag` (1 PCM, 3 floating point) for the format's channels
+// and rate in samples of `bits`.
+std::vector<uint8_t> PlainFormatBody(uint32_t tag, const WavFormat& format, int bits) {
+    std::vector<uint8_t> body(16, 0);
+    const uint32_t blockAlign = static_cast<uint32_t>(format.channels * bits / 8);
+    Put16(body.data(), tag);
+    Put16(body.data() + 2, static_cast<uint32_t>(format.channels));
+    Put32(body.data() + 4, static_cast<uint32_t>(format.samplesPerSec));
+    Put32(body.data() + 8, static_cast<uint32_t>(format.samplesPerSec) * blockAlign);
+    Put16(body.data() + 12, blockAlign);
+    Put16(body.data() + 14, static_cast<uint32_t>(bits));
+    return body;
+}
+
 std::vector<uint8_t> BuildFormatBody(const WavFormat& format, const WavLayout* original) {
     if (original && original->formatBody.size() >= 16 && Get16(original->formatBody.data()) == 1 &&
         original->storage.validBits == original->storage.containerBits &&
@@ -246,15 +260,7 @@ std::vector<uint8_t> BuildFormatBody(const WavFormat& format, const WavLayout* o
         original->format.bitsPerSample == format.bitsPerSample &&
         original->format.samplesPerSec == format.samplesPerSec)
         return original->formatBody; // plain PCM as it was: keep its bytes
-    std::vector<uint8_t> body(16, 0);
-    const uint32_t blockAlign = static_cast<uint32_t>(format.channels * format.bitsPerSample / 8);
-    Put16(body.data(), 1);
-    Put16(body.data() + 2, static_cast<uint32_t>(format.channels));
-    Put32(body.data() + 4, static_cast<uint32_t>(format.samplesPerSec));
-    Put32(body.data() + 8, static_cast<uint32_t>(format.samplesPerSec) * blockAlign);
-    Put16(body.data() + 12, blockAlign);
-    Put16(body.data() + 14, static_cast<uint32_t>(format.bitsPerSample));
-    return body;
+    return PlainFormatBody(1, format, format.bitsPerSample);
 }
 
 bool WriteChunkHeader(ByteSink& sink, const char* id, uint32_t size) {
@@ -544,11 +550,13 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error, WideForm
                                        " bytes) does not hold a whole number of frames");
             const uint64_t frames = bytes / frameBytes;
             const uint64_t working = frames * static_cast<uint64_t>(layout->format.channels) * 2;
-            if (working > static_cast<uint64_t>(kMaxWorkingBytes))
-                return Fail(error, "the sound is too long: its 16-bit data would take " +
-                                       std::to_string(working) + " bytes, more than the " +
-                                       std::to_string(kMaxWorkingBytes) +
-                                       " that the sound file record's 32-bit offsets can address");
+            if (working > static_cast<uint64_t>(kMaxWorkingBytes)) {
+                layout->tooLong = "the sound is too long: its 16-bit data would take " +
+                                  std::to_string(working) + " bytes, more than the " +
+                                  std::to_string(kMaxWorkingBytes) +
+                                  " that the sound file record's 32-bit offsets can address";
+                if (wide != WideFormat::Describe) return Fail(error, layout->tooLong);
+            }
             if (unsized) {
                 char size[16];
                 std::snprintf(size, sizeof size, "0x%08X", size32);
@@ -570,7 +578,8 @@ bool ScanWav(ByteSource& source, WavLayout* layout, std::string* error, WideForm
                     " frames)");
             }
             chunk.size = bytes;
-            layout->frames = static_cast<int32_t>(frames);
+            layout->fileFrames = static_cast<int64_t>(frames);
+            layout->frames = static_cast<int32_t>(std::min<uint64_t>(frames, 0x7FFFFFFF));
             layout->dataOffset = chunk.offset;
             layout->dataSize = chunk.size;
             haveData = true;
@@ -827,15 +836,7 @@ std::vector<uint8_t> WideFormatBody(const WavFormat& format, const WavLayout& or
         original.format.samplesPerSec == format.samplesPerSec)
         return original.formatBody;
     const WavStorage& st = original.storage;
-    std::vector<uint8_t> body(16, 0);
-    const uint32_t blockAlign = static_cast<uint32_t>(format.channels * st.containerBits / 8);
-    Put16(body.data(), st.coding == SampleCoding::Float ? 3 : 1);
-    Put16(body.data() + 2, static_cast<uint32_t>(format.channels));
-    Put32(body.data() + 4, static_cast<uint32_t>(format.samplesPerSec));
-    Put32(body.data() + 8, static_cast<uint32_t>(format.samplesPerSec) * blockAlign);
-    Put16(body.data() + 12, blockAlign);
-    Put16(body.data() + 14, static_cast<uint32_t>(st.containerBits));
-    return body;
+    return PlainFormatBody(st.coding == SampleCoding::Float ? 3 : 1, format, st.containerBits);
 }
 
 // Writes the frames [first, first + count) of the document, held in `frames`, in the original's

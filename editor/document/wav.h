@@ -126,6 +126,8 @@ struct WavLayout {
     WideFormat wide = WideFormat::Refuse;
     bool needsChoice = false; // refused only because the user did not say how to convert it
     bool keepFormat = false;  // saved in its own format (--keep-format): see WavSaveData
+    int64_t fileFrames = 0;   // the frames of the file (frames: the same, where it is read)
+    std::string tooLong;      // described only: why the editor cannot hold it ("" when it can)
     int32_t frames = 0;
     uint64_t dataOffset = 0;
     uint64_t dataSize = 0;

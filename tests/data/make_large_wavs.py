@@ -3,7 +3,7 @@
 almost no room on disk: a zero tail of 256 MB after the data (what a recording whose sizes wrapped
 past 4 GB and that ended in silence looks like), a sparse file of 6 GB whose RIFF size is unknown,
 a million tiny chunks, a chunk whose size points past 4 GB, and a file with a zero gap between
-its chunks. Usage: make_large_wavs.py OUTDIR. Each file holds one second of 16-bit stereo at
+its chunks, and an RF64 file of 5 GB of 24-bit samples. Usage: make_large_wavs.py OUTDIR. Each file holds one second of 16-bit stereo at
 8 kHz."""
 import os
 import struct
@@ -39,6 +39,13 @@ def main():
     write(os.path.join(out, "tiny_chunks.wav"), with_riff_size(SOUND, n - 8 + len(tiny)), tail=tiny)
     past = b"JUNK" + struct.pack("<I", 0xFFFFFFF0)
     write(os.path.join(out, "past_4gb.wav"), with_riff_size(SOUND, n), tail=past)
+    # RF64, 24-bit stereo, 5 GB of (sparse) samples: 894784853 frames, past the 32-bit frame
+    # positions' reach
+    data = 894784853 * 6
+    fmt24 = fmt(2, 48000, 24)
+    ds64 = chunk(b"ds64", struct.pack("<QQQI", 4 + 36 + len(fmt24) + 8 + data, data, 894784853, 0))
+    head = b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt24 + b"data" + struct.pack("<I", 0xFFFFFFFF)
+    write(os.path.join(out, "rf64_5gb.wav"), head, len(head) + data)
     gap = bytes(4096) + chunk(b"LIST", b"INFO")
     write(os.path.join(out, "zero_gap.wav"), with_riff_size(SOUND, n - 8 + len(gap)), tail=gap)
 

@@ -37,6 +37,28 @@ expect_read sparse_6gb.wav "the last 6442418900 bytes (from byte 32044) begin wi
 expect_read tiny_chunks.wav "" 8000 1000002
 expect_read zero_gap.wav "4096 zero bytes where a chunk should start (from byte 32044) are no chunk; skipped" 8000 3
 
+# RF64 past 4 GB: info describes it; the editor's 32-bit positions cannot hold it, so a command
+# is refused in one line (exit 2), whatever the choice of format.
+f="$work/big/rf64_5gb.wav"
+run info "$(winpath "$f")"
+[ "$rc" -eq 0 ] && [ ! -s "$work/err.txt" ] || fail "info rf64_5gb.wav: exit $rc: $(cat "$work/err.txt")"
+grep -qx "format: 24-bit PCM, RF64, stereo, 48000 Hz" "$work/out.txt" &&
+    grep -qx "length: 894784853 frames (18641.351 s)" "$work/out.txt" &&
+    grep -q "^editing: no: the sound is too long: its 16-bit data would take 3579139412 bytes" "$work/out.txt" ||
+    fail "info rf64_5gb.wav: $(cat "$work/out.txt")"
+for choice in --keep-format --bits; do
+    rm -f "$work/out.wav"
+    if [ "$choice" = --bits ]; then
+        run run Mute "$(winpath "$f")" --bits 16 -o "$(winpath "$work/out.wav")"
+    else
+        run run Mute "$(winpath "$f")" --keep-format -o "$(winpath "$work/out.wav")"
+    fi
+    [ "$rc" -eq 2 ] && [ "$(lines "$work/err.txt")" -eq 1 ] && grep -q "the sound is too long" "$work/err.txt" ||
+        fail "rf64_5gb.wav $choice: exit $rc: $(cat "$work/err.txt")"
+    [ ! -e "$work/out.wav" ] || fail "rf64_5gb.wav $choice: an output was written"
+done
+sox --i -s "$f" | grep -qx 894784853 || fail "sox reads another length of rf64_5gb.wav"
+
 # Refused: one line, exit 2, nothing written.
 for verb in info copy run; do
     rm -f "$work/out.wav"

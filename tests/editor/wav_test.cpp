@@ -1030,6 +1030,83 @@ TEST(WavLargeInputs, TheChunkListCostsWhatItKeeps) {
     }
 }
 
+// A file of a head and zeros after it, read quickly (the copy of a 4 GB chunk reads it all).
+class ZeroTailSource : public ByteSource {
+  public:
+    ZeroTailSource(Bytes head, uint64_t size) : head_(std::move(head)), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* buffer, uint32_t size) override {
+        if (offset + size > size_) return false;
+        auto* p = static_cast<uint8_t*>(buffer);
+        std::memset(p, 0, size);
+        for (uint64_t at = offset; at < head_.size() && at < offset + size; ++at)
+            p[at - offset] = head_[static_cast<size_t>(at)];
+        return true;
+    }
+
+  private:
+    Bytes head_;
+    uint64_t size_;
+};
+
+// Keeps the first 64 KB written and counts the rest.
+class HeadSink : public ByteSink {
+  public:
+    bool Write(const void* data, uint32_t size) override {
+        const auto* p = static_cast<const uint8_t*>(data);
+        const size_t keep = std::min<size_t>(size, head.size() < 65536 ? 65536 - head.size() : 0);
+        head.insert(head.end(), p, p + keep);
+        total += size;
+        return true;
+    }
+    Bytes head;
+    uint64_t total = 0;
+};
+
+TEST(WavLargeInputs, AnOutputPast4GBIsWrittenAsRF64AndReadBack) {
+    // A file whose kept chunk takes it past 4 GB (its RIFF size unknown): the save is RF64 with
+    // every chunk, and reads back the same.
+    Bytes head = WithRiffSize(Riff({Fmt(1, 8000, 16), Pcm(10, 1, 16)}), 0xFFFFFFFF);
+    head.insert(head.end(), {'J', 'U', 'N', 'K', 0xF0, 0xFF, 0xFF, 0xFF});
+    const uint64_t junk = 0xFFFFFFF0;
+    ZeroTailSource source(head, head.size() + junk);
+    WavLayout layout;
+    std::string error;
+    ASSERT_TRUE(ScanWav(source, &layout, &error)) << error;
+    ASSERT_EQ(layout.chunks.size(), 3u);
+    WavSaveData d;
+    d.format = layout.format;
+    d.frames = layout.frames;
+    d.readFrames = [&](int32_t first, int32_t count, int16_t* out) {
+        return ReadWavFrameRange(source, layout, first, count, out);
+    };
+    d.original = &layout;
+    d.originalFile = &source;
+    HeadSink sink;
+    ASSERT_TRUE(WriteWav(sink, d, &error)) << error;
+    const uint64_t total = 12 + 36 + 24 + 28 + 8 + junk;
+    EXPECT_EQ(sink.total, total);
+    const Bytes& out = sink.head;
+    EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "RF64");
+    EXPECT_EQ(Get32(out.data() + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(out.begin() + 12, out.begin() + 16), "ds64");
+    EXPECT_EQ(Get32(out.data() + 20) | uint64_t{Get32(out.data() + 24)} << 32, total - 8);
+    EXPECT_EQ(Get32(out.data() + 28), 20u); // the data's size
+    // Read back from its first bytes and the zeros of the kept chunk.
+    ZeroTailSource back(Bytes(out.begin(), out.begin() + 200), total);
+    WavLayout again;
+    ASSERT_TRUE(ScanWav(back, &again, &error)) << error;
+    EXPECT_TRUE(again.storage.rf64);
+    EXPECT_TRUE(again.warnings.empty());
+    EXPECT_EQ(again.frames, 10);
+    ASSERT_EQ(again.chunks.size(), 4u); // ds64, fmt, data, JUNK
+    EXPECT_EQ(again.chunks[3].size, junk);
+    std::vector<int16_t> a(10), b(10);
+    ASSERT_TRUE(ReadWavFrameRange(source, layout, 0, 10, a.data()));
+    ASSERT_TRUE(ReadWavFrameRange(back, again, 0, 10, b.data()));
+    EXPECT_EQ(a, b);
+}
+
 // ---- Saving through a temporary file ----
 
 class TempFolder {
