@@ -50,7 +50,11 @@ expect_reason extension_ffff.wav "an extension of 65535 bytes"
 expect_reason no_valid_bits.wav "0 valid bits in 16-bit samples"
 expect_reason rate_zero.wav "invalid sample rate 0 Hz"
 expect_reason byte_rate_too_big.wav "invalid sample rate 2147483647 Hz (1 to 1073741823"
-expect_reason too_long.wav "too long"
+# A sound too long for the editor: info describes it and says why; a command is refused.
+run info "$(winpath "$work/fx/bad/too_long.wav")"
+[ "$rc" -eq 0 ] && grep -q "^editing: no: the sound is too long" "$work/out.txt" || fail "info too_long.wav: exit $rc: $(cat "$work/out.txt" "$work/err.txt")"
+run run Mute "$(winpath "$work/fx/bad/too_long.wav")" -o "$(winpath "$work/outdir/new.wav")"
+grep -q "the sound is too long" "$work/err.txt" || fail "run too_long.wav: $(cat "$work/err.txt")"
 
 # A format the editor opens only when told how: a command or a copy without that choice is a bad
 # command line (exit 1) whose line names the way; info describes it.
