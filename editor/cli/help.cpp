@@ -95,7 +95,11 @@ constexpr VerbRow kVerbRows[] = {
      "Opens the waveform window on IN.wav (without one: the demo sound): the plug-in's "
      "commands in the Effects menu, undo and redo, the loops and cue points (Special > Edit "
      "Sample), playback, open and save. It needs a display (DISPLAY); 'zelmar run' works "
-     "without one.",
+     "without one. Settings from the environment: ZELMAR_PLAYBACK_FILE=FILE.wav plays (Space, "
+     "L and the dialogs' Preview) into that WAV file instead of the audio device, each play "
+     "replacing it; ZELMAR_SETTINGS=FILE names the settings file (recent files, the undo "
+     "store's bound) instead of %APPDATA%\\Zelmar\\editor.ini; ZELMAR_JOURNAL=FILE appends "
+     "one line for each command or edit run at the window, in the command line's words.",
      "0 the window was closed, " EXIT_USAGE " or no display, 2 the window could not be made", 1,
      false, false, false},
     {"help", "help [VERB | COMMAND]",

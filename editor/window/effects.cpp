@@ -111,7 +111,9 @@ void RunInWindow(int index, const Step& step, bool showDialog) {
     g_editor.lastBlock = report.confirmedBlock;
     Journal(command.Name(), step, !report.confirmedBlock.empty(), BlockText(report.confirmedBlock),
             "ok");
-    MarkNewEntries(depth);
+    // A command that found nothing to do (DC Offset on a sound without an offset) says so by
+    // changing nothing and making no entry: the document is still its file.
+    MarkNewEntries(depth, report.updateFlags != 0 || ZkUndoDepth(sf) < depth);
     g_editor.cursor = std::clamp(sf->cursorPos, 0, sf->lengthSamples);
     if (hadSelection || sf->lengthSamples != report.before.frames)
         SetSelection(sf->selStart, sf->selEnd, sf->channelSelect);

@@ -388,6 +388,52 @@ RECT Dlu(HWND frame, int x, int y, int w, int h) {
     return r;
 }
 
+// The access letters the command's own controls take (the letter after a single '&' in each
+// caption), upper case.
+BOOL CALLBACK CollectAccessKey(HWND control, LPARAM out) {
+    char text[256] = "";
+    GetWindowTextA(control, text, sizeof text);
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        if (p[1])
+            reinterpret_cast<std::string*>(out)->push_back(
+                static_cast<char>(reinterpret_cast<UINT_PTR>(CharUpperA(
+                    reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<BYTE>(p[1])))))));
+        break;
+    }
+    return TRUE;
+}
+
+// `caption` (its preferred access letter marked with '&') with the '&' before the preferred
+// letter when no control so far takes it, else before the first of its other letters that is
+// free (`taken` grows by the one chosen): the frame's buttons never steal a letter of the
+// command's template. Without a free letter the caption has none.
+std::string WithAccessKey(const char* caption, std::string* taken) {
+    std::string text = caption;
+    const size_t marked = text.find('&');
+    if (marked != std::string::npos) text.erase(marked, 1);
+    auto upper = [](char c) {
+        return static_cast<char>(static_cast<UINT_PTR>(reinterpret_cast<UINT_PTR>(
+            CharUpperA(reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<BYTE>(c)))))));
+    };
+    std::vector<size_t> order;
+    if (marked != std::string::npos) order.push_back(marked);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != marked) order.push_back(i);
+    for (size_t i : order) {
+        if (!IsCharAlphaNumericA(text[i]) || taken->find(upper(text[i])) != std::string::npos)
+            continue;
+        taken->push_back(upper(text[i]));
+        text.insert(i, 1, '&');
+        break;
+    }
+    return text;
+}
+
 struct FrameStart {
     PresetDialogInfo* info;
     const ZuDialogScript* script;
@@ -415,8 +461,17 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
     GetWindowRect(st->child, &childRect);
     const int cw = childRect.right - childRect.left, ch = childRect.bottom - childRect.top;
 
+    // The frame's access letters: each caption's usual one, or another the template leaves free.
+    std::string taken;
+    EnumChildWindows(st->child, CollectAccessKey, reinterpret_cast<LPARAM>(&taken));
+    const std::string presetLabel = WithAccessKey("&Preset:", &taken);
+    const std::string saveLabel = WithAccessKey("&Save", &taken);
+    const std::string deleteLabel = WithAccessKey("&Delete", &taken);
+    const std::string previewLabel = WithAccessKey("Pre&view", &taken);
+    const std::string helpLabel = WithAccessKey("&Help", &taken);
+
     RECT label = Dlu(frame, 7, 9, 28, 8);
-    AddControl(frame, "STATIC", "&Preset:", 0, -1, label);
+    AddControl(frame, "STATIC", presetLabel.c_str(), 0, -1, label);
     RECT combo = Dlu(frame, 36, 7, 120, 120);
     HWND list =
         AddControl(frame, "COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
@@ -433,10 +488,10 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     int x = combo.right + m / 2;
-    AddControl(frame, "BUTTON", "&Save", BS_PUSHBUTTON | WS_TABSTOP, kFrameSave,
+    AddControl(frame, "BUTTON", saveLabel.c_str(), BS_PUSHBUTTON | WS_TABSTOP, kFrameSave,
                RECT{x, m, x + bw, m + bh});
     x += bw + m / 2;
-    AddControl(frame, "BUTTON", "&Delete", BS_PUSHBUTTON | WS_TABSTOP, kFrameDelete,
+    AddControl(frame, "BUTTON", deleteLabel.c_str(), BS_PUSHBUTTON | WS_TABSTOP, kFrameDelete,
                RECT{x, m, x + bw, m + bh});
     const int topWidth = x + bw + m;
 
@@ -450,12 +505,12 @@ BOOL InitFrame(HWND frame, const FrameStart& start) {
 
     x = m;
     if (info->flags & kDialogPreview) {
-        AddControl(frame, "BUTTON", "Pre&view", BS_PUSHBUTTON | WS_TABSTOP, kFramePreview,
+        AddControl(frame, "BUTTON", previewLabel.c_str(), BS_PUSHBUTTON | WS_TABSTOP, kFramePreview,
                    RECT{x, rowTop, x + bw, rowTop + bh});
         x += bw + m / 2;
     }
     if (info->helpContext) {
-        AddControl(frame, "BUTTON", "&Help", BS_PUSHBUTTON | WS_TABSTOP, kFrameHelp,
+        AddControl(frame, "BUTTON", helpLabel.c_str(), BS_PUSHBUTTON | WS_TABSTOP, kFrameHelp,
                    RECT{x, rowTop, x + bw, rowTop + bh});
         x += bw + m / 2;
     }

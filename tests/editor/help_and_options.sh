@@ -111,6 +111,12 @@ for verb in list describe run info copy edit help install uninstall stop test bu
     [[ "$last" == "exit status: 0"* ]] || fail "help $verb ends with \"$last\""
 done
 
+# The window's settings from the environment are named in its help.
+"$zfx" help edit >"$work/edit.txt" 2>&1 || fail "help edit: exit $?"
+for variable in ZELMAR_PLAYBACK_FILE ZELMAR_SETTINGS ZELMAR_JOURNAL; do
+    tr '\n' ' ' <"$work/edit.txt" | grep -q "$variable=" || fail "help edit does not name $variable"
+done
+
 # Each verb's help lists the options it takes and no other.
 "$zfx" help copy >"$work/copy.txt"
 for option in --preset --params --select --cursor --then --interactive --json --undo-check; do

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channels/channels.h"
+#include "crossfade/crossfade.h"
 #include "frame_user.h"
 #include "test_dialog.h"
 #include "test_doc.h"
@@ -1005,5 +1006,108 @@ TEST_F(ModalFrameTest, ChannelConverterPresetsCanBeToldApart) {
     EXPECT_GE(w.items, w.longest) << "the dropped-down list";
     EXPECT_GE(w.box, w.longest) << "the box";
 }
+
+// ---- Access keys ----
+
+// The access letter of a caption (after a single '&'), upper case; 0 without one.
+char AccessLetter(HWND control) {
+    char text[256] = "";
+    GetWindowTextA(control, text, sizeof text);
+    for (const char* p = text; *p; ++p) {
+        if (*p != '&') continue;
+        if (p[1] == '&') {
+            ++p;
+            continue;
+        }
+        return static_cast<char>(toupper(static_cast<unsigned char>(p[1])));
+    }
+    return 0;
+}
+
+BOOL CALLBACK AddLetter(HWND control, LPARAM out) {
+    if (char c = AccessLetter(control)) reinterpret_cast<std::string*>(out)->push_back(c);
+    return TRUE;
+}
+
+// A real command dialog in the frame: its template, procedure and default block.
+struct AccessCase {
+    const char* name;
+    uint32_t dialogId;
+    DLGPROC proc;
+    const char* format;
+    const void* block;
+    uint32_t blockSize;
+};
+
+class FrameAccessKeys : public ModalFrameTest, public ::testing::WithParamInterface<AccessCase> {};
+
+// The frame's own buttons (Preset, Save, Delete, Preview, Help) each have a letter, and none is
+// one the command's template already uses: Alt+V in Channel Converter must stay "Invert right
+// channel mix", and Preview must not share it.
+TEST_P(FrameAccessKeys, FrameTakesNoLetterOfTheTemplate) {
+    const AccessCase& c = GetParam();
+    TestDoc doc(2, std::vector<int16_t>(2000, 100));
+    std::vector<uint8_t> params(static_cast<const uint8_t*>(c.block),
+                                static_cast<const uint8_t*>(c.block) + c.blockSize);
+    PresetDialogInfo cc{};
+    cc.cbSize = sizeof cc;
+    cc.flags = 0x8; // with Preview
+    cc.hInstance = GetModuleHandleA(nullptr);
+    cc.dialogId = c.dialogId;
+    cc.dialogProc = c.proc;
+    cc.soundFile = doc;
+    cc.paramsSize = c.blockSize;
+    cc.params = params.data();
+    cc.format = c.format;
+    cc.moduleKey = "zelafx";
+    cc.title = c.name;
+    cc.helpContext = 1;
+    std::string templateLetters, frameLetters, missing;
+    WhenFrameShows([&](HWND f) {
+        EnumChildWindows(GetDlgItem(f, kFrameChild), AddLetter,
+                         reinterpret_cast<LPARAM>(&templateLetters));
+        for (HWND w = GetWindow(f, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            const int id = GetDlgCtrlID(w);
+            if (id == kFrameChild || id == IDOK || id == IDCANCEL || id == kFrameStatus ||
+                id == kFramePresetList)
+                continue;
+            char text[64] = "";
+            GetWindowTextA(w, text, sizeof text);
+            if (char l = AccessLetter(w))
+                frameLetters.push_back(l);
+            else
+                missing += std::string(" \"") + text + "\"";
+        }
+        PressButton(f, IDCANCEL);
+    });
+    ZuDialogScript s = Script();
+    s.interactive = 1;
+    ZuSetDialogScript(&s);
+    EXPECT_EQ(PresetDialogBox(nullptr, &cc), -1);
+    ASSERT_FALSE(templateLetters.empty()) << c.name;
+    EXPECT_EQ(frameLetters.size(), 5u) << c.name << ": frame letters " << frameLetters;
+    EXPECT_EQ(missing, "") << c.name << ": frame captions without a letter";
+    for (char l : frameLetters) {
+        EXPECT_EQ(templateLetters.find(l), std::string::npos)
+            << c.name << ": the frame takes " << l << ", a letter of the template ("
+            << templateLetters << ")";
+        EXPECT_EQ(std::count(frameLetters.begin(), frameLetters.end(), l), 1)
+            << c.name << ": " << l;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, FrameAccessKeys,
+    ::testing::Values(AccessCase{"Channel Converter", 109, ChannelConverterDlgProc,
+                                 "%d%d%d%d%d%d%d%d", &g_channelPresets[0].values,
+                                 sizeof(ChannelParams)},
+                      AccessCase{"Crossfade Loop", 106, CrossfadeLoopDlgProc, "%u%d%u%d%u",
+                                 &g_crossfadePresets[0].values, sizeof(CrossfadeParams)}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 } // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Faults the window once had, each shown as a person meets it, under Xvfb and openbox with real
+# keys and mouse: a modal dialog asks for no minimise or maximise button; DC Offset that finds
+# nothing to change leaves the document as its file (no "*" in the title, no question on close).
+source "$ZFX_ROOT/tests/support/e2e.bash"
+WINDOW_PREFIX=window-faults
+source "$ZFX_ROOT/tests/window/window.bash"
+cd "$work"
+
+# Confirms every dialog and message box until the journal has $1 lines.
+confirm_until() {
+    for _ in $(seq 100); do
+        [ "$(lines "$ZELMAR_JOURNAL")" -ge "$1" ] && return 0
+        for w in $(others); do xdotool key --window "$w" Return 2>/dev/null || true; done
+        sleep 0.3
+    done
+    return 1
+}
+
+# A modal dialog asks for neither a minimise nor a maximise button: the frame's Motif hints allow
+# moving and closing only (0x24), and the window manager allows no maximising.
+zelmar copy -o "$work/song.wav"
+start_editor "$work/song.wav"
+wait_title "song.wav - Zelmar" || fail "the title names the file"
+key alt+c v
+dialog="$(wait_window '^Volume$')" || fail "Alt+C V opened no Volume dialog"
+hints="$(xprop -id "$dialog" _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS _NET_WM_WINDOW_TYPE)"
+grep -q '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x24,' <<<"$hints" || fail "the dialog's hints: $hints"
+grep -q 'MAXIMIZE' <<<"$hints" && fail "the window manager lets the dialog be maximised: $hints"
+grep -q '_NET_WM_WINDOW_TYPE_DIALOG' <<<"$hints" || fail "the dialog is not a dialog to the window manager: $hints"
+xdotool windowfocus --sync "$dialog" key Escape
+wait_gone '^Volume$' || fail "the Volume dialog did not close on Esc"
+quit_editor || fail "File > Exit did not end the editor"
+: >"$ZELMAR_JOURNAL"
+
+# DC Offset on silence: nothing to change, so the document is as it was.
+sox -n -r 44100 -c 2 -b 16 silent.wav trim 0 1
+start_editor "$work/silent.wav"
+wait_title "silent.wav - Zelmar" || fail "the title names the file"
+key ctrl+a alt+c d
+confirm_until 1 || fail "Alt+C D ran no DC Offset"
+grep -q '"DC Offset" .*# ok$' "$ZELMAR_JOURNAL" || fail "DC Offset in the journal: $(cat "$ZELMAR_JOURNAL")"
+sleep 0.5
+[ "$(title)" = "silent.wav - Zelmar" ] || fail "DC Offset that changed nothing marked the document changed: $(title)"
+quit_editor || fail "File > Exit asked about changes DC Offset never made"
+
+xdotool windowclose "$main" 2>/dev/null || true
+finish
