@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Interrupts at ten moments of a run's first half second, from ./zfx's first command to the
+# run's end (Volume on a 5-minute file takes about that long), sent the ways a user or a script
+# sends them: SIGINT, SIGTERM and SIGHUP to ./zfx; SIGINT, SIGTERM and SIGHUP to its process
+# group (a terminal's Ctrl+C or hang-up, `timeout`); SIGINT to the Windows process. Each run
+# either stops (the signal's status, "cancelled; nothing written", the old output byte for byte)
+# or, when the signal came after its output was in place, ends as it would have (status 0, the
+# whole result); never a silent 0 without the result. Either way nothing of the run is left in
+# the output folder or the temporary folder.
+source "$(dirname "$0")/../support/e2e.bash"
+export ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_NO_BUILD=1
+# Each run in a process group of its own, as a terminal's job is (the group's signals then reach
+# ./zfx and the editor together).
+set -m
+
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 300 sine 440 sine 661 gain -6
+printf 'an older output, to be kept\n' >"$work/old.wav"
+mkdir -p "$work/out" "$work/tmp"
+volume=("$ZFX_ROOT/zfx" run Volume --preset 1 "$work/long.wav" --temp "$work/tmp" -q -o)
+"${volume[@]}" "$work/result.wav" || fail "the run without an interrupt failed"
+rm -rf "$work/tmp"/*
+
+declare -A status=([INT]=130 [TERM]=143 [HUP]=129)
+# Whether the shell of ./zfx ($1) catches SIGINT, SIGTERM and SIGHUP (bits 2, 15 and 1 of its
+# caught-signals mask): from then on its trap is in force.
+traps_set() {
+    local name value mask=0
+    [ -r "/proc/$1/status" ] || return 1
+    while read -r name value; do
+        [ "$name" = SigCgt: ] && mask=$((16#$value))
+    done <"/proc/$1/status" 2>/dev/null
+    [ $((mask & 0x4003)) -eq $((0x4003)) ]
+}
+
+for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
+    for how in "zfx INT" "zfx TERM" "zfx HUP" "group INT" "group TERM" "group HUP" "windows INT"; do
+        read -r to sig <<<"$how"
+        cp "$work/old.wav" "$work/out/o.wav"
+        "${volume[@]}" "$work/out/o.wav" 2>"$work/err.txt" &
+        pid=$!
+        # The moments count from the first command of ./zfx; Wine's program gets its signal
+        # once it runs under its own name.
+        SECONDS=0
+        until traps_set "$pid" || [ "$SECONDS" -gt 5 ]; do :; done
+        sleep "$delay"
+        case "$to" in
+            zfx) kill -"$sig" "$pid" 2>/dev/null || true ;;
+            group) kill -"$sig" -- "-$pid" 2>/dev/null || true ;;
+            windows)
+                target=""
+                for i in $(seq 200); do
+                    for p in $(pgrep -P "$pid" 2>/dev/null); do
+                        [ "$(cat "/proc/$p/comm" 2>/dev/null)" = zelmar.exe ] && target="$p"
+                    done
+                    [ -n "$target" ] || ! kill -0 "$pid" 2>/dev/null && break
+                    sleep 0.005
+                done
+                [ -n "$target" ] && kill -INT "$target" 2>/dev/null || true ;;
+        esac
+        rc=0
+        wait "$pid" 2>/dev/null || rc=$?
+        what="SIG$sig to $to after ${delay}s"
+        if [ "$rc" -eq 0 ]; then
+            cmp -s "$work/out/o.wav" "$work/result.wav" ||
+                fail "$what: exit 0 without the whole result: $(cat "$work/err.txt")"
+        elif [ "$rc" -eq "${status[$sig]}" ]; then
+            grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" ||
+                fail "$what: exit $rc without 'cancelled; nothing written': $(cat "$work/err.txt")"
+            cmp -s "$work/out/o.wav" "$work/old.wav" || fail "$what: exit $rc, but the output changed"
+        else
+            fail "$what: exit $rc: $(cat "$work/err.txt")"
+        fi
+        left="$(ls -A "$work/out" | grep -v -x o.wav || true)$(ls -A "$work/tmp")"
+        [ -z "$left" ] || fail "$what: left behind: $left"
+        rm -rf "$work/out"/* "$work/tmp"/*
+    done
+done
+finish
