@@ -249,11 +249,12 @@ class BatchProgress {
     }
 
     // The end of the batch: exit 2 with the count and the names when files failed, 130 when
-    // it was stopped.
+    // it was stopped before every file was done.
     int Finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearProgress();
-        if (StopRequested()) {
+        // A stop that came once every file was done (the last one written) stopped nothing.
+        if (StopRequested() && (cancelled_ > 0 || done_ < jobs_.size())) {
             Error("cancelled after %zu of %zu files (%zu failed); the files in progress and the "
                   "rest were not written",
                   done_, jobs_.size(), failures_);
@@ -307,6 +308,20 @@ std::wstring QuoteArgument(const std::wstring& arg) {
     }
     out.append(2 * slashes, L'\\');
     return out + L"\"";
+}
+
+// Why a worker did not answer for the file it held. A worker ends with status 0 only after its
+// last file was answered, so a 0 here is a process ended from outside (killed by a signal, as
+// Wine reports it); one that has not ended after the wait no longer answers.
+std::string WorkerLost(bool known, DWORD code) {
+    if (!known) return "the worker process stopped while it worked on this file";
+    if (code == STILL_ACTIVE)
+        return "the worker process stopped answering while it worked on this file";
+    if (code == 0)
+        return "the worker process was killed (it ended without an exit status) while it worked "
+               "on this file";
+    return "the worker process stopped (exit status " + std::to_string(code) +
+           ") while it worked on this file";
 }
 
 struct Worker {
@@ -484,11 +499,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
                     relay.join();
                     // (A worker on a server of its own has no handle here: no status.)
                     const bool known = worker.process && GetExitCodeProcess(worker.process, &code);
-                    progress->Done(index, kExitFailed, {},
-                                   "the worker process stopped" +
-                                       (known ? " (exit status " + std::to_string(code) + ")"
-                                              : std::string()) +
-                                       " while it worked on this file");
+                    progress->Done(index, kExitFailed, {}, WorkerLost(known, code));
                     break;
                 }
                 progress->Done(index, status, lines, error);

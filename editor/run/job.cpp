@@ -484,6 +484,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     }
     sound.file.reset(); // an input being replaced must be closed
     if (!saves.Commit(error)) return unsaved();
+    HoldPoint("hold-committed"); // (the fault plan's hold for the interrupt tests)
     report->stats = meter.stats();
     report->after =
         SoundShape{sf->lengthSamples, sf->channels, sf->bitsPerSample, sf->samplesPerSec};

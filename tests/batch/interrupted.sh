@@ -82,4 +82,44 @@ for f in "$out"/*; do
 done
 [ "$(sums)" = "$before" ] || fail "killed parent: an input changed"
 
+# A worker killed outright while it holds a file: that file fails, named as killed (Wine gives
+# a process a signal ended the exit status 0), and the others are written by a fresh worker.
+out="worker-$$"
+mkdir "$out"
+ZELMAR_FAULTS="hold-load=2" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
+    in?.wav -d "$out" -j 2 >/dev/null 2>err-worker.txt &
+pid=$!
+for _ in $(seq 600); do
+    grep -q 'holding at' err-worker.txt 2>/dev/null && break
+    sleep 0.1
+done
+worker="$(pgrep -f -- '--batch-worker.*'"$out" | head -1)"
+[ -n "$worker" ] && kill -KILL "$worker" || fail "killed worker: no worker to kill"
+# The other worker holds as well: the batch is stopped once the killed one's file is reported.
+for _ in $(seq 100); do
+    grep -q 'worker process' err-worker.txt && break
+    sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid" || true
+grep -q ': the worker process was killed (it ended without an exit status) while it worked on this file$' \
+    err-worker.txt || fail "killed worker: $(cat err-worker.txt)"
+
+# A one-file in-place run stopped once its file is in place has stopped nothing: exit 0, the
+# result written, no "cancelled" line.
+cp in1.wav inplace.wav
+ZELMAR_FAULTS="hold-committed=1" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
+    inplace.wav --in-place >/dev/null 2>err-inplace.txt &
+pid=$!
+for _ in $(seq 600); do
+    grep -q 'holding at' err-inplace.txt 2>/dev/null && break
+    sleep 0.1
+done
+kill -INT "$pid"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "in place, stopped once written: exit $rc: $(cat err-inplace.txt)"
+! grep -q cancelled err-inplace.txt || fail "in place, stopped once written: $(cat err-inplace.txt)"
+cmp -s inplace.wav want/in1.wav || fail "in place, stopped once written: the result is not in place"
+
 finish
