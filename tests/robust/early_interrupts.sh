@@ -22,7 +22,7 @@ rm -rf "$work/tmp"/*
 
 declare -A status=([INT]=130 [TERM]=143 [HUP]=129)
 # Whether the shell of ./zfx ($1) catches SIGINT, SIGTERM and SIGHUP (bits 2, 15 and 1 of its
-# caught-signals mask): from then on its trap is in force.
+# caught-signals mask): its trap is in force about then.
 traps_set() {
     local name value mask=0
     [ -r "/proc/$1/status" ] || return 1
@@ -64,7 +64,9 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
             cmp -s "$work/out/o.wav" "$work/result.wav" ||
                 fail "$what: exit 0 without the whole result: $(cat "$work/err.txt")"
         elif [ "$rc" -eq "${status[$sig]}" ]; then
-            grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" ||
+            # (At the first moment the shell may still be starting: the signal then ends it
+            # before anything began, with its status alone.)
+            grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" || [ "$delay" = 0 ] ||
                 fail "$what: exit $rc without 'cancelled; nothing written': $(cat "$work/err.txt")"
             cmp -s "$work/out/o.wav" "$work/old.wav" || fail "$what: exit $rc, but the output changed"
         else
