@@ -66,7 +66,7 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
         elif [ "$rc" -eq "${status[$sig]}" ]; then
             # (At the first moment the shell may still be starting: the signal then ends it
             # before anything began, with its status alone.)
-            grep -q -x 'zelmar: cancelled; nothing written' "$work/err.txt" || [ "$delay" = 0 ] ||
+            grep -q -x 'zfx: cancelled; nothing written' "$work/err.txt" || [ "$delay" = 0 ] ||
                 fail "$what: exit $rc without 'cancelled; nothing written': $(cat "$work/err.txt")"
             cmp -s "$work/out/o.wav" "$work/old.wav" || fail "$what: exit $rc, but the output changed"
         else
