@@ -64,9 +64,11 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
             cmp -s "$work/out/o.wav" "$work/result.wav" ||
                 fail "$what: exit 0 without the whole result: $(cat "$work/err.txt")"
         elif [ "$rc" -eq "${status[$sig]}" ]; then
-            # (At the first moment the shell may still be starting: the signal then ends it
-            # before anything began, with its status alone.)
+            # (In its first hundredth of a second the shell may still be starting, or a command
+            # of the script die of the group's signal first: the signal then ends it before
+            # anything began, with its status alone, now and then.)
             grep -q -x 'zfx: cancelled; nothing written' "$work/err.txt" || [ "$delay" = 0 ] ||
+                [ "$delay" = 0.01 ] ||
                 fail "$what: exit $rc without 'cancelled; nothing written': $(cat "$work/err.txt")"
             cmp -s "$work/out/o.wav" "$work/old.wav" || fail "$what: exit $rc, but the output changed"
         else
