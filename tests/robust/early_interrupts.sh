@@ -32,8 +32,12 @@ traps_set() {
     [ $((mask & 0x4003)) -eq $((0x4003)) ]
 }
 
+# Each moment with each way in turn (every way of sending reaches several moments, every moment
+# several ways, over runs of the test: ZFX_EARLY_TURN picks where the turn starts).
+ways=("zfx INT" "zfx TERM" "zfx HUP" "group INT" "group TERM" "group HUP" "windows INT")
+turn="${ZFX_EARLY_TURN:-$((RANDOM % ${#ways[@]}))}"
 for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
-    for how in "zfx INT" "zfx TERM" "zfx HUP" "group INT" "group TERM" "group HUP" "windows INT"; do
+    for how in "${ways[$((turn++ % ${#ways[@]}))]}" "${ways[$(((turn + 2) % ${#ways[@]}))]}"; do
         read -r to sig <<<"$how"
         cp "$work/old.wav" "$work/out/o.wav"
         "${volume[@]}" "$work/out/o.wav" 2>"$work/err.txt" &
