@@ -48,13 +48,34 @@ BOOL WINAPI OnInterrupt(DWORD event) {
     return TRUE;
 }
 
+// Tells the launcher that the handler is in place: ZELMAR_READY_FILE names a Unix path, made
+// here as a file that goes when this process ends (its handle is kept open to the end). ./zfx
+// sends its SIGINT only then: one sent while Wine starts is lost, and in Wine's first
+// milliseconds it now and then broke Wine's own heap (the process spun, printing for ever).
+void SayHandlerReady() {
+    char unixPath[1024];
+    const DWORD n = GetEnvironmentVariableA("ZELMAR_READY_FILE", unixPath, sizeof unixPath);
+    if (n == 0 || n >= sizeof unixPath) return;
+    SetEnvironmentVariableA("ZELMAR_READY_FILE", nullptr); // not the programs this one starts
+    using DosName = WCHAR*(CDECL*)(const char*);
+    const auto dosName = reinterpret_cast<DosName>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+    WCHAR* path = dosName ? dosName(unixPath) : nullptr;
+    if (!path) return;
+    CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HeapFree(GetProcessHeap(), 0, path);
+}
+
 // Until a program has a handler of its own, Wine answers Ctrl+C (SIGINT) with its default one,
 // which ends the process with status 0: an interrupt in the first tenth of a second of a run
 // was a success with nothing written. So the handler is installed as the process starts, by
 // a TLS callback of the program, which runs while the libraries are still being started (a
 // Ctrl+C thread begun then waits for that) and before the C runtime.
 void NTAPI InstallAtProcessStart(PVOID, DWORD reason, PVOID) {
-    if (reason == DLL_PROCESS_ATTACH) SetConsoleCtrlHandler(OnInterrupt, TRUE);
+    if (reason != DLL_PROCESS_ATTACH) return;
+    SetConsoleCtrlHandler(OnInterrupt, TRUE);
+    SayHandlerReady();
 }
 
 } // namespace

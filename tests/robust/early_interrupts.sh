@@ -43,7 +43,8 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
         "${volume[@]}" "$work/out/o.wav" 2>"$work/err.txt" &
         pid=$!
         # The moments count from the first command of ./zfx; Wine's program gets its signal
-        # once it runs under its own name.
+        # once it runs under its own name with Wine's threads started (a SIGINT in Wine's own
+        # first milliseconds now and then breaks Wine's heap: a fault of Wine, not of the run).
         SECONDS=0
         until traps_set "$pid" || [ "$SECONDS" -gt 5 ]; do :; done
         sleep "$delay"
@@ -54,7 +55,8 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
                 target=""
                 for i in $(seq 200); do
                     for p in $(pgrep -P "$pid" 2>/dev/null); do
-                        [ "$(cat "/proc/$p/comm" 2>/dev/null)" = zelmar.exe ] && target="$p"
+                        [ "$(cat "/proc/$p/comm" 2>/dev/null)" = zelmar.exe ] &&
+                            [ "$(ls "/proc/$p/task" 2>/dev/null | wc -l)" -ge 3 ] && target="$p"
                     done
                     [ -n "$target" ] || ! kill -0 "$pid" 2>/dev/null && break
                     sleep 0.005
