@@ -53,6 +53,14 @@ for j in 1 2; do
     ! pgrep -f -- '--batch-worker.*'"$out" >/dev/null || fail "-j $j: a worker is still running: $(pgrep -af -- --batch-worker) $(cat "err$j.txt")"
 done
 
+# Waits until a run says it holds (in the error file $1), at most a minute.
+wait_held() {
+    for _ in $(seq 600); do
+        grep -q 'holding at' "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+}
+
 # A parent killed outright (no interrupt, no stop message): its workers see their input end with
 # a file in hand, stop it, and go; nothing half written is left.
 out="killed-$$"
@@ -60,10 +68,7 @@ mkdir "$out"
 ZELMAR_FAULTS="hold-load=2" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
     in?.wav -d "$out" -j 2 >/dev/null 2>err-kill.txt &
 pid=$!
-for _ in $(seq 600); do
-    grep -q 'holding at' err-kill.txt 2>/dev/null && break
-    sleep 0.1
-done
+wait_held err-kill.txt
 grep -q 'holding at' err-kill.txt || fail "killed parent: the hold was never reached: $(cat err-kill.txt)"
 kill -KILL "$pid"
 wait "$pid" || true
@@ -89,10 +94,7 @@ mkdir "$out"
 ZELMAR_FAULTS="hold-load=2" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
     in?.wav -d "$out" -j 2 >/dev/null 2>err-worker.txt &
 pid=$!
-for _ in $(seq 600); do
-    grep -q 'holding at' err-worker.txt 2>/dev/null && break
-    sleep 0.1
-done
+wait_held err-worker.txt
 worker="$(pgrep -f -- '--batch-worker.*'"$out" | head -1)"
 [ -n "$worker" ] && kill -KILL "$worker" || fail "killed worker: no worker to kill"
 # The other worker holds as well: the batch is stopped once the killed one's file is reported.
@@ -111,10 +113,7 @@ cp in1.wav inplace.wav
 ZELMAR_FAULTS="hold-committed=1" wine "$ZFX_BUILD/bin/zelmar.exe" run Volume --params -600 \
     inplace.wav --in-place >/dev/null 2>err-inplace.txt &
 pid=$!
-for _ in $(seq 600); do
-    grep -q 'holding at' err-inplace.txt 2>/dev/null && break
-    sleep 0.1
-done
+wait_held err-inplace.txt
 kill -INT "$pid"
 rc=0
 wait "$pid" || rc=$?
