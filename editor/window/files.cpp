@@ -132,8 +132,24 @@ bool LoadInto(const std::string& path) {
     auto sound = std::make_unique<LoadedSound>();
     std::string why;
     if (!path.empty() && !ScanInput(path, sound.get(), &why)) {
-        ShowError(why);
-        return false;
+        // Wider samples than the editor works on: asked, as the command line's --bits 16 says
+        // it (the window lets go of the input once loaded, so it has no --keep-format).
+        std::string what;
+        if (!sound->layout.needsChoice || TakenAsItIs(sound->layout.storage, &what)) {
+            ShowError(why);
+            return false;
+        }
+        const std::string ask = ShownInput(path) + " is " + what +
+                                "; the editor works on 16-bit samples.\n\nOpen it converted to "
+                                "16 bits (with triangular dither)? A save writes a 16-bit file.";
+        if (MessageBoxW(g_editor.main, Widen(ask).c_str(), L"Zelmar",
+                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1) != IDOK)
+            return false;
+        sound = std::make_unique<LoadedSound>();
+        if (!ScanInput(path, sound.get(), &why, WideFormat::Dither)) {
+            ShowError(why);
+            return false;
+        }
     }
     if (!path.empty()) SweepBeside(path);
     FrameObserver observer;
