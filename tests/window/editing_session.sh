@@ -6,7 +6,8 @@
 # gives for the ranges the window's journal names, and equal the same chain on the command line
 # byte for byte; undoing everything and saving gives the original bytes, redoing everything the
 # edited ones. Then a copy from one file pasted into another (the clipboard outlives the
-# document), and Delete refused on one lane with its reason in the status bar.
+# document), Delete refused on one lane with its reason in the status bar, and DC Offset that
+# finds nothing leaving the document unmarked.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-editing
 source "$ZFX_ROOT/tests/window/window.bash"
@@ -19,6 +20,7 @@ zelmar copy "$(w tone.wav)" -o "$(w orig.wav)" --loop 1000s..3000s --loop 12000s
 sox -n -r 8000 -c 2 -b 16 other.wav synth 1 square 200 gain -8
 cp orig.wav take.wav
 cp other.wav b.wav
+printf '[recent]\r\n1=%s\r\n' "$(w b.wav)" >"$work/editor.ini"
 
 start_editor "$work/take.wav"
 wait_title "take.wav - Zelmar" || fail "the editor opens take.wav"
@@ -34,6 +36,18 @@ click() {
     xdotool mousemove --window "$main" $((WIDTH * $1 / 100)) $((HEIGHT * 30 / 100)) click 1
     sleep 0.3
 }
+
+# DC Offset that finds no offset in the sine changes nothing: the title keeps no mark.
+: >"$ZELMAR_JOURNAL"
+key ctrl+a alt+c d
+for _ in $(seq 60); do
+    [ "$(lines "$ZELMAR_JOURNAL")" -ge 1 ] && break
+    for x in $(others); do xdotool key --window "$x" Return 2>/dev/null || true; done
+    sleep 0.3
+done
+wait_journal 1 || fail "Alt+C D ran no DC Offset"
+sleep 0.3
+[ "$(title)" = "take.wav - Zelmar" ] || fail "DC Offset that changed nothing marked the document changed: $(title)"
 
 : >"$ZELMAR_JOURNAL"
 drag 30 55
@@ -148,12 +162,9 @@ screenshot "$work/one_lane.png" "$main"
 drag 40 60
 key ctrl+c
 : >"$ZELMAR_JOURNAL"
-key ctrl+o
-dialog="$(wait_window '^Open')" || fail "Ctrl+O showed no open dialog"
-sleep 0.5
-xdotool type --delay 20 "$(w b.wav)"
-key Return
-wait_title "b.wav - Zelmar" || fail "the open dialog did not open b.wav"
+# (b.wav is the second recent file: the settings named it before the editor opened take.wav)
+key alt+f 2
+wait_title "b.wav - Zelmar" || fail "File > 2 did not open b.wav"
 key Home ctrl+v
 wait_journal 1 || fail "Ctrl+V in the second file pasted nothing"
 key ctrl+s
