@@ -895,7 +895,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     const int bytesPerSample =
         keep ? data.original->storage.containerBits / 8 : format.bitsPerSample / 8;
     const uint64_t dataSize = static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
-    if (data.framesWritten16) *data.framesWritten16 = 0;
+    if (keep && data.framesWritten16) *data.framesWritten16 = 0;
 
     // The chunk list of the new file.
     struct Out {

@@ -119,6 +119,9 @@ done
 run copy "$(winpath "$w/pcm24.wav")" --keep-format --bits 16 -o "$(winpath "$work/x.wav")"
 [ "$rc" -eq 1 ] && grep -qF "options --bits 16 and --keep-format exclude each other" "$work/err.txt" ||
     fail "--keep-format --bits 16: exit $rc: $(cat "$work/err.txt")"
+# A file the editor takes as it is: --keep-format changes nothing, and the summary has no count.
+run run Invert/Flip "$(winpath "$w/pcm12.wav")" --keep-format -o "$(winpath "$work/x.wav")"
+[ "$rc" -eq 0 ] && ! grep -q "16-bit precision" "$work/out.txt" || fail "--keep-format on 12-in-16: $(cat "$work/out.txt" "$work/err.txt")"
 # Without a change, a copy in the file's own format is the input's data byte for byte.
 run copy "$(winpath "$w/float64.wav")" --keep-format -o "$(winpath "$work/kept.wav")"
 data_bytes "$w/float64.wav" >"$work/in.data"
