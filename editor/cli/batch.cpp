@@ -293,23 +293,6 @@ class BatchProgress {
 
 // ---- Worker processes ----
 
-std::wstring QuoteArgument(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    size_t slashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(2 * slashes, L'\\');
-    return out + L"\"";
-}
-
 // Why a worker did not answer for the file it held. A worker ends with status 0 only after its
 // last file was answered, so a 0 here is a process ended from outside (killed by a signal, as
 // Wine reports it); one that has not ended after the wait no longer answers.

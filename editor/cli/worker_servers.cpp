@@ -57,23 +57,6 @@ std::wstring DosNameOf(const std::string& unixPath) {
     return out;
 }
 
-std::wstring Quoted(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    size_t slashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-        slashes = 0;
-        out += c;
-    }
-    out.append(2 * slashes, L'\\');
-    return out + L"\"";
-}
-
 // This process's environment with WINEPREFIX replaced.
 std::wstring EnvironmentFor(const std::string& prefix) {
     std::wstring block;
@@ -96,6 +79,23 @@ SOCKET AcceptOne(SOCKET listener) {
 }
 
 } // namespace
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(2 * slashes, L'\\');
+    return out + L"\"";
+}
 
 const WorkerServers& TheWorkerServers() {
     static const WorkerServers servers = [] {
@@ -146,8 +146,9 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
     }
     // The worker's own standard handles go nowhere: a service its server starts (the desktop)
     // would otherwise keep the caller's terminal or pipe.
-    std::wstring line = L"sh -c " + Quoted(L"exec \"$0\" \"$@\" </dev/null >/dev/null 2>&1") +
-                        L" " + Quoted(Widen(servers.wine)) + L" " + Quoted(Widen(unixExe)) +
+    std::wstring line = L"sh -c " +
+                        QuoteArgument(L"exec \"$0\" \"$@\" </dev/null >/dev/null 2>&1") + L" " +
+                        QuoteArgument(Widen(servers.wine)) + L" " + QuoteArgument(Widen(unixExe)) +
                         L" --batch-worker " + Widen(kConnectOption) + L" " +
                         std::to_wstring(ntohs(address.sin_port)) + argsLine;
     std::wstring environment = EnvironmentFor(prefix);

@@ -21,6 +21,9 @@
 
 namespace zm {
 
+// An argument quoted for a Windows command line (as CommandLineToArgvW splits it).
+std::wstring QuoteArgument(const std::wstring& arg);
+
 // The workers' prefixes and the wine loader from the environment; empty when not named (the
 // workers then run on the parent's server).
 struct WorkerServers {
