@@ -5,6 +5,8 @@
 // - a refusal is one reason: a non-empty line, no crash, no leak, no sanitizer report;
 // - a file read for the editor (refusing wider formats, or converting them to 16 bits rounded or
 //   dithered, as the input's size picks) can be read for its description too;
+// - a wider file read rounded and saved in its own format without a change keeps every sample
+//   byte and reads back the same;
 // - a file that is read is read whole: every frame streams, and any range of frames read alone is
 //   the same as in the stream;
 // - what was read is written again (as a save without a change), and that file reads back with no
@@ -68,7 +70,8 @@ bool ReadAll(zm::ByteSource& source, Read* r, zm::WideFormat wide = zm::WideForm
 // Writes what was read as a save of the document would: as it came (with the file it came from),
 // or as a new file (`original` null: no kept chunks, new format and cue records).
 std::vector<uint8_t> Write(const Read& r, zm::ByteSource* original,
-                           const std::vector<zm::WavCue>* cues = nullptr) {
+                           const std::vector<zm::WavCue>* cues = nullptr, bool keepFormat = false,
+                           int64_t* written16 = nullptr) {
     const int channels = r.layout.format.channels;
     zm::WavSaveData d;
     d.format = r.layout.format;
@@ -83,6 +86,8 @@ std::vector<uint8_t> Write(const Read& r, zm::ByteSource* original,
     d.cues = cues ? *cues : r.layout.cues;
     d.original = original ? &r.layout : nullptr;
     d.originalFile = original;
+    d.keepFormat = keepFormat;
+    d.framesWritten16 = written16;
     zm::MemorySink sink;
     std::string error;
     Check(zm::WriteWav(sink, d, &error), "a file that was read cannot be written", error);
@@ -179,6 +184,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   again.layout.cues[0].position == moved[0].position &&
                   again.layout.cues[0].id == moved[0].id,
               "the moved cue point did not come back");
+    }
+
+    // A wider file read rounded and saved in its own format without a change: every frame keeps
+    // its bytes, and the file reads back to the same samples.
+    if (wide == zm::WideFormat::Round && !zm::TakenAsItIs(first.layout.storage)) {
+        int64_t written16 = -1;
+        const std::vector<uint8_t> kept = Write(first, &source, nullptr, true, &written16);
+        Check(written16 == 0, "a frame of an unchanged document was written at 16-bit precision");
+        zm::MemorySource keptSource(kept);
+        Read same;
+        Check(ReadAll(keptSource, &same, zm::WideFormat::Round),
+              "the file saved in its own format is refused");
+        Check(same.frames == first.frames, "the file saved in its own format has other samples");
+        std::vector<uint8_t> a(static_cast<size_t>(first.layout.dataSize)),
+            b(static_cast<size_t>(same.layout.dataSize));
+        Check(a.size() == b.size() &&
+                  (a.empty() || (source.Read(first.layout.dataOffset, a.data(),
+                                             static_cast<uint32_t>(a.size())) &&
+                                 keptSource.Read(same.layout.dataOffset, b.data(),
+                                                 static_cast<uint32_t>(b.size())) &&
+                                 a == b)),
+              "the file saved in its own format has other sample bytes");
     }
 
     // As a new file: only what the document holds, in new records.
