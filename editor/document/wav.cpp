@@ -839,39 +839,63 @@ std::vector<uint8_t> WideFormatBody(const WavFormat& format, const WavLayout& or
     return PlainFormatBody(st.coding == SampleCoding::Float ? 3 : 1, format, st.containerBits);
 }
 
+// The original's frames [from, from + count) as read (16-bit) and as stored, clipped to the
+// original's length: `*at` and `*n` say which part was there. False on a read error.
+bool OriginalPart(const WavSaveData& data, int64_t from, int32_t count, int64_t* at, int32_t* n,
+                  std::vector<int16_t>& theirs, std::vector<uint8_t>& raw) {
+    const WavLayout& original = *data.original;
+    const int64_t begin = std::max<int64_t>(from, 0);
+    const int64_t end = std::min<int64_t>(from + count, original.frames);
+    *at = begin;
+    *n = end > begin ? static_cast<int32_t>(end - begin) : 0;
+    if (*n == 0) return true;
+    const uint32_t frameBytes = static_cast<uint32_t>(original.storage.frameBytes);
+    theirs.resize(static_cast<size_t>(*n) * original.format.channels);
+    raw.resize(static_cast<size_t>(*n) * frameBytes);
+    return ReadWavFrameRange(*data.originalFile, original, static_cast<int32_t>(begin), *n,
+                             theirs.data()) &&
+           data.originalFile->Read(original.dataOffset + static_cast<uint64_t>(begin) * frameBytes,
+                                   raw.data(), static_cast<uint32_t>(raw.size()));
+}
+
 // Writes the frames [first, first + count) of the document, held in `frames`, in the original's
 // wider format into `out`: each frame that is the original's at its index (as read) keeps its
-// bytes. Returns the frames written from their 16-bit samples, or -1 when the original cannot
-// be read.
+// bytes, and so does one that is the original's at its index less the change of length (the
+// frames after an insertion or a deletion). Returns the frames written from their 16-bit
+// samples, or -1 when the original cannot be read.
 int64_t KeepFormat(const WavSaveData& data, int32_t first, int32_t count, const int16_t* frames,
-                   uint8_t* out, std::vector<int16_t>& theirs, std::vector<uint8_t>& raw) {
+                   uint8_t* out, std::vector<int16_t> (&theirs)[2],
+                   std::vector<uint8_t> (&raw)[2]) {
     const WavLayout& original = *data.original;
     const WavStorage& st = original.storage;
     const int channels = data.format.channels;
     const int bytes = st.containerBits / 8;
     const uint32_t frameBytes = static_cast<uint32_t>(channels * bytes);
-    // The frames that have an original at the same index, in the same channels.
-    const int32_t shared = original.format.channels != channels || first >= original.frames
-                               ? 0
-                               : std::min(count, original.frames - first);
-    if (shared > 0) {
-        theirs.resize(static_cast<size_t>(shared) * channels);
-        raw.resize(static_cast<size_t>(shared) * frameBytes);
-        if (!ReadWavFrameRange(*data.originalFile, original, first, shared, theirs.data()) ||
-            !data.originalFile->Read(original.dataOffset +
-                                         static_cast<uint64_t>(first) * frameBytes,
-                                     raw.data(), static_cast<uint32_t>(raw.size())))
-            return -1;
+    // The originals at the same index, and at the index less the change of length.
+    const int64_t shift = static_cast<int64_t>(data.frames) - original.frames;
+    int64_t at[2] = {0, 0};
+    int32_t n[2] = {0, 0};
+    if (original.format.channels == channels) {
+        for (int k = 0; k < (shift != 0 ? 2 : 1); ++k)
+            if (!OriginalPart(data, first - (k == 0 ? 0 : shift), count, &at[k], &n[k], theirs[k],
+                              raw[k]))
+                return -1;
     }
     int64_t written = 0;
     for (int32_t f = 0; f < count; ++f) {
         const int16_t* mine = frames + static_cast<size_t>(f) * channels;
         uint8_t* to = out + static_cast<size_t>(f) * frameBytes;
-        if (f < shared && std::memcmp(mine, theirs.data() + static_cast<size_t>(f) * channels,
-                                      static_cast<size_t>(channels) * 2) == 0) {
-            std::memcpy(to, raw.data() + static_cast<size_t>(f) * frameBytes, frameBytes);
-            continue;
+        bool kept = false;
+        for (int k = 0; k < 2 && !kept; ++k) {
+            const int64_t i = first + f - (k == 0 ? 0 : shift) - at[k];
+            if (i < 0 || i >= n[k]) continue;
+            if (std::memcmp(mine, theirs[k].data() + static_cast<size_t>(i) * channels,
+                            static_cast<size_t>(channels) * 2) != 0)
+                continue;
+            std::memcpy(to, raw[k].data() + static_cast<size_t>(i) * frameBytes, frameBytes);
+            kept = true;
         }
+        if (kept) continue;
         for (int c = 0; c < channels; ++c)
             EncodeWide(st, mine[c], to + c * bytes);
         ++written;
@@ -1034,8 +1058,8 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             uint8_t* narrowed = bytesPerSample != 2
                                     ? PlaceInPage(raw, pieceSamples * bytesPerSample, samplesAt)
                                     : nullptr;
-            std::vector<int16_t> theirs;
-            std::vector<uint8_t> theirBytes;
+            std::vector<int16_t> theirs[2];
+            std::vector<uint8_t> theirBytes[2];
             for (int32_t done = 0; ok && done < data.frames;) {
                 const int32_t count = std::min(kPieceFrames, data.frames - done);
                 if (!data.readFrames(done, count, piece))

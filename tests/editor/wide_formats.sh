@@ -119,6 +119,15 @@ done
 run copy "$(winpath "$w/pcm24.wav")" --keep-format --bits 16 -o "$(winpath "$work/x.wav")"
 [ "$rc" -eq 1 ] && grep -qF "options --bits 16 and --keep-format exclude each other" "$work/err.txt" ||
     fail "--keep-format --bits 16: exit $rc: $(cat "$work/err.txt")"
+# Frames moved by an insertion keep their bytes: 0.1 s of silence at the start, and the data
+# after it is the input's.
+run run "Insert Silence" --params "0 100000" "$(winpath "$w/pcm24.wav")" --keep-format -o "$(winpath "$work/kept.wav")"
+grep -q "; length 4000 -> 4800 frames, .*; [0-9]* frames written at 16-bit precision" "$work/out.txt" &&
+    [ "$(sed 's/.*; \([0-9]*\) frames written.*/\1/' "$work/out.txt")" -le 800 ] ||
+    fail "Insert Silence --keep-format: $(cat "$work/out.txt" "$work/err.txt")"
+data_bytes "$w/pcm24.wav" >"$work/in.data"
+data_bytes "$work/kept.wav" >"$work/kept.data"
+cmp -s "$work/in.data" <(tail -c +$((800 * 6 + 1)) "$work/kept.data") || fail "Insert Silence --keep-format: the frames after the silence changed"
 # A file the editor takes as it is: --keep-format changes nothing, and the summary has no count.
 run run Invert/Flip "$(winpath "$w/pcm12.wav")" --keep-format -o "$(winpath "$work/x.wav")"
 [ "$rc" -eq 0 ] && ! grep -q "16-bit precision" "$work/out.txt" || fail "--keep-format on 12-in-16: $(cat "$work/out.txt" "$work/err.txt")"
