@@ -156,8 +156,9 @@ void ForgetEditStep(Document* doc);
 // The operation is complete: its entry takes no more steps.
 void EndEdit(Document* doc);
 // The operation failed on the way: the steps it made are taken back and its entry dropped.
-// True when the document is as before; false (history dropped) when it could not be.
-bool AbortEdit(Document* doc);
+// 1 when the document is as before; -1 (history dropped) when it could not be; 0 when the
+// operation recorded no undo (nothing to take back with: the history is dropped).
+int AbortEdit(Document* doc);
 
 // Runs `work` over samples [first, first + count) of the data file in whole blocks of the
 // cache buffer's size, letting `work` change each block in place. The file is read and written

@@ -260,9 +260,11 @@ int Finish(Document* doc, bool ok) {
         return 0;
     }
     const std::string reason = ZkLastError();
-    const bool restored = AbortEdit(doc);
+    const int restored = AbortEdit(doc);
     SetLastErrorText("%s%s", reason.c_str(),
-                     restored ? "; the sound is as it was" : "; the sound may be damaged");
+                     restored > 0    ? "; the sound is as it was"
+                     : restored == 0 ? "" // no undo was kept (the command line saves nothing then)
+                                     : "; the sound may be damaged");
     return -1;
 }
 

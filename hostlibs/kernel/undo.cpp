@@ -496,11 +496,11 @@ void EndEdit(Document* doc) {
     if (doc->undo != nullptr) doc->undo->editRecording = false;
 }
 
-bool AbortEdit(Document* doc) {
+int AbortEdit(Document* doc) {
     UndoStore* store = doc->undo;
     if (store == nullptr || !store->editRecording || store->undo.empty()) {
         DropHistory(doc); // nothing describes the document any more
-        return false;
+        return 0;
     }
     store->editRecording = false;
     std::unique_ptr<Entry> e = std::move(store->undo.back());
@@ -510,10 +510,10 @@ bool AbortEdit(Document* doc) {
         ok = UndoEditStep(doc, *it);
     if (!ok) {
         DropHistory(doc);
-        return false;
+        return -1;
     }
     PutFacts(doc, e->before);
-    return true;
+    return 1;
 }
 
 void DestroyUndo(Document* doc) {

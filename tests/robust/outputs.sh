@@ -175,6 +175,24 @@ for command in Invert/Flip Mute Distortion "Convert to 8-Bit"; do
     [ -z "$(ls -A tmpdisk)" ] || fail "$what: left: $(ls -A tmpdisk)"
 done
 
+# The editor's own operations move the sound in the data file: on a full temporary disk the
+# step fails with the reason, and nothing is written or left behind.
+for edit in "Delete|--select|0..0.1" "Insert File|--file|$(W in44.wav)|--cursor|0.5" \
+    "Crop|--select|0.1..4.9"; do
+    IFS='|' read -r -a argv <<<"$edit"
+    umount tmpdisk 2>/dev/null || true
+    small_disk "$work/tmpdisk" 400k || break
+    cp old.bytes out.wav
+    rc=0
+    wine "$exe" run "${argv[@]}" "$(W in44.wav)" -o "$(W out.wav)" --temp "$(W tmpdisk)" \
+        >/dev/null 2>err.txt || rc=$?
+    what="${argv[0]} on a full temporary disk"
+    [ "$rc" -eq 2 ] || fail "$what: exit $rc: $(cat err.txt)"
+    grep -q "^zelmar: ${argv[0]}: .*full.*; nothing written$" err.txt || fail "$what: $(cat err.txt)"
+    cmp -s old.bytes out.wav || fail "$what: the output was replaced"
+    [ -z "$(ls -A tmpdisk)" ] || fail "$what: left: $(ls -A tmpdisk)"
+done
+
 # ---- The clean-up at start: what killed runs left, never what a running one owns ----
 mkdir -p tmp out
 rm -f err.txt
