@@ -20,17 +20,51 @@ namespace {
 // more on a loaded machine.
 constexpr int kConnectSeconds = 60;
 
-bool StartWinsock() {
-    static const bool started = [] {
+// Winsock, loaded when a worker on a server of its own is first started: a program that
+// imports it loads it (and what it needs) at every start, and every other run has no use for it.
+struct Winsock {
+    int(WSAAPI* startup)(WORD, WSADATA*);
+    SOCKET(WSAAPI* socket)(int, int, int, WSAPROTOCOL_INFOW*, GROUP, DWORD);
+    int(WSAAPI* bind)(SOCKET, const sockaddr*, int);
+    int(WSAAPI* listen)(SOCKET, int);
+    int(WSAAPI* getsockname)(SOCKET, sockaddr*, int*);
+    int(WSAAPI* select)(int, fd_set*, fd_set*, fd_set*, const timeval*);
+    SOCKET(WSAAPI* accept)(SOCKET, sockaddr*, int*);
+    int(WSAAPI* connect)(SOCKET, const sockaddr*, int);
+    int(WSAAPI* closesocket)(SOCKET);
+};
+
+template <typename F> bool Load(HMODULE module, const char* name, F* out) {
+    *out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return *out != nullptr;
+}
+
+// Null when Winsock cannot be loaded or started.
+const Winsock* TheWinsock() {
+    static Winsock ws{};
+    static const bool ready = [] {
+        HMODULE m = LoadLibraryW(L"ws2_32.dll");
         WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        return m && Load(m, "WSAStartup", &ws.startup) && Load(m, "WSASocketW", &ws.socket) &&
+               Load(m, "bind", &ws.bind) && Load(m, "listen", &ws.listen) &&
+               Load(m, "getsockname", &ws.getsockname) && Load(m, "select", &ws.select) &&
+               Load(m, "accept", &ws.accept) && Load(m, "connect", &ws.connect) &&
+               Load(m, "closesocket", &ws.closesocket) && ws.startup(MAKEWORD(2, 2), &data) == 0;
     }();
-    return started;
+    return ready ? &ws : nullptr;
+}
+
+// Network byte order of a 16-bit and a 32-bit number (this is a little-endian machine).
+uint16_t Net16(uint16_t v) {
+    return static_cast<uint16_t>(v << 8 | v >> 8);
+}
+uint32_t Net32(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
 // A socket for ReadFile and WriteFile (no overlapped flag), as the pipes' handles are used.
-SOCKET PlainSocket() {
-    return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+SOCKET PlainSocket(const Winsock& ws) {
+    return ws.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
 }
 
 std::string UnixNameOf(const std::wstring& windowsPath) {
@@ -69,13 +103,13 @@ std::wstring EnvironmentFor(const std::string& prefix) {
 }
 
 // Waits for one connection on `listener`; INVALID_SOCKET after the time is up.
-SOCKET AcceptOne(SOCKET listener) {
+SOCKET AcceptOne(const Winsock& ws, SOCKET listener) {
     fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(listener, &ready);
+    ready.fd_count = 1;
+    ready.fd_array[0] = listener;
     timeval wait{kConnectSeconds, 0};
-    if (select(0, &ready, nullptr, nullptr, &wait) != 1) return INVALID_SOCKET;
-    return accept(listener, nullptr, nullptr);
+    if (ws.select(0, &ready, nullptr, nullptr, &wait) != 1) return INVALID_SOCKET;
+    return ws.accept(listener, nullptr, nullptr);
 }
 
 } // namespace
@@ -123,17 +157,18 @@ const WorkerServers& TheWorkerServers() {
 bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
                    const std::wstring& argsLine, HANDLE* toWorker, HANDLE* fromWorker,
                    HANDLE* errors, std::string* error) {
-    if (!StartWinsock()) return Fail(error, "Winsock did not start");
-    SOCKET listener = PlainSocket();
+    const Winsock* ws = TheWinsock();
+    if (!ws) return Fail(error, "Winsock did not start");
+    SOCKET listener = PlainSocket(*ws);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = Net32(INADDR_LOOPBACK);
     int length = sizeof address;
     if (listener == INVALID_SOCKET ||
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener, 3) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (listener != INVALID_SOCKET) closesocket(listener);
+        ws->bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ws->listen(listener, 3) != 0 ||
+        ws->getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener != INVALID_SOCKET) ws->closesocket(listener);
         return Fail(error, "cannot listen on 127.0.0.1 for a worker");
     }
     wchar_t exe[MAX_PATH * 2];
@@ -141,7 +176,7 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
     const std::string unixExe = UnixNameOf(std::wstring(exe, n));
     const std::wstring shell = DosNameOf("/bin/sh");
     if (unixExe.empty() || shell.empty()) {
-        closesocket(listener);
+        ws->closesocket(listener);
         return Fail(error, "Wine's file name helpers are missing");
     }
     // The worker's own standard handles go nowhere: a service its server starts (the desktop)
@@ -150,7 +185,7 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
                         QuoteArgument(L"exec \"$0\" \"$@\" </dev/null >/dev/null 2>&1") + L" " +
                         QuoteArgument(Widen(servers.wine)) + L" " + QuoteArgument(Widen(unixExe)) +
                         L" --batch-worker " + Widen(kConnectOption) + L" " +
-                        std::to_wstring(ntohs(address.sin_port)) + argsLine;
+                        std::to_wstring(Net16(address.sin_port)) + argsLine;
     std::wstring environment = EnvironmentFor(prefix);
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -159,7 +194,7 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(), nullptr,
                         &si, &pi)) {
         const DWORD code = GetLastError();
-        closesocket(listener);
+        ws->closesocket(listener);
         return Fail(error, "cannot start a worker in " + prefix + ": " + SystemErrorText(code));
     }
     if (pi.hThread) CloseHandle(pi.hThread);
@@ -167,11 +202,11 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
     SOCKET got[3];
     int have = 0;
     for (; have < 3; ++have)
-        if ((got[have] = AcceptOne(listener)) == INVALID_SOCKET) break;
-    closesocket(listener);
+        if ((got[have] = AcceptOne(*ws, listener)) == INVALID_SOCKET) break;
+    ws->closesocket(listener);
     if (have < 3) {
         for (int i = 0; i < have; ++i)
-            closesocket(got[i]);
+            ws->closesocket(got[i]);
         return Fail(error, "the worker in " + prefix + " did not connect within " +
                                std::to_string(kConnectSeconds) + " s");
     }
@@ -183,16 +218,17 @@ bool StartOnServer(const WorkerServers& servers, const std::string& prefix,
 
 bool ConnectToParent(const std::string& port) {
     const int number = std::atoi(port.c_str());
-    if (number <= 0 || number > 65535 || !StartWinsock()) return false;
+    const Winsock* ws = number > 0 && number <= 65535 ? TheWinsock() : nullptr;
+    if (!ws) return false;
     SOCKET s[3];
     for (int i = 0; i < 3; ++i) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(number));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        s[i] = PlainSocket();
+        address.sin_port = Net16(static_cast<uint16_t>(number));
+        address.sin_addr.s_addr = Net32(INADDR_LOOPBACK);
+        s[i] = PlainSocket(*ws);
         if (s[i] == INVALID_SOCKET ||
-            connect(s[i], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ws->connect(s[i], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             return false;
     }
     SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(s[0]));
