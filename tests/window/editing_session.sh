@@ -6,7 +6,7 @@
 # gives for the ranges the window's journal names, and equal the same chain on the command line
 # byte for byte; undoing everything and saving gives the original bytes, redoing everything the
 # edited ones. Then a copy from one file pasted into another (the clipboard outlives the
-# document), Delete refused on one lane with its reason in the status bar, and DC Offset that
+# document, and another program gets it as CF_WAVE), Delete refused on one lane with its reason in the status bar, and DC Offset that
 # finds nothing leaving the document unmarked.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-editing
@@ -182,4 +182,18 @@ if edited.tobytes().find(b[:n].tobytes()) % 4 != 0:
     sys.exit("the pasted clip is not a range of the first file")
 EOF
 quit_editor || fail "File > Exit did not end the editor"
+
+# The editor that copied has ended; the clip stays on the Windows clipboard as CF_WAVE for
+# another program: a new editor pastes it (through the clipboard, not a clip of its own).
+cp other.wav c.wav
+start_editor "$work/c.wav"
+wait_title "c.wav - Zelmar" || fail "the editor opens c.wav"
+: >"$ZELMAR_JOURNAL"
+key Home ctrl+v
+wait_journal 1 || fail "Ctrl+V in a new editor pasted nothing: $(cat "$work/editor.log")"
+key ctrl+s
+wait_title "c.wav - Zelmar" || fail "Ctrl+S saved c.wav"
+[ "$(raw c.wav | md5sum)" = "$(raw b.wav | md5sum)" ] ||
+    fail "the clip pasted by another editor through CF_WAVE is not the one copied"
+quit_editor || fail "File > Exit did not end the second editor"
 finish
