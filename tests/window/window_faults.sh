@@ -7,6 +7,15 @@ WINDOW_PREFIX=window-faults
 source "$ZFX_ROOT/tests/window/window.bash"
 cd "$work"
 
+# Starts the editor on $1 and waits until its window has the keyboard (the window manager gives
+# a new window the focus in its own time).
+open_editor() {
+    start_editor "$1"
+    wait_title "$(basename "$1") - Zelmar" || fail "the title names the file"
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    sleep 0.3
+}
+
 # Confirms every dialog and message box until the journal has $1 lines.
 confirm_until() {
     for _ in $(seq 100); do
@@ -20,8 +29,7 @@ confirm_until() {
 # A modal dialog asks for neither a minimise nor a maximise button: the frame's Motif hints allow
 # moving and closing only (0x24), and the window manager allows no maximising.
 zelmar copy -o "$work/song.wav"
-start_editor "$work/song.wav"
-wait_title "song.wav - Zelmar" || fail "the title names the file"
+open_editor "$work/song.wav"
 key alt+c v
 dialog="$(wait_window '^Volume$')" || fail "Alt+C V opened no Volume dialog"
 hints="$(xprop -id "$dialog" _MOTIF_WM_HINTS _NET_WM_ALLOWED_ACTIONS _NET_WM_WINDOW_TYPE)"
@@ -35,8 +43,7 @@ quit_editor || fail "File > Exit did not end the editor"
 
 # DC Offset on silence: nothing to change, so the document is as it was.
 sox -n -r 44100 -c 2 -b 16 silent.wav trim 0 1
-start_editor "$work/silent.wav"
-wait_title "silent.wav - Zelmar" || fail "the title names the file"
+open_editor "$work/silent.wav"
 key ctrl+a alt+c d
 confirm_until 1 || fail "Alt+C D ran no DC Offset"
 grep -q '"DC Offset" .*# ok$' "$ZELMAR_JOURNAL" || fail "DC Offset in the journal: $(cat "$ZELMAR_JOURNAL")"
