@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/wav.h"
 #include "run/job.h"
@@ -78,6 +79,23 @@ std::string BlockText(const std::vector<uint8_t>& block) {
     return text;
 }
 
+// The selection after a command that inserted room (Insert Silence, or any insertion its undo
+// entry records) covers the sound it covered before: room before it moves it on, room inside it
+// widens it. The plug-in leaves the selection's frame numbers as they were.
+void FollowInsertions(SoundFile* sf, int32_t* first, int32_t* last) {
+    std::vector<int32_t> pairs(2 * 16);
+    const int n = std::min(ZkEntryInsertions(sf, pairs.data(), 16), 16);
+    for (int i = 0; i < n; ++i) {
+        const int32_t at = pairs[2 * i], frames = pairs[2 * i + 1];
+        if (at <= *first) {
+            *first += frames;
+            *last += frames;
+        } else if (at <= *last) {
+            *last += frames;
+        }
+    }
+}
+
 // Runs the step; on success reads back the selection, cursor and what changed. A cancel says
 // nothing; any other failure shows the run's one line.
 void RunInWindow(int index, const Step& step, bool showDialog) {
@@ -93,6 +111,7 @@ void RunInWindow(int index, const Step& step, bool showDialog) {
     settings.timeFormat = g_editor.timeFormat;
     const bool hadSelection = g_editor.selLast >= g_editor.selFirst;
     const int32_t depth = ZkUndoDepth(sf);
+    const uint32_t entryBefore = ZkUndoEntryId(sf);
     StepReport report;
     std::string why;
     const int status = RunStep(g_editor.sound.get(), command, step, settings, &report, &why);
@@ -115,8 +134,11 @@ void RunInWindow(int index, const Step& step, bool showDialog) {
     // changing nothing and making no entry: the document is still its file.
     MarkNewEntries(depth, report.updateFlags != 0 || ZkUndoDepth(sf) < depth);
     g_editor.cursor = std::clamp(sf->cursorPos, 0, sf->lengthSamples);
-    if (hadSelection || sf->lengthSamples != report.before.frames)
-        SetSelection(sf->selStart, sf->selEnd, sf->channelSelect);
+    if (hadSelection || sf->lengthSamples != report.before.frames) {
+        int32_t first = sf->selStart, last = sf->selEnd;
+        if (hadSelection && ZkUndoEntryId(sf) != entryBefore) FollowInsertions(sf, &first, &last);
+        SetSelection(first, last, sf->channelSelect);
+    }
     // The peaks are rebuilt where the entry saved samples (Crossfade Loop works around its loop,
     // not on the selection), or wholly.
     int32_t first = 0, last = sf->lengthSamples - 1;

@@ -814,6 +814,19 @@ ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32
     return 1;
 }
 
+ZK_API int WINAPI ZkEntryInsertions(SoundFile* sf, int32_t* pairs, int32_t max) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->undo == nullptr || doc->undo->undo.empty()) return 0;
+    const Entry& e = *doc->undo->undo.back();
+    if (e.edit) return 0;
+    const int32_t n = static_cast<int32_t>(e.insertions.size());
+    for (int32_t i = 0; i < n && i < max && pairs != nullptr; ++i) {
+        pairs[2 * i] = e.insertions[static_cast<size_t>(i)].frame;
+        pairs[2 * i + 1] = e.insertions[static_cast<size_t>(i)].frames;
+    }
+    return n;
+}
+
 ZK_API int WINAPI ZkRedoText(SoundFile* sf, char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0) return -1;
     buffer[0] = 0;

@@ -95,6 +95,10 @@ ZK_API int WINAPI ZkDiscardUndo(SoundFile* sf);
 // entry changed samples in place; 0 when it changed the length, channels or format, or there
 // is no such entry: then anything may have changed.
 ZK_API int WINAPI ZkEntrySpan(SoundFile* sf, int32_t redo, int32_t* first, int32_t* last);
+// The room the newest undo entry of a command inserted, in the order it was recorded: up to `max`
+// pairs (first frame, frames) into `pairs`; answers how many there are (0 for none, for a host
+// edit and without an entry).
+ZK_API int WINAPI ZkEntryInsertions(SoundFile* sf, int32_t* pairs, int32_t max);
 // Drops the newest redo entry (a failed command that was undone must not come back by redo).
 ZK_API int WINAPI ZkDiscardRedo(SoundFile* sf);
 // The text of the entry the next ZkRedo brings back ("" when there is none).

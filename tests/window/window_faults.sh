@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Faults the window once had, each shown as a person meets it, under Xvfb and openbox with real
 # keys and mouse: a modal dialog asks for no minimise or maximise button; DC Offset that finds
-# nothing to change leaves the document as its file (no "*" in the title, no question on close).
+# nothing to change leaves the document as its file (no "*" in the title, no question on close);
+# after Insert Silence the selection covers the sound it covered.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-faults
 source "$ZFX_ROOT/tests/window/window.bash"
@@ -50,6 +51,53 @@ grep -q '"DC Offset" .*# ok$' "$ZELMAR_JOURNAL" || fail "DC Offset in the journa
 sleep 0.5
 [ "$(title)" = "silent.wav - Zelmar" ] || fail "DC Offset that changed nothing marked the document changed: $(title)"
 quit_editor || fail "File > Exit asked about changes DC Offset never made"
+
+# After Insert Silence the selection covers the sound it covered: one second (44100 frames) at the
+# cursor (the selection's start, after a drag) or at the start moves it on by that much, at the
+# end leaves it. One row a preset of the dialog: ROW (Down presses in the preset list) SHIFT.
+start_editor "$work/song.wav"
+wait_title "song.wav - Zelmar" || fail "the title names the file"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT * 70 / 100)) mousedown 1 \
+    mousemove --window "$main" $((WIDTH * 5 / 8)) $((HEIGHT * 70 / 100)) \
+    mousemove --window "$main" $((WIDTH * 3 / 4)) $((HEIGHT * 70 / 100)) mouseup 1
+sleep 0.3
+# The selection as the journal's line of a Volume dialog cancelled with Esc gives it.
+selection() {
+    : >"$ZELMAR_JOURNAL"
+    key alt+c v
+    local d
+    d="$(wait_window '^Volume$')" || { fail "Alt+C V opened no Volume dialog"; return; }
+    xdotool windowfocus --sync "$d" key Escape
+    wait_gone '^Volume$' || fail "the Volume dialog did not close on Esc"
+    wait_journal 1 || fail "the cancelled Volume left no line in the journal"
+    sed -n 's/.* --select \([0-9]*s\.\.[0-9]*s\) --channel \([a-z]*\).*/\1 \2/p' "$ZELMAR_JOURNAL"
+}
+before="$(selection)"
+[[ "$before" =~ ^([0-9]+)s\.\.([0-9]+)s\ right$ ]] || fail "the drag in the lower lane selected $before"
+first="${BASH_REMATCH[1]}" to="${BASH_REMATCH[2]}"
+while read -r row shift; do
+    : >"$ZELMAR_JOURNAL"
+    key alt+c i
+    d="$(wait_window '^Insert Silence$')" || { fail "Alt+C I opened no Insert Silence dialog"; continue; }
+    xdotool windowactivate --sync "$d" 2>/dev/null || true
+    # shellcheck disable=SC2046
+    [ "$row" -gt 0 ] && key alt+p $(printf 'Down %.0s' $(seq "$row"))
+    confirm_until 1 || fail "Insert Silence (preset row $row) did not run"
+    grep -q '# ok$' "$ZELMAR_JOURNAL" || fail "Insert Silence (row $row): $(cat "$ZELMAR_JOURNAL")"
+    after="$(selection)"
+    want="$((first + shift))s..$((to + shift))s right"
+    [ "$after" = "$want" ] || fail "after Insert Silence (preset row $row) the selection is $after, not $want"
+    key ctrl+z
+    [ "$(selection)" = "$before" ] || fail "undoing Insert Silence (row $row) did not give the selection back"
+done <<'ROWS'
+0 44100
+1 0
+2 44100
+ROWS
+key ctrl+s
+wait_title "song.wav - Zelmar" || fail "Ctrl+S after the undos"
+quit_editor || fail "File > Exit did not end the editor"
 
 xdotool windowclose "$main" 2>/dev/null || true
 finish
