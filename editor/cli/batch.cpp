@@ -512,6 +512,7 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
     while (!allDone.wait_for(wait, std::chrono::milliseconds(20), [&] { return running == 0; }))
         if (!told && StopRequested()) {
             told = true;
+            WindDown(); // the workers stop their files and end, and then this process
             std::lock_guard<std::mutex> lock(queueLock);
             for (HANDLE h : busy)
                 WriteAll(h, "S\n");

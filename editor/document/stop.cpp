@@ -16,6 +16,7 @@ namespace {
 volatile LONG g_stop = 0;
 volatile LONG g_committing = 0;
 volatile LONG g_committed = 0;
+volatile LONG g_windingDown = 0;
 
 } // namespace
 
@@ -59,6 +60,14 @@ bool Committed() {
 
 void ForgetCommit() {
     InterlockedExchange(&g_committed, 0);
+}
+
+void WindDown() {
+    InterlockedExchange(&g_windingDown, 1);
+}
+
+bool WindingDown() {
+    return InterlockedCompareExchange(&g_windingDown, 0, 0) != 0;
 }
 
 } // namespace zm

@@ -25,6 +25,12 @@ bool Committed();
 // A new run begins (a batch runs several in one process): nothing of it is in place yet.
 void ForgetCommit();
 
+// The stopped run is ending by itself, which may take longer than the interrupt's grace (a
+// batch waiting for its workers to stop their files): the interrupt then does not end the
+// process, for up to half a minute.
+void WindDown();
+bool WindingDown();
+
 // A hold of the fault plan for the interrupt tests: when the plan names `name` with a value n,
 // the n-th call with that name says "zelmar: holding at NAME" on standard error and waits until
 // a stop is asked for (at most a minute), so a test can interrupt a run at a known point.

@@ -17,6 +17,8 @@ namespace {
 
 // How long the work may take to notice the stop before the handler ends the process.
 constexpr DWORD kGraceMs = 800;
+// How long more a run that is ending by itself may take (see WindDown).
+constexpr DWORD kWindDownMs = 30000;
 
 volatile LONG g_interrupted = 0;
 
@@ -24,7 +26,7 @@ volatile LONG g_interrupted = 0;
 // outputs were put in place meanwhile.
 DWORD WINAPI EndAfterGrace(void*) {
     Sleep(kGraceMs);
-    while (Committing())
+    for (DWORD waited = 0; Committing() || (WindingDown() && waited < kWindDownMs); waited += 10)
         Sleep(10);
     if (Committed()) return 0; // the outputs are in place: the run ends as it would have
     DeletePendingTemporaryFile();
