@@ -266,6 +266,16 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
     const auto rollBack = [sf, depth] {
         return RollBack(sf, depth) ? std::string("; its changes were undone") : std::string();
     };
+    // A write the working data file could not take (a full disk) is the reason, whatever the
+    // command answered: a command that stored its samples through the cache window is not
+    // always told (it would look like one that changed nothing), and one that was told answers
+    // only a code.
+    char writeFault[256] = "";
+    if (scriptError[0] == 0 && ZkWriteFault(sf, writeFault, sizeof writeFault)) {
+        Fail(error, name + ": its changes could not be written to the working data (" + writeFault +
+                        ")" + rollBack());
+        return kExitFailed;
+    }
     if (result != 0 || scriptError[0] != 0) {
         const std::string rollback = rollBack();
         if (scriptError[0]) {
@@ -277,15 +287,6 @@ int RunStep(LoadedSound* sound, const CommandInfo& command, const Step& given,
             command.HasDialog() && outcome == 0 ? " without opening its dialog" : "";
         Fail(error, name + " answered " + std::to_string(result) + unopened + " (" +
                         ResultMeaning(result) + ")" + rollback);
-        return kExitFailed;
-    }
-
-    // A command that stored samples the working data file could not take (a full disk) may
-    // not have been told: it would look like a command that changed nothing.
-    char writeFault[256] = "";
-    if (ZkWriteFault(sf, writeFault, sizeof writeFault)) {
-        Fail(error, name + ": its changes could not be written to the working data (" + writeFault +
-                        ")" + rollBack());
         return kExitFailed;
     }
 

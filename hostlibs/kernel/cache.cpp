@@ -52,11 +52,12 @@ bool WriteWindowPart(Document* doc, int64_t from, int64_t to) {
 }
 
 // Makes the window hold sample index `sample`; false on a file error (the window in force
-// then stays as it was, so nothing is lost). Of what the file does not hold yet, the part
-// outside the new window is written back and the part inside it carried over in memory;
-// everything else of the new window is read (a clean window may be stale: a plug-in that
-// rewrote the file lowers cacheDirty, so no clean sample is reused).
+// then stays as it was, so nothing is lost), and at once while a write fault stands. Of what the
+// file does not hold yet, the part outside the new window is written back and the part inside it
+// carried over in memory; everything else of the new window is read (a clean window may be stale: a
+// plug-in that rewrote the file lowers cacheDirty, so no clean sample is reused).
 bool LoadWindow(Document* doc, int64_t sample) {
+    if (!doc->writeFault.empty()) return false; // (the last error says why)
     const int64_t perBlock = doc->sf.blockSize / 2;
     const int64_t half = std::max<int64_t>(perBlock / 2, 1);
     const int64_t first = std::max<int64_t>(sample / half * half - (perBlock - half), 0);

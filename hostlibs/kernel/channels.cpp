@@ -156,7 +156,7 @@ void StereoToStereo(const int16_t* in, int16_t* out, int32_t frames, void* conte
 // document's own folder when it has one, so a killed run's scratch goes with that folder.
 class ScratchFile {
   public:
-    explicit ScratchFile(const Document* doc) {
+    explicit ScratchFile(Document* doc) : doc_(doc) {
         char dir[MAX_PATH];
         const std::string& beside = doc->ownFolder.empty() ? doc->workDir : doc->ownFolder;
         if (!beside.empty() && beside.size() < MAX_PATH - 14) {
@@ -180,7 +180,10 @@ class ScratchFile {
     bool Write(const int16_t* data, int32_t samples) {
         DWORD done = 0;
         const DWORD bytes = static_cast<DWORD>(samples) * 2;
-        return WriteFile(handle_, data, bytes, &done, nullptr) && done == bytes;
+        const BOOL wrote = WriteFile(handle_, data, bytes, &done, nullptr);
+        if (wrote && done == bytes) return true;
+        NoteWriteFault(doc_, wrote ? DWORD(ERROR_DISK_FULL) : GetLastError());
+        return false;
     }
     bool Read(int16_t* data, int32_t samples) {
         DWORD done = 0;
@@ -190,6 +193,7 @@ class ScratchFile {
     bool Rewind() { return SetFilePointer(handle_, 0, nullptr, FILE_BEGIN) == 0; }
 
   private:
+    Document* doc_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
@@ -235,7 +239,10 @@ class NewDataFile {
     bool Write(const int16_t* data, int32_t samples) {
         DWORD done = 0;
         const DWORD bytes = static_cast<DWORD>(samples) * 2;
-        return WriteFile(handle_, data, bytes, &done, nullptr) && done == bytes;
+        const BOOL wrote = WriteFile(handle_, data, bytes, &done, nullptr);
+        if (wrote && done == bytes) return true;
+        NoteWriteFault(doc_, wrote ? DWORD(ERROR_DISK_FULL) : GetLastError());
+        return false;
     }
     // A file that is open cannot be replaced, so the document's handle is closed first and, when
     // the rename fails, the old file opened again.

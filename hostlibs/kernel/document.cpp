@@ -185,6 +185,14 @@ bool Fault(const char* name, int32_t* value) {
     return true;
 }
 
+void NoteWriteFault(Document* doc, DWORD error) {
+    SetLastErrorText(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                         ? "the disk of the data file is full"
+                         : "cannot write the data file (error %lu)",
+                     error);
+    if (doc->writeFault.empty()) doc->writeFault = ZkLastError();
+}
+
 // Puts the data file's position on sample index `first`.
 static bool SeekData(Document* doc, int64_t first) {
     LARGE_INTEGER at;
@@ -223,12 +231,7 @@ static bool WriteFileSamples(Document* doc, int64_t first, int64_t count, const 
         // tried again, which then fails with the reason.
         const BOOL wrote = WriteFile(doc->data, bytes, want, &done, nullptr);
         if (!wrote || done == 0) {
-            const DWORD error = wrote ? DWORD(ERROR_DISK_FULL) : GetLastError();
-            SetLastErrorText(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
-                                 ? "the disk of the data file is full"
-                                 : "cannot write the data file (error %lu)",
-                             error);
-            if (doc->writeFault.empty()) doc->writeFault = ZkLastError();
+            NoteWriteFault(doc, wrote ? DWORD(ERROR_DISK_FULL) : GetLastError());
             return false;
         }
         bytes += done;

@@ -55,7 +55,9 @@ struct Document {
     int64_t sourceChunk = kSourceChunk;
     std::vector<bool> written;
     // The reason of the first write to the data file that failed since ZkWriteFault last asked
-    // (empty: none).
+    // (empty: none). While it stands, the cache window is not moved: a command that stores its
+    // samples one by one through the window would otherwise try to write the window back at
+    // every sample and go on for ever on a full disk.
     std::string writeFault;
     uint32_t magic = 0x4B444F43; // checks that a SoundFile came from this kernel
 };
@@ -105,6 +107,9 @@ bool FlushCache(Document* doc);
 // flushed. False on a read or write error (with the reason set).
 bool ReadSamples(Document* doc, int64_t first, int64_t count, int16_t* out);
 bool WriteSamples(Document* doc, int64_t first, int64_t count, const int16_t* in);
+// Records a failed write of the document's working data (the data file, or one built to replace
+// it): its reason as the last error and, the first time since ZkWriteFault asked, as the fault.
+void NoteWriteFault(Document* doc, DWORD error);
 // Copies every chunk still in the source into the data file and forgets the source, so the
 // data file holds the whole sound (FlushBuffer: a plug-in may read the file itself then).
 bool WriteSourceChunks(Document* doc);
