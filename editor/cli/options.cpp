@@ -400,7 +400,10 @@ constexpr OptionRow kOptionRows[] = {
     {"--undo-check", 0, "run", nullptr, S::Run, false,
      "undo and redo each command and check the document", TakeUndoCheck},
     {"--temp", 0, "run copy cat", "FOLDER", S::Run, true,
-     "the folder for the working files (default: the temp folder)", TakeTemp},
+     "the folder for the working files (default: the prefix's temp folder; TMPDIR, TMP "
+     "and TEMP do not move them: Wine keeps its server under TMPDIR and gives programs its own "
+     "TMP and TEMP)",
+     TakeTemp},
     {"--time-format", 0, "run", "hms|samples|seconds", S::Run, true,
      "the form of the times in the summary and the record's time format", TakeTimeFormat},
     {"--bits", 0, "run copy", "16", S::Run, true,
