@@ -463,6 +463,9 @@ int RunWithWorkers(const std::vector<Job>& jobs, const Options& o,
             {
                 std::lock_guard<std::mutex> lock(queueLock);
                 busy.push_back(worker.toWorker);
+                // A worker that was starting when the stop was passed on gets it now: it holds
+                // a file already and would work on it to the end.
+                if (StopRequested()) WriteAll(worker.toWorker, "S\n");
             }
             auto retire = [&] {
                 std::lock_guard<std::mutex> lock(queueLock);
