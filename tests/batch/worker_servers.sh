@@ -73,7 +73,13 @@ ZFX_NO_BUILD=1 ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_WINEPREFIX="$prefix" ZFX_WINE_IDLE
 for f in "${inputs[@]}"; do cmp -s "one/$f" "z/$f" || fail "zfx -j 2: $f differs from -j 1"; done
 [ -f "$prefix.workers/1/.zfx-worker" ] && [ -f "$prefix.workers/2/.zfx-worker" ] && [ ! -e "$prefix.workers/3" ] ||
     fail "zfx -j 2: the workers' prefixes: $(ls "$prefix.workers" 2>&1)"
-for p in "$prefix" "$prefix.workers/1" "$prefix.workers/2"; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done
+# No more workers' prefixes than files on the command line.
+mkdir z2
+ZFX_NO_BUILD=1 ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_WINEPREFIX="$prefix" ZFX_WINE_IDLE=0 \
+    "$ZFX_ROOT/zfx" run -q Volume --params -450 in1.wav in2.wav in3.wav -d z2 -j 8 >zfx.txt 2>&1 || fail "zfx -j 8: $(cat zfx.txt)"
+[ -f "$prefix.workers/3/.zfx-worker" ] && [ ! -e "$prefix.workers/4" ] && [ "$(ls z2 | wc -l)" -eq 3 ] ||
+    fail "zfx -j 8 on three files: the workers' prefixes: $(ls "$prefix.workers" 2>&1)"
+for p in "$prefix" "$prefix.workers"/*; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done
 rm -rf "$prefix.workers"
 
 finish
