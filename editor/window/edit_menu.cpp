@@ -231,6 +231,11 @@ void Paste() {
         edit.kind = HostEdit::Kind::ReplaceLane;
         edit.channel = g_editor.channel;
         edit.at = HasSelection() ? g_editor.selFirst : g_editor.cursor;
+    } else if (OneLane() && HasSelection()) {
+        // Replacing a selection of one lane by a stereo clip would change both channels' length.
+        Say("A stereo clip replaces a selection of both channels, not of one");
+        MessageBeep(MB_ICONWARNING);
+        return;
     } else {
         edit.kind = HostEdit::Kind::Insert;
         edit.at = HasSelection() ? g_editor.selFirst : g_editor.cursor;

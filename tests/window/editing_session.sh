@@ -156,7 +156,11 @@ key Delete
 sleep 0.5
 [ "$(lines "$ZELMAR_JOURNAL")" -eq 0 ] || fail "Delete of one lane ran: $(cat "$ZELMAR_JOURNAL")"
 [ "$(title)" = "take.wav - Zelmar" ] || fail "Delete of one lane changed the document: $(title)"
-screenshot "$work/one_lane.png" "$main"
+# So is a paste of the (stereo) clip over that one lane's selection.
+key ctrl+v
+sleep 0.5
+[ "$(lines "$ZELMAR_JOURNAL")" -eq 0 ] || fail "a stereo paste over one lane ran: $(cat "$ZELMAR_JOURNAL")"
+[ "$(title)" = "take.wav - Zelmar" ] || fail "a stereo paste over one lane changed the document: $(title)"
 
 # Copy from this file, open another, paste at its start: the clipboard outlives the document.
 drag 40 60
