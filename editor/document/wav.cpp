@@ -679,8 +679,18 @@ int16_t FloatToSixteen(double x, bool dither, uint64_t index) {
     const double y = x * 32768.0;
     if (y >= 32767.0) return 32767;
     if (y <= -32768.0) return -32768;
-    // On the integers' scale: 2^16 parts of a step are as exact as the dither needs.
-    return ToSixteen(static_cast<int64_t>(std::floor(y * 65536.0)), dither, index);
+    // The same rule as ToSixteen's, in steps: a whole step as it is, else the floor of the
+    // sample plus half a step plus the noise. Offset by 32769 steps the sum is positive, so
+    // truncating it (one instruction) is taking its floor.
+    const int32_t whole = static_cast<int32_t>(y + 32769.0) - 32769;
+    if (whole == y) return static_cast<int16_t>(whole);
+    double offset = 32769.5;
+    if (dither) {
+        const uint32_t r = NoiseBits(index);
+        offset += (static_cast<int32_t>(r & 0xFFFF) + static_cast<int32_t>(r >> 16) - 0xFFFF) /
+                  65536.0;
+    }
+    return Clamp16(static_cast<int32_t>(y + offset) - 32769);
 }
 
 // Converts `samples` samples in the file's coding at `in` to 16 bits (the first of them is
