@@ -92,6 +92,46 @@ std::vector<uint8_t> SamplerChunk() {
     return out;
 }
 
+// A position in the view's time format, to the frame: hh:mm:ss and seconds with six decimals
+// (a microsecond is less than half a frame at any rate up to 384 kHz, so the text reads back as
+// the same frame), samples as they are. The view's own texts round to milliseconds.
+std::string ExactTime(int32_t frames) {
+    const int32_t rate = g_edit.sf ? g_edit.sf->samplesPerSec : 0;
+    char text[48];
+    if (g_editor.timeFormat == TimeFormat::Samples || rate <= 0 || frames < 0) {
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(frames));
+        return text;
+    }
+    const int64_t us = (int64_t{frames} * 1000000 + rate / 2) / rate;
+    const int64_t seconds = us / 1000000, micros = us % 1000000;
+    if (g_editor.timeFormat == TimeFormat::Seconds)
+        std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(seconds),
+                      static_cast<long long>(micros));
+    else
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%06lld",
+                      static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60), static_cast<long long>(micros));
+    return text;
+}
+
+// Centred on the main window, as the command dialogs are, and wholly inside the work area.
+void CentreOnMain(HWND dialog) {
+    RECT d, owner;
+    GetWindowRect(dialog, &d);
+    GetWindowRect(g_editor.main, &owner);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(g_editor.main, MONITOR_DEFAULTTONEAREST), &mi);
+    const RECT& work = mi.rcWork;
+    const int w = d.right - d.left, h = d.bottom - d.top;
+    int x = owner.left + (owner.right - owner.left - w) / 2;
+    int y = owner.top + (owner.bottom - owner.top - h) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Say(HWND dialog, const std::string& text) {
     SetDlgItemTextW(dialog, IDC_SAMPLE_STATUS, Widen(text).c_str());
 }
@@ -103,21 +143,21 @@ void FillLists(HWND dialog, int loopSel, int cueSel) {
         const LoopRecord& r = g_edit.loops[i];
         const char* role = i == 0 ? "sustain" : i == 1 ? "release" : "loop";
         const std::string line = std::to_string(i + 1) + " (" + role +
-                                 "): " + FormatTime(r.Start()) + " - " + FormatTime(r.End());
+                                 "): " + ExactTime(r.Start()) + " - " + ExactTime(r.End());
         SendMessageW(loops, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
     }
     SendMessageW(cues, LB_RESETCONTENT, 0, 0);
     for (const ZkCue& c : g_edit.cues) {
-        const std::string line = "Cue " + std::to_string(c.id) + ": " + FormatTime(c.position);
+        const std::string line = "Cue " + std::to_string(c.id) + ": " + ExactTime(c.position);
         SendMessageW(cues, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(line).c_str()));
     }
     SendMessageW(loops, LB_SETCURSEL, static_cast<WPARAM>(loopSel), 0);
     SendMessageW(cues, LB_SETCURSEL, static_cast<WPARAM>(cueSel), 0);
     const bool haveLoop = loopSel >= 0 && loopSel < static_cast<int>(g_edit.loops.size());
     SetDlgItemTextW(dialog, IDC_LOOP_START,
-                    haveLoop ? Widen(FormatTime(g_edit.loops[loopSel].Start())).c_str() : L"");
+                    haveLoop ? Widen(ExactTime(g_edit.loops[loopSel].Start())).c_str() : L"");
     SetDlgItemTextW(dialog, IDC_LOOP_END,
-                    haveLoop ? Widen(FormatTime(g_edit.loops[loopSel].End())).c_str() : L"");
+                    haveLoop ? Widen(ExactTime(g_edit.loops[loopSel].End())).c_str() : L"");
 }
 
 int Selected(HWND dialog, int id) {
@@ -232,6 +272,7 @@ bool Apply(HWND dialog) {
 INT_PTR CALLBACK EditSampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
+        CentreOnMain(dialog);
         FillLists(dialog, g_edit.loops.empty() ? -1 : 0, g_edit.cues.empty() ? -1 : 0);
         return TRUE;
     case WM_COMMAND:

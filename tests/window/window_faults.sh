@@ -2,7 +2,8 @@
 # Faults the window once had, each shown as a person meets it, under Xvfb and openbox with real
 # keys and mouse: a modal dialog asks for no minimise or maximise button; DC Offset that finds
 # nothing to change leaves the document as its file (no "*" in the title, no question on close);
-# after Insert Silence the selection covers the sound it covered.
+# after Insert Silence the selection covers the sound it covered; Edit Sample shows and takes
+# loop ends to the frame and is centred on the main window.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-faults
 source "$ZFX_ROOT/tests/window/window.bash"
@@ -97,6 +98,35 @@ done <<'ROWS'
 ROWS
 key ctrl+s
 wait_title "song.wav - Zelmar" || fail "Ctrl+S after the undos"
+quit_editor || fail "File > Exit did not end the editor"
+
+# Edit Sample shows and takes a loop's ends to the frame, in the view's time format: the end of a
+# loop from frame 1000 to 44123 (1.000522 s) is set to 1.000567 s (frame 44125) and the start,
+# shown as 00:00:00.022676, reads back as frame 1000 (to the millisecond it read back as 1014).
+# The dialog is centred on the main window and wholly inside it.
+sox -n -r 44100 -c 2 -b 16 tone.wav synth 2 sine 440 gain -6
+zelmar copy "$(winpath tone.wav)" -o "$(winpath looped.wav)" --loop 1000s..44124s
+open_editor "$work/looped.wav"
+key alt+s e
+dialog="$(wait_window '^Edit Sample$')" || fail "Alt+S E opened no Edit Sample dialog"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/M/')"
+eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D/')"
+[ "$DX" -ge "$MX" ] && [ "$DY" -ge "$MY" ] && [ $((DX + DWIDTH)) -le $((MX + MWIDTH)) ] &&
+    [ $((DY + DHEIGHT)) -le $((MY + MHEIGHT)) ] ||
+    fail "Edit Sample (${DWIDTH}x$DHEIGHT at $DX,$DY) runs past the main window (${MWIDTH}x$MHEIGHT at $MX,$MY)"
+off=$(((DX + DWIDTH / 2) - (MX + MWIDTH / 2)))
+offy=$(((DY + DHEIGHT / 2) - (MY + MHEIGHT / 2)))
+[ "${off#-}" -le 30 ] && [ "${offy#-}" -le 30 ] || fail "Edit Sample is not centred on the main window: off by $off, $offy"
+key alt+e
+xdotool type --delay 40 "00:00:01.000567"
+key alt+n Return
+wait_gone '^Edit Sample$' || fail "the Edit Sample dialog did not close on Enter"
+key ctrl+s
+wait_title "looped.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
+zelmar info "$(winpath looped.wav)"
+grep -q 'loop 0: frames 1000 to 44125 ' "$work/log.txt" ||
+    fail "the loop after setting its end: $(grep 'loop 0' "$work/log.txt")"
 quit_editor || fail "File > Exit did not end the editor"
 
 xdotool windowclose "$main" 2>/dev/null || true
