@@ -193,22 +193,35 @@ void AddLoop(HWND dialog) {
     Say(dialog, "");
 }
 
-void SetLoopRange(HWND dialog) {
+// Whether the start or end field holds other text than the chosen loop's.
+bool FieldsEdited(HWND dialog) {
     const int i = Selected(dialog, IDC_LOOP_LIST);
-    if (i < 0) return;
+    if (i < 0 || i >= static_cast<int>(g_edit.loops.size())) return false;
+    wchar_t start[64] = L"", end[64] = L"";
+    GetDlgItemTextW(dialog, IDC_LOOP_START, start, 64);
+    GetDlgItemTextW(dialog, IDC_LOOP_END, end, 64);
+    const LoopRecord& r = g_edit.loops[static_cast<size_t>(i)];
+    return Narrow(start) != ExactTime(r.Start()) || Narrow(end) != ExactTime(r.End());
+}
+
+// True when the fields were taken (or there is no loop to take them for).
+bool SetLoopRange(HWND dialog) {
+    const int i = Selected(dialog, IDC_LOOP_LIST);
+    if (i < 0) return true;
     int32_t start = 0, end = 0;
     if (!ParseTime(dialog, IDC_LOOP_START, &start) || !ParseTime(dialog, IDC_LOOP_END, &end)) {
         Say(dialog, "The start or the end is not a time in the view's format.");
-        return;
+        return false;
     }
     if (start > end || end >= g_edit.sf->lengthSamples) {
         Say(dialog, "A loop runs from its start to its end (inclusive) inside the sound.");
-        return;
+        return false;
     }
     g_edit.loops[static_cast<size_t>(i)].Set(start, end);
     g_edit.changed = true;
     FillLists(dialog, i, Selected(dialog, IDC_CUE_LIST));
     Say(dialog, "");
+    return true;
 }
 
 void DeleteLoop(HWND dialog) {
@@ -300,6 +313,8 @@ INT_PTR CALLBACK EditSampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             DeleteCue(dialog);
             return TRUE;
         case IDOK:
+            // Start and end typed but not set yet are taken as Set Start/End would take them.
+            if (FieldsEdited(dialog) && !SetLoopRange(dialog)) return TRUE;
             if (!g_edit.changed || Apply(dialog)) EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL:

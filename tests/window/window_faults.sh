@@ -101,7 +101,7 @@ wait_title "song.wav - Zelmar" || fail "Ctrl+S after the undos"
 quit_editor || fail "File > Exit did not end the editor"
 
 # Edit Sample shows and takes a loop's ends to the frame, in the view's time format: the end of a
-# loop from frame 1000 to 44123 (1.000522 s) is set to 1.000567 s (frame 44125) and the start,
+# loop from frame 1000 to 44123 (1.000522 s) is typed as 1.000567 s (frame 44125), OK, and the start,
 # shown as 00:00:00.022676, reads back as frame 1000 (to the millisecond it read back as 1014).
 # The dialog is centred on the main window and wholly inside it.
 sox -n -r 44100 -c 2 -b 16 tone.wav synth 2 sine 440 gain -6
@@ -118,9 +118,11 @@ eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D/')"
 off=$(((DX + DWIDTH / 2) - (MX + MWIDTH / 2)))
 offy=$(((DY + DHEIGHT / 2) - (MY + MHEIGHT / 2)))
 [ "${off#-}" -le 30 ] && [ "${offy#-}" -le 30 ] || fail "Edit Sample is not centred on the main window: off by $off, $offy"
+sleep 0.3
 key alt+e
 xdotool type --delay 40 "00:00:01.000567"
-key alt+n Return
+# OK takes the typed end as Set Start/End does.
+key Return
 wait_gone '^Edit Sample$' || fail "the Edit Sample dialog did not close on Enter"
 key ctrl+s
 wait_title "looped.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
