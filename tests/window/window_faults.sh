@@ -119,11 +119,15 @@ off=$(((DX + DWIDTH / 2) - (MX + MWIDTH / 2)))
 offy=$(((DY + DHEIGHT / 2) - (MY + MHEIGHT / 2)))
 [ "${off#-}" -le 30 ] && [ "${offy#-}" -le 30 ] || fail "Edit Sample is not centred on the main window: off by $off, $offy"
 sleep 0.3
-key alt+e
+key alt+e Home shift+End
 xdotool type --delay 40 "00:00:01.000567"
 # OK takes the typed end as Set Start/End does.
 key Return
-wait_gone '^Edit Sample$' || fail "the Edit Sample dialog did not close on Enter"
+wait_gone '^Edit Sample$' || {
+    fail "the Edit Sample dialog did not close on Enter"
+    # ZFX_WINDOW_SHOTS=DIR keeps a picture of what the dialog showed.
+    [ -n "${ZFX_WINDOW_SHOTS:-}" ] && screenshot "$ZFX_WINDOW_SHOTS/edit_sample.png" "$dialog"
+}
 key ctrl+s
 wait_title "looped.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
 zelmar info "$(winpath looped.wav)"
