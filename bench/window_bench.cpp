@@ -128,6 +128,8 @@ int Edits(SoundFile* sf, zm::PeakPyramid* peaks) {
 
 } // namespace
 
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: window_bench IN.wav [REPEATS]\n");

@@ -19,6 +19,8 @@
 #include "run/program_name.h"
 #include "window/editor_window.h"
 
+int wmain(int argc, wchar_t** argv);
+
 int wmain(int argc, wchar_t** argv) {
     // Plain line ends: the output is read on Linux as often as on Windows.
     _setmode(_fileno(stdout), _O_BINARY);

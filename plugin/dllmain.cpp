@@ -3,8 +3,13 @@
 
 #include "plugin.h"
 
+// The entry point the loader calls (declared for -Wmissing-declarations).
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_hInstance = instance;
-    else if (reason == DLL_PROCESS_DETACH) g_hInstance = nullptr;
+    if (reason == DLL_PROCESS_ATTACH)
+        g_hInstance = instance;
+    else if (reason == DLL_PROCESS_DETACH)
+        g_hInstance = nullptr;
     return TRUE;
 }

@@ -24,8 +24,6 @@
 
 namespace zm {
 
-void MarkSaved();
-
 namespace {
 
 std::wstring SettingsFile() {

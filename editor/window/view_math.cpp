@@ -76,7 +76,7 @@ std::vector<std::string> WithAccessKeys(const std::vector<std::string>& texts) {
             const char key = static_cast<char>(std::tolower(c));
             if (taken.count(key)) continue;
             taken.insert(key);
-            result.insert(i, "&");
+            result.insert(result.begin() + static_cast<std::ptrdiff_t>(i), '&');
             break;
         }
         out.push_back(result);

@@ -69,6 +69,8 @@ constexpr int kRecentFiles = 4;
 // ---- main_window.cpp ----
 int RunEditorWindow(const std::string& file);
 void UpdateTitle();
+// The document now equals its file (after a save): the title loses its mark.
+void MarkSaved();
 void UpdateStatus();
 void Redraw(); // the view, wholly
 void SetSelection(int32_t first, int32_t last, int32_t channel);

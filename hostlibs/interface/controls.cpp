@@ -276,6 +276,9 @@ ZU_API HFONT WINAPI ZmGetUIFont(int index) {
     return font;
 }
 
+// The entry point the loader calls (declared for -Wmissing-declarations).
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;

@@ -166,6 +166,9 @@ ZK_API int32_t WINAPI ZkRemoveStaleFiles(const char* folder, uint64_t* bytesFree
 
 // At the end of the process the documents still open are closed, so their files go with it (a
 // run stopped while a command was at work ends the process from another thread).
+// The entry point the loader calls (declared for -Wmissing-declarations).
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && reserved != nullptr) CloseAllDocuments();
     return TRUE;

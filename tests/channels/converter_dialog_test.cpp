@@ -151,7 +151,9 @@ TEST_F(ChannelDialog, PresetIndexesAndUnansweredMessages) {
     for (const Case& c : {Case{15, 1}, Case{16, 0}, Case{0xFFFE, 0}, Case{0x8000, 0}}) {
         ChannelParams p{7, 7, 7, 7, 7, 7, 7, 7};
         EXPECT_EQ(Send(PDM_GETPARAMS, c.wParam, &p), c.result) << c.wParam;
-        if (c.result == 0) EXPECT_EQ(p.leftFromLeft, 7) << "nothing loaded";
+        if (c.result == 0) {
+            EXPECT_EQ(p.leftFromLeft, 7) << "nothing loaded";
+        }
     }
     BOOL handled = TRUE;
     ChannelParams p = g_channelPresets[0].values;

@@ -151,9 +151,10 @@ TEST_F(Convert8Test, WholeFileRegardlessOfSelection) {
         EXPECT_EQ(doc->updateFlags, 7u);
         const auto out = doc.Samples();
         EXPECT_TRUE(LowBytesZero(out));
-        if (method == kConvert8Round)
+        if (method == kConvert8Round) {
             for (size_t i = 0; i < in.size(); ++i)
                 ASSERT_EQ(out[i], RequantizeRound(in[i])) << i;
+        }
     }
 }
 

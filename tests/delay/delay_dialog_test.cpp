@@ -64,7 +64,9 @@ TEST(DelayParams, PresetNamesAsTheUserSeesThem) {
     EXPECT_STREQ("Shift selection forwards  (select one channel only)", g_delayPresets[5].name);
     EXPECT_STREQ("Shift selection backwards (select one channel only)", g_delayPresets[6].name);
     for (const DelayPresetRow& row : g_delayPresets) {
-        if (row.name) EXPECT_LE(std::strlen(row.name), size_t(kPresetNameMax)) << row.name;
+        if (row.name) {
+            EXPECT_LE(std::strlen(row.name), size_t(kPresetNameMax)) << row.name;
+        }
     }
 }
 
@@ -238,7 +240,9 @@ TEST_F(DelayDialog, ReadingTakesTypedSecondsAndValidates) {
         SetDlgItemTextA(window_, IDC_DELAY_TIME, Localized(c.typed).c_str());
         EXPECT_EQ(1, Pdm(PDM_GETPARAMS, 0xFFFF, &block)) << c.typed;
         EXPECT_EQ(c.field, block.delayTime) << c.typed;
-        if (c.shown) EXPECT_EQ(Localized(c.shown), Text(IDC_DELAY_TIME)) << c.typed;
+        if (c.shown) {
+            EXPECT_EQ(Localized(c.shown), Text(IDC_DELAY_TIME)) << c.typed;
+        }
         EXPECT_EQ(1, block.multiple);
         EXPECT_EQ(-60, block.delayOut);
     }
@@ -414,7 +418,7 @@ TEST(PeakRebuildCallback, DrivesTheProgressRecordAndNeverStops) {
     EXPECT_EQ(0, g_progress->position);
     EXPECT_EQ(1, PeakRebuildCallback(1, 42));
     EXPECT_EQ(42, g_progress->position);
-    ZuCancelProgress();   // the user cancels: the rebuild still goes on
+    ZuCancelProgress(); // the user cancels: the rebuild still goes on
     EXPECT_EQ(1, PeakRebuildCallback(1, 43));
     EXPECT_EQ(43, g_progress->position);
     EXPECT_EQ(1, PeakRebuildCallback(7, 0));

@@ -116,7 +116,9 @@ TEST(DelayShape, WorkedNumbers) {
         const DelayShape shape =
             ComputeDelayShape(Block(0, c.multiple, c.delayTime, c.decayTime, 0, 0), c.rate);
         EXPECT_EQ(c.frames, shape.delayFrames) << c.rate << " Hz, " << c.delayTime;
-        if (shape.delayFrames > 0) EXPECT_EQ(c.feedback, shape.feedback) << c.delayTime;
+        if (shape.delayFrames > 0) {
+            EXPECT_EQ(c.feedback, shape.feedback) << c.delayTime;
+        }
     }
 }
 
@@ -277,7 +279,7 @@ TEST_F(DelayTest, UnselectedChannelIsNeverChanged) {
 
 TEST_F(DelayTest, PreEchoWithoutFeedbackIsTheSinglePreDelay) {
     for (const uint32_t blockSize : {kInMemory, kThroughFile}) {
-        for (const std::pair<int32_t, int32_t> sel : {std::pair{300, 599}, std::pair{20, 200}}) {
+        for (const std::pair<int32_t, int32_t>& sel : {std::pair{300, 599}, std::pair{20, 200}}) {
             // decay 0.0005 s against a 0.01 s delay: ratio 0.05, feedback 0.
             const std::vector<int16_t> input = Sine(1000, 2, 37.0, 30000);
             const Outcome echo = RunOn(2, 2, sel.first, sel.second, blockSize,

@@ -107,7 +107,9 @@ TEST_P(ScriptTest, PlaysTheScript) {
     else
         EXPECT_EQ(error, "");
     EXPECT_EQ(ZuLastDialogOutcome(nullptr, 0), r == 0 ? 1 : 2);
-    if (r == 0) EXPECT_EQ(block, c.expected);
+    if (r == 0) {
+        EXPECT_EQ(block, c.expected);
+    }
 }
 
 const TestBlock kDefaults = kTestPresets[0];
@@ -694,7 +696,9 @@ TEST_F(ModalFrameTest, PreviewPlaysThroughTheHostsPlayer) {
         EXPECT_EQ(stopsWhileOpen, 0);
         // A copy that plays is stopped (and only then closed) when the frame goes.
         EXPECT_EQ(player.stops, c.answer == 1 ? 1 : 0);
-        if (c.answer == 1) EXPECT_TRUE(player.copyReadableAtStop);
+        if (c.answer == 1) {
+            EXPECT_TRUE(player.copyReadableAtStop);
+        }
         EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(200, 500), doc.Samples()));
     }
 }

@@ -86,17 +86,22 @@ Samples Model(const Samples& in, int channels, const Op& o, int32_t frame, int32
 }
 
 int Apply(SoundFile* sf, const Op& o, int32_t frame, int32_t frames, int channelSelect,
-        ZmProgressCallback callback = nullptr) {
+          ZmProgressCallback callback = nullptr) {
     return o.op == 0 ? SampleFade(sf, frame, frames, o.a, o.b, channelSelect, 0, callback)
                      : SampleModify(sf, o.op, frame, frames, channelSelect, o.a, o.b, callback);
 }
 
 const Op kOps[] = {
-    {"scale 501/1000", 3, 501, 1000},    {"scale 3/-7", 3, 3, -7},
-    {"scale 2000/1000", 3, 2000, 1000},  {"offset", 5, 1234, -32000},
-    {"silence", 6, 0, 0},                {"negate", 8, 0, 0},
-    {"fade in", 0, 0, 10000},            {"fade out", 0, 10000, 0},
-    {"fade 30 % to 70 %", 0, 3000, 7000}, {"fade up to twice", 0, 10000, 20000},
+    {"scale 501/1000", 3, 501, 1000},
+    {"scale 3/-7", 3, 3, -7},
+    {"scale 2000/1000", 3, 2000, 1000},
+    {"offset", 5, 1234, -32000},
+    {"silence", 6, 0, 0},
+    {"negate", 8, 0, 0},
+    {"fade in", 0, 0, 10000},
+    {"fade out", 0, 10000, 0},
+    {"fade 30 % to 70 %", 0, 3000, 7000},
+    {"fade up to twice", 0, 10000, 20000},
     {"fade through zero", 0, -5000, 5000},
 };
 
@@ -147,9 +152,9 @@ TEST(BulkPasses, FadesRoundExactHalvesAndCrossUnityAsThePlainModel) {
         {2, 10001, 0, 10000, 1 << 20, 0}, {2, 20001, 10000, 0, 4100, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.channels << " channel(s), " << c.frames << " frames, "
-                                        << c.from << " to " << c.to << ", block " << c.blockSize
-                                        << ", channels " << c.channelSelect);
+        SCOPED_TRACE(testing::Message()
+                     << c.channels << " channel(s), " << c.frames << " frames, " << c.from << " to "
+                     << c.to << ", block " << c.blockSize << ", channels " << c.channelSelect);
         // Every sample value, in a scattered order, and full scale at both ends.
         Samples original(static_cast<size_t>(c.frames) * c.channels);
         for (size_t i = 0; i < original.size(); ++i)
@@ -329,7 +334,9 @@ TEST(BulkPasses, TheCacheWindowAgreesWithAPlainModel) {
                         }
                     }
                 }
-                if (rng() % 5 == 0) ASSERT_EQ(FlushBuffer(sf), 0);
+                if (rng() % 5 == 0) {
+                    ASSERT_EQ(FlushBuffer(sf), 0);
+                }
             }
             EXPECT_TRUE(SamplesEqual(model, doc.Samples()));
         }
@@ -343,9 +350,9 @@ TEST(BulkPasses, AWindowLeftCleanAfterAFileRewriteIsReadAgain) {
     SoundFile* sf = doc.get();
     WriteSampleFast(sf, 9, 0, 5);
     ASSERT_EQ(ReadSampleFast(sf, 9, 0), 5);
-    HANDLE file = CreateFileA(sf->dataPath, GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(sf->dataPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const Samples rewritten(64, 7);
     DWORD done = 0;

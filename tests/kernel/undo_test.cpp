@@ -408,7 +408,9 @@ TEST(Undo, TheStoreIsBoundedInBytesOldestFirst) {
         // Once full, the depth stays the same: the id alone tells that a new entry came.
         ids.push_back(ZkUndoEntryId(doc));
         EXPECT_NE(ids.back(), 0u) << i;
-        if (i > 0) EXPECT_NE(ids[i], ids[i - 1]) << i;
+        if (i > 0) {
+            EXPECT_NE(ids[i], ids[i - 1]) << i;
+        }
     }
     EXPECT_EQ(ZkUndoDepth(doc), 2);
     // Saved data of dropped entries does not pile up in the undo file.

@@ -189,7 +189,9 @@ TEST(InsertSilenceCommand, RecordFlagsSkipUndoOrFixUp) {
         ZkCue after{};
         ZkGetCues(doc, &after, 1);
         EXPECT_EQ(after.position, c.fixUp ? 11 : 8);
-        if (!c.fixUp) EXPECT_EQ(doc->updateFlags, 7u);
+        if (!c.fixUp) {
+            EXPECT_EQ(doc->updateFlags, 7u);
+        }
         EXPECT_EQ(doc->lengthSamples, 13);
     }
 }

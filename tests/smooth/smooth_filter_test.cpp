@@ -271,7 +271,9 @@ TEST(SmoothResponse, GainsAtZeroAndHalfTheRate) {
         // Truncation toward zero costs under one step per sample.
         EXPECT_NEAR(measure(op, dc), dcGain, 1.0 / kAmplitude);
         EXPECT_NEAR(measure(op, nyquist), halfGain, 1.0 / (kAmplitude * halfGain) + 1e-3);
-        if (op > 0) EXPECT_NEAR(dcGain, enhanceDc[op - 1], 0.006);
+        if (op > 0) {
+            EXPECT_NEAR(dcGain, enhanceDc[op - 1], 0.006);
+        }
 
         // In between the gain moves monotonically: down for smoothing, up for enhancing.
         double previous = measure(op, dc);

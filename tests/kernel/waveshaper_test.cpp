@@ -79,7 +79,9 @@ TEST(Waveshaper, CurvatureCurve) {
             ASSERT_GE(v, previous) << c << " " << a;
             ASSERT_LT(v, t + 1e-12) << c << " " << a;
             const double slope = (v - previous) / step;
-            if (c > 0) ASSERT_NEAR(slope, previousSlope, 0.05) << c << " " << a;
+            if (c > 0) {
+                ASSERT_NEAR(slope, previousSlope, 0.05) << c << " " << a;
+            }
             previous = v;
             previousSlope = slope;
         }
@@ -87,12 +89,24 @@ TEST(Waveshaper, CurvatureCurve) {
 }
 
 TEST(Waveshaper, OutputMixSymmetryAndClamp) {
+    // Threshold 0.2, curvature 0.5 (the knee at 0.1), dry 0.5, distorted 2.0: below the knee
+    // 2.5 x; above it 0.5 x + 2 * 32768 * (0.1 + 0.1 * tanh((a - 0.1) / 0.1)), worked out by
+    // hand from the curve (values away from a whole number, so the truncation is certain).
     const DistortionBlock b{200, 500, 500, 2000, 0};
-    for (int32_t x : {1, 100, 3000, 6553, 10000, 20000, 32767}) {
-        const double a = x / 32768.0;
-        const double expected = 0.5 * x + 2.0 * DistortMagnitude(b, a) * 32768.0;
-        EXPECT_EQ(DistortSample(&b, x), static_cast<int32_t>(expected)) << x;
-        EXPECT_EQ(DistortSample(&b, -x), -DistortSample(&b, x)) << x;
+    const struct {
+        int32_t x, expected;
+    } cases[] = {
+        {1, 2},         // 2.5
+        {101, 252},     // 252.5
+        {3001, 7502},   // 7502.5
+        {6553, 14820},  // 14820.78
+        {10000, 17894}, // 17894.26
+        {20000, 23106}, // 23106.72
+        {32767, 29490}, // 29490.70
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DistortSample(&b, c.x), c.expected) << c.x;
+        EXPECT_EQ(DistortSample(&b, -c.x), -c.expected) << c.x;
     }
     EXPECT_EQ(DistortSample(&b, 0), 0);
     const DistortionBlock loud{1000, 1000, 1000, 100000, 1}; // +40 dB on the distorted path
@@ -122,7 +136,9 @@ TEST(Waveshaper, PresetsSoundLikeTheirNames) {
         for (int32_t x = -32768; x <= 32767; x += 7) {
             const int32_t y = DistortSample(&b, x);
             ASSERT_LT(std::abs(y), 0.501 * full) << x;
-            if (std::abs(x) <= 0.25 * full) ASSERT_NEAR(y, x, 1) << x;
+            if (std::abs(x) <= 0.25 * full) {
+                ASSERT_NEAR(y, x, 1) << x;
+            }
         }
         EXPECT_GT(DistortSample(&b, 32767), 0.49 * full);
     }
