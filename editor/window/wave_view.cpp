@@ -217,6 +217,37 @@ void OnButtonUp() {
     g_editor.dragLane = -1;
 }
 
+// Left and Right move the cursor by a pixel column's frames (at least one), with Ctrl by the
+// width of the view, and drop the selection, as a click does. With Shift they extend the
+// selection on their side instead (Left its start, Right its end; from the cursor when nothing
+// is selected) and the cursor goes to the edge that moved.
+void OnArrow(int direction, bool ctrl, bool shift) {
+    SoundFile* sf = Document();
+    if (!sf) return;
+    const ViewRange& v = g_editor.view;
+    const int32_t step =
+        static_cast<int32_t>(std::lround(std::max(1.0, ctrl ? v.VisibleFrames() : v.perPixel)));
+    const int64_t length = sf->lengthSamples;
+    if (!shift) {
+        SetSelection(0, -1, 2);
+        SetCursor(static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{g_editor.cursor} + int64_t{direction} * step, 0, length)));
+        return;
+    }
+    const bool selected = g_editor.selLast >= g_editor.selFirst;
+    // The selection as frames first .. end (end not included).
+    int64_t first = selected ? g_editor.selFirst : g_editor.cursor;
+    int64_t end = selected ? int64_t{g_editor.selLast} + 1 : g_editor.cursor;
+    const int32_t channel = selected ? g_editor.channel : 2;
+    if (direction < 0)
+        first = std::max<int64_t>(0, first - step);
+    else
+        end = std::min<int64_t>(length, end + step);
+    if (end <= first) return;
+    SetSelection(static_cast<int32_t>(first), static_cast<int32_t>(end - 1), channel);
+    SetCursor(static_cast<int32_t>(direction < 0 ? first : end));
+}
+
 void OnWheel(WPARAM wParam, LPARAM lParam) {
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -259,6 +290,13 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_LBUTTONDBLCLK:
         OnMenuCommand(IDM_EDIT_SELECT_ALL);
         return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_LEFT || wParam == VK_RIGHT) {
+            OnArrow(wParam == VK_LEFT ? -1 : 1, GetKeyState(VK_CONTROL) < 0,
+                    GetKeyState(VK_SHIFT) < 0);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_MOUSEWHEEL:
         OnWheel(wParam, lParam);
         return 0;

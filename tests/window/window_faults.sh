@@ -3,7 +3,7 @@
 # keys and mouse: a modal dialog asks for no minimise or maximise button; DC Offset that finds
 # nothing to change leaves the document as its file (no "*" in the title, no question on close);
 # after Insert Silence the selection covers the sound it covered; Edit Sample shows and takes
-# loop ends to the frame and is centred on the main window.
+# loop ends to the frame and is centred on the main window; the arrow keys move the cursor.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-faults
 source "$ZFX_ROOT/tests/window/window.bash"
@@ -17,6 +17,20 @@ open_editor() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true
     sleep 0.3
 }
+
+# The selection as the journal's line of a Volume dialog cancelled with Esc gives it
+# ("FROMs..TOs CHANNEL"); cursor then gives the line's cursor.
+selection() {
+    : >"$ZELMAR_JOURNAL"
+    key alt+c v
+    local d
+    d="$(wait_window '^Volume$')" || { fail "Alt+C V opened no Volume dialog"; return; }
+    xdotool windowfocus --sync "$d" key Escape
+    wait_gone '^Volume$' || fail "the Volume dialog did not close on Esc"
+    wait_journal 1 || fail "the cancelled Volume left no line in the journal"
+    sed -n 's/.* --select \([0-9]*s\.\.[0-9]*s\) --channel \([a-z]*\).*/\1 \2/p' "$ZELMAR_JOURNAL"
+}
+cursor() { sed -n 's/.* --cursor \([0-9]*\)s.*/\1/p' "$ZELMAR_JOURNAL"; }
 
 # Confirms every dialog and message box until the journal has $1 lines.
 confirm_until() {
@@ -63,17 +77,6 @@ xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT * 70 / 100)) mousedo
     mousemove --window "$main" $((WIDTH * 5 / 8)) $((HEIGHT * 70 / 100)) \
     mousemove --window "$main" $((WIDTH * 3 / 4)) $((HEIGHT * 70 / 100)) mouseup 1
 sleep 0.3
-# The selection as the journal's line of a Volume dialog cancelled with Esc gives it.
-selection() {
-    : >"$ZELMAR_JOURNAL"
-    key alt+c v
-    local d
-    d="$(wait_window '^Volume$')" || { fail "Alt+C V opened no Volume dialog"; return; }
-    xdotool windowfocus --sync "$d" key Escape
-    wait_gone '^Volume$' || fail "the Volume dialog did not close on Esc"
-    wait_journal 1 || fail "the cancelled Volume left no line in the journal"
-    sed -n 's/.* --select \([0-9]*s\.\.[0-9]*s\) --channel \([a-z]*\).*/\1 \2/p' "$ZELMAR_JOURNAL"
-}
 before="$(selection)"
 [[ "$before" =~ ^([0-9]+)s\.\.([0-9]+)s\ right$ ]] || fail "the drag in the lower lane selected $before"
 first="${BASH_REMATCH[1]}" to="${BASH_REMATCH[2]}"
@@ -133,6 +136,39 @@ wait_title "looped.wav - Zelmar" || fail "Ctrl+S after Edit Sample"
 zelmar info "$(winpath looped.wav)"
 grep -q 'loop 0: frames 1000 to 44125 ' "$work/log.txt" ||
     fail "the loop after setting its end: $(grep 'loop 0' "$work/log.txt")"
+quit_editor || fail "File > Exit did not end the editor"
+
+# The arrow keys: Left and Right move the cursor a pixel column's frames (about 148 here: 132300
+# frames in the view's width) and drop the selection; Shift grows the selection on that side from
+# the cursor; Ctrl moves by the view's width (the whole sound here).
+open_editor "$work/song.wav"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH / 4)) $((HEIGHT * 30 / 100)) click 1
+sleep 0.3
+whole="0s..132300s both"
+[ "$(selection)" = "$whole" ] || fail "a click selected something"
+c0="$(cursor)"
+key Right Right Right Right
+[ "$(selection)" = "$whole" ] || fail "Right selected something"
+c1="$(cursor)"
+step=$(((c1 - c0) / 4))
+[ $((c1 - c0)) -eq $((4 * step)) ] && [ "$step" -ge 120 ] && [ "$step" -le 180 ] ||
+    fail "four presses of Right moved the cursor from $c0 to $c1, not by four columns of about 148 frames"
+while read -r keys want_sel want_cursor; do
+    # ('_' stands for a space in a row.)
+    # shellcheck disable=SC2086
+    key ${keys//_/ }
+    got="$(selection) $(cursor)"
+    want="$(eval echo "${want_sel//_/ }") $((want_cursor))"
+    [ "$got" = "$want" ] || fail "after $keys: $got, not $want"
+done <<'ROWS'
+shift+Right_shift+Right $((c1))s..$((c1+2*step))s_both c1+2*step
+shift+Left $((c1-step))s..$((c1+2*step))s_both c1-step
+Left 0s..132300s_both c1-2*step
+ctrl+Right 0s..132300s_both 132300
+ctrl+Left 0s..132300s_both 0
+ctrl+shift+Right 0s..132300s_both 132300
+ROWS
 quit_editor || fail "File > Exit did not end the editor"
 
 xdotool windowclose "$main" 2>/dev/null || true
