@@ -14,8 +14,7 @@ cd "$work"
 open_editor() {
     start_editor "$1"
     wait_title "$(basename "$1") - Zelmar" || fail "the title names the file"
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
-    sleep 0.3
+    activate "$main" || fail "the editor's window did not get the keyboard"
 }
 
 # The selection as the journal's line of a Volume dialog cancelled with Esc gives it
@@ -31,6 +30,16 @@ selection() {
     sed -n 's/.* --select \([0-9]*s\.\.[0-9]*s\) --channel \([a-z]*\).*/\1 \2/p' "$ZELMAR_JOURNAL"
 }
 cursor() { sed -n 's/.* --cursor \([0-9]*\)s.*/\1/p' "$ZELMAR_JOURNAL"; }
+
+# Gives window $1 the keyboard and waits until the window manager says it has it.
+activate() {
+    for _ in $(seq 50); do
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && { sleep 0.2; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
 
 # Confirms every dialog and message box until the journal has $1 lines.
 confirm_until() {
@@ -84,7 +93,7 @@ while read -r row shift; do
     : >"$ZELMAR_JOURNAL"
     key alt+c i
     d="$(wait_window '^Insert Silence$')" || { fail "Alt+C I opened no Insert Silence dialog"; continue; }
-    xdotool windowactivate --sync "$d" 2>/dev/null || true
+    activate "$d" || fail "the Insert Silence dialog did not get the keyboard"
     # shellcheck disable=SC2046
     [ "$row" -gt 0 ] && key alt+p $(printf 'Down %.0s' $(seq "$row"))
     confirm_until 1 || fail "Insert Silence (preset row $row) did not run"
@@ -112,7 +121,7 @@ zelmar copy "$(winpath tone.wav)" -o "$(winpath looped.wav)" --loop 1000s..44124
 open_editor "$work/looped.wav"
 key alt+s e
 dialog="$(wait_window '^Edit Sample$')" || fail "Alt+S E opened no Edit Sample dialog"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+activate "$dialog" || fail "the Edit Sample dialog did not get the keyboard"
 eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/M/')"
 eval "$(xdotool getwindowgeometry --shell "$dialog" | sed 's/^/D/')"
 [ "$DX" -ge "$MX" ] && [ "$DY" -ge "$MY" ] && [ $((DX + DWIDTH)) -le $((MX + MWIDTH)) ] &&
@@ -124,8 +133,13 @@ offy=$(((DY + DHEIGHT / 2) - (MY + MHEIGHT / 2)))
 sleep 0.3
 key alt+e Home shift+End
 xdotool type --delay 40 "00:00:01.000567"
-# OK takes the typed end as Set Start/End does.
-key Return
+# OK takes the typed end as Set Start/End does. (Under load Wine now and then drops the Return
+# that follows typed text: it is pressed again while the dialog stays.)
+for _ in 1 2 3 4 5; do
+    xdotool search --onlyvisible --name '^Edit Sample$' >/dev/null 2>&1 || break
+    key Return
+    sleep 1
+done
 wait_gone '^Edit Sample$' || {
     fail "the Edit Sample dialog did not close on Enter"
     # ZFX_WINDOW_SHOTS=DIR keeps a picture of what the dialog showed.
