@@ -320,6 +320,9 @@ void OnMenuCommand(int id) {
     case IDM_VIEW_ZOOM_ALL:
         ZoomToFrames(0, length);
         break;
+    case IDM_VIEW_GO_TO:
+        GoToDialog();
+        break;
     case IDM_VIEW_ZOOM_SELECTION:
         ZoomToSelection();
         break;

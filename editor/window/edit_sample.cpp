@@ -115,23 +115,6 @@ std::string ExactTime(int32_t frames) {
     return text;
 }
 
-// Centred on the main window, as the command dialogs are, and wholly inside the work area.
-void CentreOnMain(HWND dialog) {
-    RECT d, owner;
-    GetWindowRect(dialog, &d);
-    GetWindowRect(g_editor.main, &owner);
-    MONITORINFO mi{};
-    mi.cbSize = sizeof mi;
-    GetMonitorInfoW(MonitorFromWindow(g_editor.main, MONITOR_DEFAULTTONEAREST), &mi);
-    const RECT& work = mi.rcWork;
-    const int w = d.right - d.left, h = d.bottom - d.top;
-    int x = owner.left + (owner.right - owner.left - w) / 2;
-    int y = owner.top + (owner.bottom - owner.top - h) / 2;
-    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
-    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
-    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void Say(HWND dialog, const std::string& text) {
     SetDlgItemTextW(dialog, IDC_SAMPLE_STATUS, Widen(text).c_str());
 }
@@ -328,6 +311,23 @@ INT_PTR CALLBACK EditSampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 } // namespace
+
+// Centred on the main window, as the command dialogs are, and wholly inside the work area.
+void CentreOnMain(HWND dialog) {
+    RECT d, owner;
+    GetWindowRect(dialog, &d);
+    GetWindowRect(g_editor.main, &owner);
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(g_editor.main, MONITOR_DEFAULTTONEAREST), &mi);
+    const RECT& work = mi.rcWork;
+    const int w = d.right - d.left, h = d.bottom - d.top;
+    int x = owner.left + (owner.right - owner.left - w) / 2;
+    int y = owner.top + (owner.bottom - owner.top - h) / 2;
+    x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+    y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void EditSampleDialog() {
     SoundFile* sf = Document();

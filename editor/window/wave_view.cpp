@@ -13,6 +13,7 @@
 #include "window/window_ids.h"
 #include "window/window_state.h"
 #include "zelkrn32_ext.h"
+#include "zelusr32.h"
 
 namespace zm {
 namespace {
@@ -347,6 +348,55 @@ void OnDocumentChanged(uint32_t updateFlags, int32_t first, int32_t last) {
         g_editor.channel = 2;
     ViewChanged();
     UpdateStatus();
+}
+
+namespace {
+
+INT_PTR CALLBACK GoToProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CentreOnMain(dialog);
+        SetDlgItemTextW(dialog, IDC_GO_TO_POSITION, Widen(FormatTime(g_editor.cursor)).c_str());
+        SendDlgItemMessageW(dialog, IDC_GO_TO_POSITION, EM_SETSEL, 0, -1);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            SoundFile* sf = Document();
+            wchar_t text[64] = L"";
+            GetDlgItemTextW(dialog, IDC_GO_TO_POSITION, text, 64);
+            ZmPosFormat fmt{};
+            pcmFillPosFmt(sf, &fmt);
+            fmt.kind = static_cast<int32_t>(g_editor.timeFormat);
+            int frame = 0;
+            if (!sf || ParsePositionStringEx(Narrow(text).c_str(), &fmt, &frame, 1) != 0) {
+                SetDlgItemTextW(dialog, IDC_GO_TO_STATUS, L"Not a position in the view's format.");
+                MessageBeep(0);
+                return TRUE;
+            }
+            if (frame > sf->lengthSamples) {
+                SetDlgItemTextW(
+                    dialog, IDC_GO_TO_STATUS,
+                    Widen("The sound ends at " + FormatTime(sf->lengthSamples) + ".").c_str());
+                MessageBeep(0);
+                return TRUE;
+            }
+            EndDialog(dialog, IDOK);
+            SetSelection(0, -1, 2);
+            SetCursor(frame);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void GoToDialog() {
+    if (!Document()) return;
+    DialogBoxParamW(g_editor.instance, MAKEINTRESOURCEW(IDD_GO_TO), g_editor.main, GoToProc, 0);
 }
 
 void StartPlayTimer() {

@@ -8,6 +8,7 @@
 #define IDD_EDIT_SAMPLE 110
 #define IDD_PASTE_MIX 111
 #define IDD_NEW 112
+#define IDD_GO_TO 113
 
 // File.
 #define IDM_FILE_OPEN 1001
@@ -37,6 +38,7 @@
 #define IDM_VIEW_ZOOM_OUT 1202
 #define IDM_VIEW_ZOOM_ALL 1203
 #define IDM_VIEW_ZOOM_SELECTION 1204
+#define IDM_VIEW_GO_TO 1205
 #define IDM_VIEW_FORMAT_HMS 1210 // 1210 to 1212 in TimeFormat order
 #define IDM_VIEW_FORMAT_SAMPLES 1211
 #define IDM_VIEW_FORMAT_SECONDS 1212
@@ -94,3 +96,7 @@
 #define IDC_NEW_8BIT 2214
 #define IDC_NEW_16BIT 2215
 #define IDC_NEW_CLIPBOARD 2216
+
+// Go To dialog controls.
+#define IDC_GO_TO_POSITION 2221
+#define IDC_GO_TO_STATUS 2222

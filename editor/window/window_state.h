@@ -132,10 +132,13 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 void ZoomBy(double factor, int aroundX);
 void ZoomToFrames(int32_t first, int32_t count);
 void ScrollToShow(int32_t frame);
+void GoToDialog(); // View > Go To...: the cursor to a position typed in the time format
 void OnDocumentChanged(uint32_t updateFlags, int32_t first, int32_t last);
 
 // ---- edit_sample.cpp ----
 void EditSampleDialog();
+// Centred on the main window, as the command dialogs are, and wholly inside the work area.
+void CentreOnMain(HWND dialog);
 
 // ---- playback (player.h when present) ----
 void TogglePlay(bool looped);

@@ -3,7 +3,8 @@
 # keys and mouse: a modal dialog asks for no minimise or maximise button; DC Offset that finds
 # nothing to change leaves the document as its file (no "*" in the title, no question on close);
 # after Insert Silence the selection covers the sound it covered; Edit Sample shows and takes
-# loop ends to the frame and is centred on the main window; the arrow keys move the cursor.
+# loop ends to the frame and is centred on the main window; the arrow keys and View > Go To...
+# move the cursor.
 source "$ZFX_ROOT/tests/support/e2e.bash"
 WINDOW_PREFIX=window-faults
 source "$ZFX_ROOT/tests/window/window.bash"
@@ -183,6 +184,24 @@ ctrl+Right 0s..132300s_both 132300
 ctrl+Left 0s..132300s_both 0
 ctrl+shift+Right 0s..132300s_both 132300
 ROWS
+# View > Go To... (Ctrl+G) takes a position in the view's time format: a text that is none keeps
+# the dialog open; 00:00:01.5 puts the cursor on frame 66150 and selects nothing.
+key ctrl+g
+d="$(wait_window '^Go To$')" || fail "Ctrl+G opened no Go To dialog"
+activate "$d" || fail "the Go To dialog did not get the keyboard"
+xdotool type --delay 40 "later"
+key Return
+sleep 0.5
+xdotool search --onlyvisible --name '^Go To$' >/dev/null || fail "Go To closed on a text that is no position"
+key Home shift+End
+xdotool type --delay 40 "00:00:01.5"
+for _ in 1 2 3 4 5; do
+    xdotool search --onlyvisible --name '^Go To$' >/dev/null 2>&1 || break
+    key Return
+    sleep 1
+done
+wait_gone '^Go To$' || fail "the Go To dialog did not close on Enter"
+[ "$(selection) $(cursor)" = "$whole 66150" ] || fail "after Go To 00:00:01.5: $(selection) $(cursor)"
 quit_editor || fail "File > Exit did not end the editor"
 
 xdotool windowclose "$main" 2>/dev/null || true
