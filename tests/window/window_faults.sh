@@ -42,6 +42,17 @@ activate() {
     return 1
 }
 
+# Presses Enter in the dialog titled $1 until it closes (under load Wine now and then drops the
+# Return that follows typed text); status 1 when it is still there.
+enter_until_gone() {
+    for _ in 1 2 3 4 5; do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        key Return
+        sleep 1
+    done
+    wait_gone "$1"
+}
+
 # Confirms every dialog and message box until the journal has $1 lines.
 confirm_until() {
     for _ in $(seq 100); do
@@ -134,14 +145,8 @@ offy=$(((DY + DHEIGHT / 2) - (MY + MHEIGHT / 2)))
 sleep 0.3
 key alt+e Home shift+End
 xdotool type --delay 40 "00:00:01.000567"
-# OK takes the typed end as Set Start/End does. (Under load Wine now and then drops the Return
-# that follows typed text: it is pressed again while the dialog stays.)
-for _ in 1 2 3 4 5; do
-    xdotool search --onlyvisible --name '^Edit Sample$' >/dev/null 2>&1 || break
-    key Return
-    sleep 1
-done
-wait_gone '^Edit Sample$' || {
+# OK takes the typed end as Set Start/End does.
+enter_until_gone '^Edit Sample$' || {
     fail "the Edit Sample dialog did not close on Enter"
     # ZFX_WINDOW_SHOTS=DIR keeps a picture of what the dialog showed.
     [ -n "${ZFX_WINDOW_SHOTS:-}" ] && screenshot "$ZFX_WINDOW_SHOTS/edit_sample.png" "$dialog"
@@ -195,12 +200,7 @@ sleep 0.5
 xdotool search --onlyvisible --name '^Go To$' >/dev/null || fail "Go To closed on a text that is no position"
 key Home shift+End
 xdotool type --delay 40 "00:00:01.5"
-for _ in 1 2 3 4 5; do
-    xdotool search --onlyvisible --name '^Go To$' >/dev/null 2>&1 || break
-    key Return
-    sleep 1
-done
-wait_gone '^Go To$' || fail "the Go To dialog did not close on Enter"
+enter_until_gone '^Go To$' || fail "the Go To dialog did not close on Enter"
 [ "$(selection) $(cursor)" = "$whole 66150" ] || fail "after Go To 00:00:01.5: $(selection) $(cursor)"
 quit_editor || fail "File > Exit did not end the editor"
 
