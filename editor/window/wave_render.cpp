@@ -269,6 +269,17 @@ bool DrawWaveform(HDC dc, const PeakPyramid& peaks, SoundFile* sf, const WaveVie
         const POINT& last = points.back();
         MoveToEx(dc, last.x, last.y, nullptr);
         LineTo(dc, last.x + 1, last.y);
+        // Zoomed in to kPointColumns columns a frame or closer, every sample is a point of its
+        // own on the line.
+        if (view.framesPerColumn() <= 1.0 / kPointColumns) {
+            HBRUSH brush = CreateSolidBrush(colors.wave);
+            for (const POINT& p : points) {
+                const RECT dot{p.x - kPointRadius, p.y - kPointRadius, p.x + kPointRadius + 1,
+                               p.y + kPointRadius + 1};
+                FillRect(dc, &dot, brush);
+            }
+            DeleteObject(brush);
+        }
     }
     RestoreDC(dc, saved);
     DeleteObject(clip);

@@ -18,7 +18,8 @@
 //   document (through ZkReadFrames, in one piece for the visible range: at most 256 frames per
 //   column);
 // - less than one frame per column: the single samples joined by lines, each at the column of
-//   its frame.
+//   its frame; from kPointColumns columns a frame on (the closest zooms) each sample is also a
+//   point, a square of 2 * kPointRadius + 1 pixels centred there.
 // Where a column's range and the one before it do not meet (a steep edge), the column is drawn
 // on to the row next to the other's, so the stroke stays unbroken.
 //
@@ -38,6 +39,8 @@
 #include "window/peaks.h"
 
 namespace zm {
+
+constexpr int kPointColumns = 8, kPointRadius = 2;
 
 struct WaveView {
     double firstFrame = 0; // the frame position at the left edge

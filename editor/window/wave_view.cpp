@@ -10,6 +10,7 @@
 
 #include "document/wav.h"
 #include "window/wave_lanes.h"
+#include "window/wave_render.h"
 #include "window/window_ids.h"
 #include "window/window_state.h"
 #include "zelkrn32_ext.h"
@@ -202,7 +203,27 @@ void OnButtonDown(int x, int y, bool shift) {
     SetCursor(frame);
 }
 
+// At the closest zooms (where the samples are points) the status bar's last part shows the
+// values of the frame under the pointer.
+void ShowValueAt(int x) {
+    SoundFile* sf = Document();
+    if (!sf || g_editor.view.perPixel > 1.0 / kPointColumns || sf->channels < 1 || sf->channels > 2)
+        return;
+    const int32_t frame = FrameAtPoint(x);
+    if (frame < 0 || frame >= sf->lengthSamples) return;
+    int16_t v[2] = {0, 0};
+    if (ZkReadFrames(sf, frame, 1, v) != 1) return;
+    // Short, for the status bar's last part: the frame is under the pointer on the ruler.
+    const std::string note = sf->channels == 1
+                                 ? "Value " + std::to_string(v[0])
+                                 : "L " + std::to_string(v[0]) + "  R " + std::to_string(v[1]);
+    if (note == g_editor.statusNote) return;
+    g_editor.statusNote = note;
+    UpdateStatus();
+}
+
 void OnMouseMove(int x, int y) {
+    if (g_editor.dragLane < 0) ShowValueAt(x);
     if (g_editor.dragLane < 0 || GetCapture() != g_editor.wave) return;
     const int32_t frame = FrameAtPoint(std::clamp(x, 0, g_editor.view.width));
     if (frame != g_editor.anchor) g_editor.dragMoved = true;

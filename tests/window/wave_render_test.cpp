@@ -165,6 +165,55 @@ TEST(WaveRender, SingleSamplesAreJoinedByLines) {
     }
 }
 
+// At the closest zooms every sample is a point: a filled square around its place on the line
+// (the line alone is one pixel wide); a little farther out only the line is drawn.
+TEST(WaveRender, SamplesArePointsAtTheClosestZooms) {
+    TestDoc doc(2, kFrames, Known);
+    const std::vector<int16_t> samples = doc.Samples();
+    PeakPyramid peaks;
+    std::string error;
+    ASSERT_TRUE(peaks.Build(doc, &error)) << error;
+    const struct {
+        double first, count;
+        int width;
+        bool points;
+    } zooms[] = {{123440, 20, 320, true},   // 16 columns a frame, the closest the window goes
+                 {200000, 40, 320, true},   // 8 a frame, samples jumping between two levels
+                 {200000, 80, 320, false}}; // 4 a frame
+    for (const auto& z : zooms) {
+        zm::MemoryBitmap bitmap(z.width, 150);
+        WaveView view;
+        view.firstFrame = z.first;
+        view.frameCount = z.count;
+        view.area = RECT{0, 0, z.width, 150};
+        view.lanes = 2;
+        zm::DrawBackground(bitmap.dc(), view, {}, kColors);
+        ASSERT_TRUE(zm::DrawWaveform(bitmap.dc(), peaks, doc, view, kColors, &error)) << error;
+        int squares = 0, frames = 0;
+        for (int lane = 0; lane < 2; ++lane) {
+            const RECT r = view.LaneRect(lane);
+            for (int64_t f = view.FrameAtX(0); f < view.FrameAtX(z.width); ++f) {
+                const int x = view.FirstXOfFrame(f);
+                const int y = WaveView::RowOf(r, samples[static_cast<size_t>(f * 2 + lane)]);
+                if (x - zm::kPointRadius < 0 || x + zm::kPointRadius >= z.width ||
+                    y - zm::kPointRadius < r.top || y + zm::kPointRadius >= r.bottom)
+                    continue;
+                ++frames;
+                bool whole = true;
+                for (int dy = -zm::kPointRadius; dy <= zm::kPointRadius; ++dy)
+                    for (int dx = -zm::kPointRadius; dx <= zm::kPointRadius; ++dx)
+                        whole = whole && bitmap.At(x + dx, y + dy) == kColors.wave;
+                squares += whole;
+            }
+        }
+        ASSERT_GT(frames, 10) << z.count;
+        if (z.points)
+            EXPECT_EQ(squares, frames) << z.count << " frames in " << z.width << " columns";
+        else
+            EXPECT_LT(squares, frames / 2) << z.count << " frames in " << z.width << " columns";
+    }
+}
+
 TEST(WaveView, FractionalViewsKeepColumnsAndFramesTogether) {
     // Zoomed in beyond a frame per column the left edge falls inside a frame.
     const struct {
