@@ -132,6 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Zoom{250000, 100000, 250}, // beyond the end: empty columns
                       Zoom{-5000, 40000, 160})); // before the start
 
+// Both lanes of a 150-row view of `count` frames from `first` across `width` columns.
+WaveView StereoView(double first, double count, int width) {
+    WaveView view;
+    view.firstFrame = first;
+    view.frameCount = count;
+    view.area = RECT{0, 0, width, 150};
+    view.lanes = 2;
+    return view;
+}
+
+// The background and the waveform of `view` into `bitmap`.
+bool DrawLanes(zm::MemoryBitmap& bitmap, const PeakPyramid& peaks, SoundFile* sf,
+               const WaveView& view, std::string* error) {
+    zm::DrawBackground(bitmap.dc(), view, {}, kColors);
+    return zm::DrawWaveform(bitmap.dc(), peaks, sf, view, kColors, error);
+}
+
 TEST(WaveRender, SingleSamplesAreJoinedByLines) {
     TestDoc doc(2, kFrames, Known);
     const std::vector<int16_t> samples = doc.Samples();
@@ -144,13 +161,8 @@ TEST(WaveRender, SingleSamplesAreJoinedByLines) {
     } zooms[] = {{123440, 40, 320}, {0, 75, 300}, {kFrames - 30, 30, 90}, {123440.75, 40.5, 324}};
     for (const auto& z : zooms) {
         zm::MemoryBitmap bitmap(z.width, 150);
-        WaveView view;
-        view.firstFrame = z.first;
-        view.frameCount = z.count;
-        view.area = RECT{0, 0, z.width, 150};
-        view.lanes = 2;
-        zm::DrawBackground(bitmap.dc(), view, {}, kColors);
-        ASSERT_TRUE(zm::DrawWaveform(bitmap.dc(), peaks, doc, view, kColors, &error)) << error;
+        const WaveView view = StereoView(z.first, z.count, z.width);
+        ASSERT_TRUE(DrawLanes(bitmap, peaks, doc, view, &error)) << error;
         for (int lane = 0; lane < 2; ++lane) {
             const RECT r = view.LaneRect(lane);
             const int64_t end = std::min<int64_t>(view.FrameAtX(z.width), kFrames);
@@ -182,13 +194,8 @@ TEST(WaveRender, SamplesArePointsAtTheClosestZooms) {
                  {200000, 80, 320, false}}; // 4 a frame
     for (const auto& z : zooms) {
         zm::MemoryBitmap bitmap(z.width, 150);
-        WaveView view;
-        view.firstFrame = z.first;
-        view.frameCount = z.count;
-        view.area = RECT{0, 0, z.width, 150};
-        view.lanes = 2;
-        zm::DrawBackground(bitmap.dc(), view, {}, kColors);
-        ASSERT_TRUE(zm::DrawWaveform(bitmap.dc(), peaks, doc, view, kColors, &error)) << error;
+        const WaveView view = StereoView(z.first, z.count, z.width);
+        ASSERT_TRUE(DrawLanes(bitmap, peaks, doc, view, &error)) << error;
         int squares = 0, frames = 0;
         for (int lane = 0; lane < 2; ++lane) {
             const RECT r = view.LaneRect(lane);
