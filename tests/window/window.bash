@@ -41,11 +41,17 @@ export ZELMAR_PLAYBACK_FILE="$(winpath "$work/played.wav")"
 start_editor() {
     wine "$ZFX_BUILD/bin/zelmar.exe" edit "$(winpath "$1")" >"$work/editor.log" 2>&1 &
     editor_pid=$!
-    main="$(timeout 60 xdotool search --sync --name "^$(basename "$1")\\*? - Zelmar\$" | head -1)" || {
-        cat "$work/editor.log" >&2
-        echo "FAIL: the editor's window did not appear" >&2
-        exit 1
-    }
+    # Searched again and again rather than with --sync: a window that goes while xdotool reads
+    # the list of windows ends a search with an X error (BadWindow), seen under load.
+    main=""
+    for _ in $(seq 120); do
+        main="$(xdotool search --name "^$(basename "$1")\\*? - Zelmar\$" 2>/dev/null | head -1)" || true
+        [ -n "$main" ] && return 0
+        sleep 0.5
+    done
+    cat "$work/editor.log" >&2
+    echo "FAIL: the editor's window did not appear" >&2
+    exit 1
 }
 
 title() { xdotool getwindowname "$main"; }
