@@ -29,7 +29,8 @@ ZELMAR_WINE="$(command -v wine)"
 ZELMAR_WORKER_PREFIXES="$work/p1:$work/p2" run run -q Volume --params -450 "${inputs[@]}" -d own -j 3
 [ "$rc" -eq 0 ] || fail "workers on their own servers: exit $rc: $(cat err.txt)"
 for f in "${inputs[@]}"; do
-    cmp -s "one/$f" "own/$f" || fail "workers on their own servers: $f differs from -j 1"
+    cmp -s "one/$f" "own/$f" ||
+        fail "workers on their own servers: $f differs from -j 1: $(cmp "one/$f" "own/$f" 2>&1; ls -l one/$f own/$f 2>&1; cat err.txt)"
 done
 server_running "$work/p1" && server_running "$work/p2" || fail "the workers did not run on the prefixes' servers"
 grep -q '^zelmar: warning: warns.wav: loop 0 (frames 100 to 999999) lies outside the data' err.txt ||

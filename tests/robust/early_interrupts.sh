@@ -63,10 +63,34 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
                 done
                 [ -n "$target" ] && kill -INT "$target" 2>/dev/null || true ;;
         esac
+        # A watchdog: a run that has not ended after a minute, or whose error output runs past
+        # 1 MB, is killed. Wine's heap, broken by a SIGINT in Wine's own first milliseconds,
+        # makes the process print one line forever; that is Wine's fault and is said so, every
+        # other hang fails the test.
+        (
+            for _ in $(seq 240); do
+                kill -0 "$pid" 2>/dev/null || exit 0
+                [ "$(stat -c %s "$work/err.txt" 2>/dev/null || echo 0)" -lt 1048576 ] || break
+                sleep 0.25
+            done
+            kill -KILL -- "-$pid" 2>/dev/null
+        ) &
+        dog=$!
         rc=0
         wait "$pid" 2>/dev/null || rc=$?
+        kill -- "-$dog" 2>/dev/null || true
+        wait "$dog" 2>/dev/null || true
         what="SIG$sig to $to after ${delay}s"
-        if [ "$rc" -eq 0 ]; then
+        if [ "$rc" -eq 137 ]; then
+            if grep -q -m1 'Fatal glibc error' "$work/err.txt"; then
+                echo "note: $what: Wine's heap broke (its own fault); the run was killed"
+                cmp -s "$work/out/o.wav" "$work/old.wav" || cmp -s "$work/out/o.wav" "$work/result.wav" ||
+                    fail "$what: killed, and the output is neither the old one nor the result"
+                rm -rf "$work/out"/* "$work/tmp"/*
+                continue
+            fi
+            fail "$what: the run hung and was killed: $(head -c 2000 "$work/err.txt")"
+        elif [ "$rc" -eq 0 ]; then
             cmp -s "$work/out/o.wav" "$work/result.wav" ||
                 fail "$what: exit 0 without the whole result: $(cat "$work/err.txt")"
         elif [ "$rc" -eq "${status[$sig]}" ]; then
