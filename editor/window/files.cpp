@@ -15,6 +15,7 @@
 
 #include "document/demo.h"
 #include "document/wav.h"
+#include "document/wav_file.h"
 #include "run/program_name.h"
 #include "window/lazy_imports.h"
 #include "window/wave_lanes.h"
@@ -197,8 +198,16 @@ void ShowDocument(std::unique_ptr<LoadedSound> sound, const std::string& path,
 namespace {} // namespace
 
 std::string ChooseFile(bool save, const std::string& proposed) {
+    // The dialog proposes the file's own name in the file's own folder: a path as the editor was
+    // given it ("/home/u/take.wav") is no file name to the dialog, which refuses its '/'.
     wchar_t name[MAX_PATH] = L"";
-    if (save && !proposed.empty()) lstrcpynW(name, Widen(proposed).c_str(), MAX_PATH);
+    std::wstring folder;
+    if (save && !proposed.empty()) {
+        const std::wstring full = Widen(FullPath(proposed));
+        const size_t slash = full.find_last_of(L'\\');
+        if (slash != std::wstring::npos) folder = full.substr(0, slash + 1);
+        lstrcpynW(name, full.substr(slash == std::wstring::npos ? 0 : slash + 1).c_str(), MAX_PATH);
+    }
     std::wstring filter = Widen(LoadString(IDS_OPEN_FILTER));
     std::replace(filter.begin(), filter.end(), L'|', L'\0');
     OPENFILENAMEW ofn{};
@@ -207,11 +216,29 @@ std::string ChooseFile(bool save, const std::string& proposed) {
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = name;
     ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.lpstrDefExt = L"wav";
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY |
-                (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
+                (save ? OFN_OVERWRITEPROMPT | OFN_NOVALIDATE : OFN_FILEMUSTEXIST);
     const BOOL ok = save ? lazy::GetSaveFileNameW(&ofn) : lazy::GetOpenFileNameW(&ofn);
-    return ok ? Narrow(name) : std::string();
+    if (!ok) return std::string();
+    // The dialog puts what was typed behind the folder it shows, as it is (OFN_NOVALIDATE: it
+    // would refuse the '/' of a Linux path): "Z:\music\/home/u/b.wav" is the Linux path.
+    std::string chosen = Narrow(name);
+    const size_t unix = chosen.find("\\/");
+    if (save && unix != std::string::npos) {
+        chosen.erase(0, unix + 1);
+        // The dialog asked about the name it saw, not this one.
+        const DWORD attributes = GetFileAttributesW(Widen(FullPath(chosen)).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            const std::wstring text =
+                Widen(chosen + " already exists.\nDo you want to replace it?");
+            if (MessageBoxW(g_editor.main, text.c_str(), L"Save As",
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+                return std::string();
+        }
+    }
+    return chosen;
 }
 
 void SayStaleFilesFreed(uint64_t bytes) {
