@@ -32,22 +32,22 @@ enum : uint32_t {
 
 #pragma pack(push, 4)
 struct PresetDialogInfo {
-    uint32_t cbSize;          // 0: 396
-    uint32_t flags;           // 4
-    HINSTANCE hInstance;      // 8: module holding the template
-    uint32_t dialogId;        // 12
-    DLGPROC dialogProc;       // 16
-    SoundFile* soundFile;     // 20
-    uint32_t paramsSize;      // 24
-    void* params;             // 28: the command's live block
-    SoundFile* previewFile;   // 32: set by the host for PDM_PREVIEW
-    uint8_t zero36[16];       // 36
-    const char* format;       // 52: one conversion per 32-bit field, for stored presets
-    const char* moduleKey;    // 56: "zelafx"
-    const char* title;        // 60
-    uint32_t zero64;          // 64
-    uint32_t helpContext;     // 68
-    char presetName[324];     // 72: name of the built-in preset most recently loaded
+    uint32_t cbSize;        // 0: 396
+    uint32_t flags;         // 4
+    HINSTANCE hInstance;    // 8: module holding the template
+    uint32_t dialogId;      // 12
+    DLGPROC dialogProc;     // 16
+    SoundFile* soundFile;   // 20
+    uint32_t paramsSize;    // 24
+    void* params;           // 28: the command's live block
+    SoundFile* previewFile; // 32: set by the host for PDM_PREVIEW
+    uint8_t zero36[16];     // 36
+    const char* format;     // 52: one conversion per 32-bit field, for stored presets
+    const char* moduleKey;  // 56: "zelafx"
+    const char* title;      // 60
+    uint32_t zero64;        // 64
+    uint32_t helpContext;   // 68
+    char presetName[324];   // 72: name of the built-in preset most recently loaded
 };
 #pragma pack(pop)
 static_assert(sizeof(PresetDialogInfo) == 396);
@@ -64,7 +64,7 @@ struct PreviewRange {
     int32_t first;
     int32_t lastOrCount;
     int32_t channelSelect;
-    int32_t kind;   // 3 for a preview source, -1 for a looped play range
+    int32_t kind; // 3 for a preview source, -1 for a looped play range
 };
 static_assert(sizeof(PreviewRange) == 16);
 
@@ -100,7 +100,7 @@ inline BOOL DialogResult(HWND window, LONG result) {
 struct PresetTableRef {
     const void* rows;
     int32_t rowCount;
-    uint32_t rowSize;     // bytes per row: 4 (name) + paramsSize
+    uint32_t rowSize; // bytes per row: 4 (name) + paramsSize
     uint32_t paramsSize;
 };
 
@@ -124,16 +124,16 @@ template <class Block> Block* LiveBlock(HWND window) {
 // What a dialog procedure tells the shared PDM handling about itself.
 struct PresetDialogSpec {
     PresetTableRef presets;
-    int (*validate)(HWND window, void* block);        // clamps, answers 1 (0 only where allowed)
-    int (*show)(HWND window, void* block, int id);    // shows one field in its control
-    int (*read)(HWND window, void* block, int id);    // reads one control into the block
-    const int* controlIds;                            // controls in show/read order
+    int (*validate)(HWND window, void* block);     // clamps, answers 1 (0 only where allowed)
+    int (*show)(HWND window, void* block, int id); // shows one field in its control
+    int (*read)(HWND window, void* block, int id); // reads one control into the block
+    const int* controlIds;                         // controls in show/read order
     int controlCount;
     // Processes info->previewFile with the block (validated already); returns the processing's
     // result (0 = success). Null for dialogs without a preview. Called between ProgressPrepare
     // and ProgressUnprepare.
     int (*preview)(HWND window, PresetDialogInfo* info, void* block, WPARAM wParam);
-    bool previewModeFromWParam;   // ProgressPrepare mode 0x11 when wParam != 0, else 0x12
+    bool previewModeFromWParam; // ProgressPrepare mode 0x11 when wParam != 0, else 0x12
 };
 
 // Adapts a command's typed validator and control routines to the untyped PresetDialogSpec slots:

@@ -13,38 +13,38 @@
 
 #pragma pack(push, 4)
 struct SoundFile {
-    uint32_t host0;              // 0
-    HWND hwndOwner;              // 4: owner of dialogs and message boxes, validators' window
-    uint8_t host8[32];           // 8
-    int32_t samplesPerSec;       // 40
-    int32_t channels;            // 44: 1 mono, 2 stereo
-    int32_t bitsPerSample;       // 48: 8 or 16 (the data is always 16-bit)
-    uint32_t host52;             // 52
-    int32_t dataLength;          // 56: the host's length of the sample data in bytes
-    int32_t lengthSamples;       // 60: frames in the file
-    uint8_t host64[20];          // 64
-    int32_t viewChannel;         // 84: same coding as channelSelect
-    int32_t statusFormat;        // 88: time display format selector
-    uint32_t host92;             // 92
-    int32_t cursorPos;           // 96: a frame index
-    uint8_t host100[88];         // 100
-    void* sampleLoops;           // 188: sampler chunk data (loop count at byte 28), or null
-    uint8_t host192[16];         // 192
-    int32_t channelSelect;       // 208: 0 left, 1 right, 2 both
-    int32_t selStart;            // 212: first selected frame
-    int32_t selEnd;              // 216: last selected frame, inclusive
-    int32_t dataOffset;          // 220: byte offset of the samples in the working data file
-    uint8_t host224[180];        // 224
-    uint32_t fileFlags;          // 404
-    uint32_t updateFlags;        // 408
-    uint8_t host412[256];        // 412
-    char dataPath[1328];         // 668: working data file, zero-terminated ANSI
-    int16_t* cacheData;          // 1996
-    uint32_t blockSize;          // 2000: bytes in the cache buffer
-    int32_t cacheFirst;          // 2004: byte offset (in the sample data) of the first cached sample
-    int32_t cacheLast;           // 2008: byte offset of the last cached sample
-    int32_t cacheDirty;          // 2012: 1 when the cache holds changes to write back
-    uint8_t host2016[32];        // 2016: host-private tail
+    uint32_t host0;        // 0
+    HWND hwndOwner;        // 4: owner of dialogs and message boxes, validators' window
+    uint8_t host8[32];     // 8
+    int32_t samplesPerSec; // 40
+    int32_t channels;      // 44: 1 mono, 2 stereo
+    int32_t bitsPerSample; // 48: 8 or 16 (the data is always 16-bit)
+    uint32_t host52;       // 52
+    int32_t dataLength;    // 56: the host's length of the sample data in bytes
+    int32_t lengthSamples; // 60: frames in the file
+    uint8_t host64[20];    // 64
+    int32_t viewChannel;   // 84: same coding as channelSelect
+    int32_t statusFormat;  // 88: time display format selector
+    uint32_t host92;       // 92
+    int32_t cursorPos;     // 96: a frame index
+    uint8_t host100[88];   // 100
+    void* sampleLoops;     // 188: sampler chunk data (loop count at byte 28), or null
+    uint8_t host192[16];   // 192
+    int32_t channelSelect; // 208: 0 left, 1 right, 2 both
+    int32_t selStart;      // 212: first selected frame
+    int32_t selEnd;        // 216: last selected frame, inclusive
+    int32_t dataOffset;    // 220: byte offset of the samples in the working data file
+    uint8_t host224[180];  // 224
+    uint32_t fileFlags;    // 404
+    uint32_t updateFlags;  // 408
+    uint8_t host412[256];  // 412
+    char dataPath[1328];   // 668: working data file, zero-terminated ANSI
+    int16_t* cacheData;    // 1996
+    uint32_t blockSize;    // 2000: bytes in the cache buffer
+    int32_t cacheFirst;    // 2004: byte offset (in the sample data) of the first cached sample
+    int32_t cacheLast;     // 2008: byte offset of the last cached sample
+    int32_t cacheDirty;    // 2012: 1 when the cache holds changes to write back
+    uint8_t host2016[32];  // 2016: host-private tail
 };
 #pragma pack(pop)
 
@@ -83,8 +83,8 @@ enum : uint32_t {
 
 // updateFlags values.
 enum : uint32_t {
-    kUpdateInPlace = 3,   // sample values changed in place
-    kUpdateLength = 7,    // length, channel count or format changed
+    kUpdateInPlace = 3, // sample values changed in place
+    kUpdateLength = 7,  // length, channel count or format changed
 };
 
 #include "zelkrn32.h"

@@ -35,10 +35,10 @@ enum : int32_t {
 // The progress state shared with the interface library. The plug-in touches three fields; the
 // rest belongs to the interface library.
 struct ProgressRecord {
-    uint32_t flags;      // 0: bit 0x4 raised around insertions of room
-    uint8_t host[320];   // 4
-    int32_t total;       // 324
-    int32_t position;    // 328
+    uint32_t flags;    // 0: bit 0x4 raised around insertions of room
+    uint8_t host[320]; // 4
+    int32_t total;     // 324
+    int32_t position;  // 328
 };
 static_assert(sizeof(ProgressRecord) == 332);
 static_assert(offsetof(ProgressRecord, total) == 324);
@@ -51,11 +51,11 @@ extern ProgressRecord* const g_progress;
 // Result codes of command procedures.
 enum : int32_t {
     kResultOk = 0,
-    kResultFailed = -1,        // cancelled, declined, or already reported
-    kResultShort = -2,         // short transfer / delay under one frame (per command)
-    kResultNoDataFile = -5,    // DC Offset could not open the data file
-    kResultCancelled = -20,    // cancelled from the progress display
-    kResultNoUndo = -21,       // undo data was not created
+    kResultFailed = -1,     // cancelled, declined, or already reported
+    kResultShort = -2,      // short transfer / delay under one frame (per command)
+    kResultNoDataFile = -5, // DC Offset could not open the data file
+    kResultCancelled = -20, // cancelled from the progress display
+    kResultNoUndo = -21,    // undo data was not created
 };
 
 // Records undo data for the range a command is about to overwrite. Returns 0 when the command
@@ -71,8 +71,7 @@ int PrepareSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame
 
 // CreateSelectionUndo with a format record (code 5, the data length before the change) after the
 // saved range, for commands that change the file's format.
-int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
-                     int32_t sampleCount);
+int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame, int32_t sampleCount);
 
 // The progress callback handed to host operations: 1 to go on, 0 to stop.
 int WINAPI ProgressCallback(int phase, int value);

@@ -32,7 +32,7 @@ struct ZmListShift {
 
 // The document's position format for parsing and formatting times (filled by pcmFillPosFmt).
 struct ZmPosFormat {
-    int32_t kind;          // 0 hh:mm:ss.xxx, 1 samples, 2 seconds
+    int32_t kind; // 0 hh:mm:ss.xxx, 1 samples, 2 seconds
     int32_t samplesPerSec;
     int32_t lengthSamples;
     int32_t reserved;
@@ -40,11 +40,11 @@ struct ZmPosFormat {
 
 // SampleModify operations.
 enum {
-    kModifyScale = 3,     // a / b
-    kModifyOffset = 5,    // + a (left), + b (right)
+    kModifyScale = 3,  // a / b
+    kModifyOffset = 5, // + a (left), + b (right)
     kModifySilence = 6,
     kModifyNegate = 8,
-    kModifyDistort = 9,   // a = address of the converted distortion block
+    kModifyDistort = 9, // a = address of the converted distortion block
 };
 
 struct ZmAudioStream;

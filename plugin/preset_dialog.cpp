@@ -43,7 +43,8 @@ const void* PresetRowValues(const PresetTableRef& table, int32_t index) {
 LONG GetParams(const PresetDialogSpec& handling, HWND window, WPARAM wParam, void* block) {
     const int index = static_cast<int16_t>(LOWORD(wParam));
     if (index == -1) {
-        for (int i = 0; i < handling.controlCount; ++i) handling.read(window, block, handling.controlIds[i]);
+        for (int i = 0; i < handling.controlCount; ++i)
+            handling.read(window, block, handling.controlIds[i]);
         return handling.validate(window, block);
     }
     if (index < 0 || index >= handling.presets.rowCount) return 0;
@@ -57,7 +58,8 @@ LONG GetParams(const PresetDialogSpec& handling, HWND window, WPARAM wParam, voi
 LONG SetParams(const PresetDialogSpec& handling, HWND window, void* block) {
     const int valid = handling.validate(window, block);
     if (valid == 1) {
-        for (int i = 0; i < handling.controlCount; ++i) handling.show(window, block, handling.controlIds[i]);
+        for (int i = 0; i < handling.controlCount; ++i)
+            handling.show(window, block, handling.controlIds[i]);
     }
     return valid;
 }
@@ -66,15 +68,15 @@ LONG Preview(const PresetDialogSpec& handling, HWND window, WPARAM wParam, void*
     if (handling.validate(window, block) == 0) return 0;
     PresetDialogInfo* info = DialogInfo(window);
     if (info == nullptr || info->previewFile == nullptr) return 0;
-    const int mode = handling.previewModeFromWParam && wParam != 0 ? kPreviewModeAlternate
-                                                                : kPreviewModeDefault;
+    const int mode =
+        handling.previewModeFromWParam && wParam != 0 ? kPreviewModeAlternate : kPreviewModeDefault;
     ProgressPrepare(window, g_progress, 0, 0, mode);
     const int outcome = handling.preview(window, info, block, wParam);
     ProgressUnprepare(g_progress);
     return outcome == 0 ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int WINAPI RunPresetDialog(SoundFile* sf, uint32_t dialogId, const char* title, DLGPROC dialogProc,
                            const char* format, uint32_t helpContext, void* params,
@@ -118,7 +120,7 @@ BOOL HandlePresetMessage(const PresetDialogSpec& handling, HWND window, UINT mes
     case PDM_VALIDATE:
         return DialogResult(window, handling.validate(window, block));
     case PDM_PREVIEW:
-        if (handling.preview == nullptr) return FALSE;   // a dialog without a preview
+        if (handling.preview == nullptr) return FALSE; // a dialog without a preview
         return DialogResult(window, Preview(handling, window, wParam, block));
     default:
         return FALSE;

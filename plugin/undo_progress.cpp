@@ -19,8 +19,8 @@ namespace {
 ProgressRecord s_progress;
 
 // CheckUndoOK answers.
-constexpr int kUndoCheckSkip = 1;     // go on without undo data
-constexpr int kUndoCheckGiveUp = 2;   // do not run the command
+constexpr int kUndoCheckSkip = 1;   // go on without undo data
+constexpr int kUndoCheckGiveUp = 2; // do not run the command
 // HandleUndoError answer that stops the command.
 constexpr int kUndoErrorGiveUp = 2;
 
@@ -28,7 +28,7 @@ constexpr char kCreatingUndoTitle[] = "Creating Undo";
 constexpr char kLowTempDiskText[] =
     "You don't have enough temporary disk space to complete the operation.";
 
-}  // namespace
+} // namespace
 
 ProgressRecord* const g_progress = &s_progress;
 
@@ -64,7 +64,7 @@ int CreateUndo(SoundFile* sf, const char* undoText, int32_t firstFrame, int32_t 
     return HandleUndoError(sf, saved) == kUndoErrorGiveUp ? -1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 int CreateSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
                         int32_t sampleCount) {
@@ -79,17 +79,16 @@ int PrepareSelectionUndo(SoundFile* sf, const char* undoText, int32_t firstFrame
     return -1;
 }
 
-int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame,
-                     int32_t sampleCount) {
+int CreateFormatUndo(SoundFile* sf, const char* undoText, int32_t firstFrame, int32_t sampleCount) {
     return CreateUndo(sf, undoText, firstFrame, sampleCount, true);
 }
 
 int WINAPI ProgressCallback(int phase, int value) {
     switch (phase) {
-    case 0:   // a new total; the title stays
+    case 0: // a new total; the title stays
         ProgressInitEx(nullptr, g_progress, nullptr, value);
         return 1;
-    case 1:   // a new position; 0 from the display means the user cancelled
+    case 1: // a new position; 0 from the display means the user cancelled
         return ProgressUpdateEx(g_progress, 0, value, 1) != 0 ? 1 : 0;
     default:
         return 1;
@@ -97,6 +96,6 @@ int WINAPI ProgressCallback(int phase, int value) {
 }
 
 void ReportLowTempDisk(SoundFile* sf) {
-    ZmMsgBox(nullptr, MB_ICONEXCLAMATION, kLowTempDiskText);   // no conversions in the text
+    ZmMsgBox(nullptr, MB_ICONEXCLAMATION, kLowTempDiskText); // no conversions in the text
     ZmSetUndoText(sf, nullptr);
 }

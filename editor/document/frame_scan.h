@@ -11,8 +11,8 @@
 namespace zm {
 
 struct FrameDiff {
-    int32_t changed = 0;            // frames with at least one sample different
-    int32_t first = -1, last = -1;  // the first and last of them, -1 when none
+    int32_t changed = 0;              // frames with at least one sample different
+    int32_t first = -1, last = -1;    // the first and last of them, -1 when none
     bool channel[2] = {false, false}; // a sample of that channel differs
 };
 

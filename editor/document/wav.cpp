@@ -687,8 +687,8 @@ int16_t FloatToSixteen(double x, bool dither, uint64_t index) {
     double offset = 32769.5;
     if (dither) {
         const uint32_t r = NoiseBits(index);
-        offset += (static_cast<int32_t>(r & 0xFFFF) + static_cast<int32_t>(r >> 16) - 0xFFFF) /
-                  65536.0;
+        offset +=
+            (static_cast<int32_t>(r & 0xFFFF) + static_cast<int32_t>(r >> 16) - 0xFFFF) / 65536.0;
     }
     return Clamp16(static_cast<int32_t>(y + offset) - 32769);
 }

@@ -20,7 +20,8 @@ constexpr DWORD kPollMs = 1000;
 const wchar_t kRanEvent[] = L"ZelmarDesktopKeeper";
 
 bool ParseNumber(const std::string& text, unsigned long* value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     *value = std::strtoul(text.c_str(), nullptr, 10);
     return true;
@@ -62,8 +63,8 @@ int Keep(unsigned long idleSeconds, HANDLE ready) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"ZelmarDesktopKeeper";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr,
-                                  nullptr, wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
     // One keeper per server: two zfx calls that found no keeper at once start two, and each
     // would count the other as a program that runs. The later one leaves the desktop to the
     // first, which holds it already.
@@ -116,16 +117,15 @@ int Launch(unsigned long idleSeconds) {
     const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     if (!ready || n == 0 || n >= MAX_PATH) return 1;
     wchar_t line[MAX_PATH + 64];
-    std::swprintf(line, sizeof line / sizeof line[0], L"\"%ls\" %hs %lu %lu", exe,
-                  kKeepDesktopVerb, idleSeconds,
-                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(ready)));
+    std::swprintf(line, sizeof line / sizeof line[0], L"\"%ls\" %hs %lu %lu", exe, kKeepDesktopVerb,
+                  idleSeconds, static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(ready)));
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     // The keeper's Unix standard handles are this process's (zfx gives /dev/null); without a
     // console it gets no console host either.
-    if (!CreateProcessW(exe, line, nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr,
-                        &si, &pi)) {
+    if (!CreateProcessW(exe, line, nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &si,
+                        &pi)) {
         CloseHandle(ready);
         return 1;
     }
@@ -140,9 +140,9 @@ int Launch(unsigned long idleSeconds) {
 } // namespace
 
 bool IsWineServiceImage(const std::wstring& image) {
-    static const wchar_t* const kServices[] = {
-        L"services.exe", L"winedevice.exe", L"plugplay.exe", L"svchost.exe",
-        L"rpcss.exe",    L"explorer.exe",   L"conhost.exe",  L"tabtip.exe"};
+    static const wchar_t* const kServices[] = {L"services.exe", L"winedevice.exe", L"plugplay.exe",
+                                               L"svchost.exe",  L"rpcss.exe",      L"explorer.exe",
+                                               L"conhost.exe",  L"tabtip.exe"};
     std::wstring lower = image;
     const size_t slash = lower.find_last_of(L"\\/");
     if (slash != std::wstring::npos) lower.erase(0, slash + 1);

@@ -9,21 +9,22 @@ namespace {
 // the player calls from its own thread).
 template <class Function> Function Find(const wchar_t* library, const char* name) {
     const HMODULE module = LoadLibraryW(library);
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                  : nullptr;
+    return module
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+               : nullptr;
 }
 
 } // namespace
 
-#define ZM_LAZY(library, result, name, failed, params, args)                                      \
-    result name params {                                                                         \
-        static const auto real = Find<result(WINAPI*) params>(library, #name);                    \
-        return real ? real args : failed;                                                         \
+#define ZM_LAZY(library, result, name, failed, params, args)                                       \
+    result name params {                                                                           \
+        static const auto real = Find<result(WINAPI*) params>(library, #name);                     \
+        return real ? real args : failed;                                                          \
     }
-#define ZM_LAZY_VOID(library, name, params, args)                                                 \
-    void name params {                                                                           \
-        static const auto real = Find<void(WINAPI*) params>(library, #name);                      \
-        if (real) real args;                                                                      \
+#define ZM_LAZY_VOID(library, name, params, args)                                                  \
+    void name params {                                                                             \
+        static const auto real = Find<void(WINAPI*) params>(library, #name);                       \
+        if (real) real args;                                                                       \
     }
 
 ZM_LAZY(L"comctl32.dll", BOOL, InitCommonControlsEx, FALSE, (const INITCOMMONCONTROLSEX* controls),

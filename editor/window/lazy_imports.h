@@ -1,6 +1,6 @@
-// The few functions of comctl32, comdlg32, shell32 and winmm that the window uses, looked up in their
-// library when first called. Imported the usual way, those libraries (and the ones they load in
-// turn: ole32, winspool, msacm32 and more) were loaded and started by every run of the editor,
+// The few functions of comctl32, comdlg32, shell32 and winmm that the window uses, looked up in
+// their library when first called. Imported the usual way, those libraries (and the ones they load
+// in turn: ole32, winspool, msacm32 and more) were loaded and started by every run of the editor,
 // a command-line run too, which never calls them. A library that cannot be loaded makes each
 // function fail as it documents (FALSE, an error code, no device).
 #pragma once

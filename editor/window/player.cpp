@@ -23,7 +23,8 @@ constexpr int kBuffersPerSecond = 40;
 
 std::string WaveOutErrorText(MMRESULT code) {
     char text[MAXERRORLENGTH] = {};
-    if (lazy::waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR && text[0]) return text;
+    if (lazy::waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR && text[0])
+        return text;
     return "wave output error " + std::to_string(code);
 }
 
@@ -164,7 +165,7 @@ PlayStart Player::Play(SoundFile* sf, const PlayRange& requested, std::string* e
         const MMRESULT opened =
             session->event
                 ? lazy::waveOutOpen(&session->wave, WAVE_MAPPER, &format,
-                              reinterpret_cast<DWORD_PTR>(session->event), 0, CALLBACK_EVENT)
+                                    reinterpret_cast<DWORD_PTR>(session->event), 0, CALLBACK_EVENT)
                 : MMSYSERR_NOMEM;
         if (opened != MMSYSERR_NOERROR) {
             session->wave = nullptr;

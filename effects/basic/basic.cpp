@@ -19,7 +19,9 @@ namespace {
 constexpr int32_t kLevelSilence = 0;
 constexpr int32_t kLevelUnity = 10000;
 
-int32_t SelectedFrames(const SoundFile* sf) { return sf->selEnd - sf->selStart + 1; }
+int32_t SelectedFrames(const SoundFile* sf) {
+    return sf->selEnd - sf->selStart + 1;
+}
 
 // A progress total of `amount` / blockSize; the host never passes a zero block size, but a
 // zero gives a total of 0 rather than a fault.
@@ -32,7 +34,8 @@ int ModifySelection(SoundFile* sf, const char* text, int op) {
     if (sf->fileFlags & kFileFlagBatch) return kResultFailed;
     const int32_t n = SelectedFrames(sf);
     if (PrepareSelectionUndo(sf, text, sf->selStart, sf->channels * n) == -1) return kResultNoUndo;
-    ProgressInitEx(nullptr, g_progress, text, ProgressSteps(static_cast<uint32_t>(n), sf->blockSize));
+    ProgressInitEx(nullptr, g_progress, text,
+                   ProgressSteps(static_cast<uint32_t>(n), sf->blockSize));
     SampleModify(sf, op, sf->selStart, n, sf->channelSelect, 0, 0, ProgressCallback);
     ProgressEnd(g_progress);
     ProgressUnprepare(g_progress);
@@ -47,7 +50,7 @@ int Fade(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
     return FadeSelection(sf, fromLevel, toLevel) < 0 ? kResultFailed : kResultOk;
 }
 
-}  // namespace
+} // namespace
 
 int FadeSelection(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
     const int32_t n = SelectedFrames(sf);
@@ -55,8 +58,8 @@ int FadeSelection(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
         return kResultNoUndo;
     const uint32_t bytes = static_cast<uint32_t>(sf->channels * n * 2);
     ProgressInitEx(nullptr, g_progress, kFadeText, ProgressSteps(bytes, sf->blockSize));
-    const int r = SampleFade(sf, sf->selStart, n, fromLevel, toLevel, sf->channelSelect, 0,
-                             ProgressCallback);
+    const int r =
+        SampleFade(sf, sf->selStart, n, fromLevel, toLevel, sf->channelSelect, 0, ProgressCallback);
     ProgressEnd(g_progress);
     ProgressUnprepare(g_progress);
     sf->updateFlags = kUpdateInPlace;
@@ -64,10 +67,18 @@ int FadeSelection(SoundFile* sf, int32_t fromLevel, int32_t toLevel) {
     return r;
 }
 
-int WINAPI MuteProc(SoundFile* sf) { return ModifySelection(sf, "Mute", kModifySilence); }
+int WINAPI MuteProc(SoundFile* sf) {
+    return ModifySelection(sf, "Mute", kModifySilence);
+}
 
-int WINAPI InvertProc(SoundFile* sf) { return ModifySelection(sf, "Invert/Flip", kModifyNegate); }
+int WINAPI InvertProc(SoundFile* sf) {
+    return ModifySelection(sf, "Invert/Flip", kModifyNegate);
+}
 
-int WINAPI FadeInProc(SoundFile* sf) { return Fade(sf, kLevelSilence, kLevelUnity); }
+int WINAPI FadeInProc(SoundFile* sf) {
+    return Fade(sf, kLevelSilence, kLevelUnity);
+}
 
-int WINAPI FadeOutProc(SoundFile* sf) { return Fade(sf, kLevelUnity, kLevelSilence); }
+int WINAPI FadeOutProc(SoundFile* sf) {
+    return Fade(sf, kLevelUnity, kLevelSilence);
+}

@@ -73,7 +73,8 @@ struct Truncate {
     int32_t operator()(int32_t sample) const { return RequantizeTruncate(sample); }
     void Run(int16_t* s, int16_t* end) const {
 #ifdef __SSE2__
-        RequantizeEight(*this, [](__m128i v) { return v; }, s, end);
+        RequantizeEight(
+            *this, [](__m128i v) { return v; }, s, end);
 #else
         RequantizeEach(*this, s, end);
 #endif
@@ -90,8 +91,8 @@ struct Round {
     // The saturating add caps at 32767 as the comparison does.
     void Run(int16_t* s, int16_t* end) const {
 #ifdef __SSE2__
-        RequantizeEight(*this, [](__m128i v) { return _mm_adds_epi16(v, _mm_set1_epi16(128)); },
-                        s, end);
+        RequantizeEight(
+            *this, [](__m128i v) { return _mm_adds_epi16(v, _mm_set1_epi16(128)); }, s, end);
 #else
         RequantizeEach(*this, s, end);
 #endif

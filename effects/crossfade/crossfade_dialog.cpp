@@ -44,11 +44,15 @@ int ReadControl(HWND window, void* block, int id) {
     switch (id) {
     case IDC_XF_SUSTAINING:
     case IDC_XF_RELEASE:
-        p->whichLoop = DlgWhichRadioButton(window, IDC_XF_SUSTAINING, IDC_XF_RELEASE,
-                                           IDC_XF_SUSTAINING);
+        p->whichLoop =
+            DlgWhichRadioButton(window, IDC_XF_SUSTAINING, IDC_XF_RELEASE, IDC_XF_SUSTAINING);
         return 1;
-    case IDC_XF_LOOP: p->loopFade = IsDlgButtonChecked(window, IDC_XF_LOOP) ? 1 : 0; return 1;
-    case IDC_XF_POST: p->postFade = IsDlgButtonChecked(window, IDC_XF_POST) ? 1 : 0; return 1;
+    case IDC_XF_LOOP:
+        p->loopFade = IsDlgButtonChecked(window, IDC_XF_LOOP) ? 1 : 0;
+        return 1;
+    case IDC_XF_POST:
+        p->postFade = IsDlgButtonChecked(window, IDC_XF_POST) ? 1 : 0;
+        return 1;
     case IDC_XF_LOOP_PERCENT:
         p->loopPercent = static_cast<uint32_t>(
             SendDlgItemMessageA(window, IDC_XF_LOOP_PERCENT, FCM_GETPOS, 0, 0));
@@ -57,7 +61,8 @@ int ReadControl(HWND window, void* block, int id) {
         p->postPercent = static_cast<uint32_t>(
             SendDlgItemMessageA(window, IDC_XF_POST_PERCENT, FCM_GETPOS, 0, 0));
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -91,7 +96,8 @@ int ShowControl(HWND window, void* block, int id) {
     case IDC_XF_POST_PERCENT:
         ShowPercent(window, IDC_XF_POST_PERCENT, IDC_XF_POST_TEXT, p->postPercent);
         break;
-    default: return 0;
+    default:
+        return 0;
     }
     g_loopGraphicParams = *p;
     InvalidateRect(GetDlgItem(window, IDC_XF_GRAPHIC), nullptr, TRUE);
@@ -105,7 +111,7 @@ const PresetDialogSpec kSpec = {
     ReadControl,
     kShownControls,
     static_cast<int>(sizeof(kShownControls) / sizeof(kShownControls[0])),
-    nullptr,   // the preview is answered below: both crossfades off needs no progress display
+    nullptr, // the preview is answered below: both crossfades off needs no progress display
     false,
 };
 
@@ -133,8 +139,8 @@ BOOL OnInitDialog(HWND window) {
     SendDlgItemMessageA(window, IDC_XF_PREVIEW_MODE, CB_SETCURSEL, g_previewMode, 0);
     CreateLoopBrushes();
     if (HWND graphic = GetDlgItem(window, IDC_XF_GRAPHIC)) {
-        g_prevGraphicProc = reinterpret_cast<WNDPROC>(SetWindowLongA(
-            graphic, GWL_WNDPROC, reinterpret_cast<LONG>(LoopGraphicWndProc)));
+        g_prevGraphicProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongA(graphic, GWL_WNDPROC, reinterpret_cast<LONG>(LoopGraphicWndProc)));
     }
     return TRUE;
 }
@@ -175,7 +181,9 @@ BOOL OnPreview(HWND window, CrossfadeParams* block) {
     return DialogResult(window, result == 0 ? 1 : 0);
 }
 
-int32_t ChannelSelectOf(const SoundFile* sf) { return sf->channels == 2 ? 2 : 0; }
+int32_t ChannelSelectOf(const SoundFile* sf) {
+    return sf->channels == 2 ? 2 : 0;
+}
 
 BOOL OnPreviewSource(HWND window, PreviewRange* range) {
     PresetDialogInfo* info = DialogInfo(window);
@@ -219,7 +227,7 @@ void FillRegion(HDC dc, HBRUSH brush, const POINT* points, int count) {
     Polygon(dc, points, count);
 }
 
-}  // namespace
+} // namespace
 
 void CreateLoopBrushes() {
     DeleteLoopBrushes();
@@ -239,9 +247,9 @@ void DeleteLoopBrushes() {
 int DrawLoopGraphic(HWND control, HDC dc, const RECT* rect, const CrossfadeParams* params) {
     const int w = rect->right, h = rect->bottom;
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    const auto background = reinterpret_cast<HBRUSH>(SendMessageA(
-        GetParent(control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-        reinterpret_cast<LPARAM>(control)));
+    const auto background = reinterpret_cast<HBRUSH>(
+        SendMessageA(GetParent(control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(control)));
     FillRect(dc, rect, background);
 
     const int third = w / 3;
@@ -309,8 +317,10 @@ LRESULT CALLBACK LoopGraphicWndProc(HWND window, UINT message, WPARAM wParam, LP
 
 INT_PTR CALLBACK CrossfadeLoopDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: return OnInitDialog(window);
-    case WM_DESTROY: return OnDestroy(window);
+    case WM_INITDIALOG:
+        return OnInitDialog(window);
+    case WM_DESTROY:
+        return OnDestroy(window);
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         if (id != IDC_XF_SUSTAINING && id != IDC_XF_RELEASE && id != IDC_XF_LOOP &&
@@ -322,16 +332,21 @@ INT_PTR CALLBACK CrossfadeLoopDlgProc(HWND window, UINT message, WPARAM wParam, 
         }
         return TRUE;
     }
-    case WM_HSCROLL: return OnScroll(window, wParam, lParam);
+    case WM_HSCROLL:
+        return OnScroll(window, wParam, lParam);
     case PDM_GETPARAMS:
         if (static_cast<int16_t>(LOWORD(wParam)) == -1) UpdatePreviewMode(window);
         return HandlePresetMessage(kSpec, window, message, wParam, lParam);
     case PDM_SETPARAMS:
-    case PDM_VALIDATE: return HandlePresetMessage(kSpec, window, message, wParam, lParam);
-    case PDM_PREVIEW: return OnPreview(window, reinterpret_cast<CrossfadeParams*>(lParam));
+    case PDM_VALIDATE:
+        return HandlePresetMessage(kSpec, window, message, wParam, lParam);
+    case PDM_PREVIEW:
+        return OnPreview(window, reinterpret_cast<CrossfadeParams*>(lParam));
     case PDM_GETPREVIEWSOURCE:
         return OnPreviewSource(window, reinterpret_cast<PreviewRange*>(lParam));
-    case PDM_GETPLAYRANGE: return OnPlayRange(window, reinterpret_cast<PreviewRange*>(lParam));
-    default: return FALSE;
+    case PDM_GETPLAYRANGE:
+        return OnPlayRange(window, reinterpret_cast<PreviewRange*>(lParam));
+    default:
+        return FALSE;
     }
 }

@@ -58,7 +58,7 @@ int ReverseRange(SoundFile* sf, ProgressRecord* progress, int32_t first, int32_t
     int16_t* const a = io.a;
     int16_t* const b = io.b;
     const int32_t m = ZmAudioStream_GetMetric(io.stream, 2);
-    if (m < 1) return kResultFailed;   // a stream that moves nothing would "succeed" untouched
+    if (m < 1) return kResultFailed; // a stream that moves nothing would "succeed" untouched
     const int32_t channels = sf->channels;
     const int32_t end = first + count;
 

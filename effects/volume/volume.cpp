@@ -19,7 +19,7 @@ constexpr char kVolumeTitle[] = "Volume";
 constexpr char kVolumeFormat[] = "%d";
 constexpr uint32_t kVolumeHelp = 2121;
 
-}  // namespace
+} // namespace
 
 const VolumePresetRow g_volumePresets[4] = {
     {nullptr, {0}},
@@ -53,7 +53,7 @@ int WINAPI VolumeProc(SoundFile* sf) {
         return kResultFailed;
     }
     const int32_t ratio = VolumeRatio(block);
-    if (ratio == kVolumeUnity) return kResultOk;   // 0 dB: nothing to change
+    if (ratio == kVolumeUnity) return kResultOk; // 0 dB: nothing to change
 
     const int32_t n = sf->selEnd - sf->selStart + 1;
     if (PrepareSelectionUndo(sf, kVolumeTitle, sf->selStart, sf->channels * n) == -1)

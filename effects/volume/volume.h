@@ -19,7 +19,7 @@ constexpr int32_t kVolumeGainMax = 2000;
 constexpr int32_t kVolumeUnity = 1000;
 
 struct VolumePresetRow {
-    const char* name;   // null in row 0
+    const char* name; // null in row 0
     VolumeParams values;
 };
 extern const VolumePresetRow g_volumePresets[4];

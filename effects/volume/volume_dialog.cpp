@@ -41,7 +41,7 @@ const PresetDialogSpec kVolumeSpec = {
     kVolumeControls,
     1,
     PreviewVolume,
-    true,   // wParam chooses the preview's progress mode
+    true, // wParam chooses the preview's progress mode
 };
 
 BOOL OnInitDialog(HWND window) {
@@ -60,7 +60,7 @@ BOOL OnVScroll(HWND window, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-}  // namespace
+} // namespace
 
 int ShowVolumeParam(HWND window, VolumeParams* block, int id) {
     if (id != IDC_VOLUME_FADER) return 0;
@@ -73,7 +73,8 @@ int ShowVolumeParam(HWND window, VolumeParams* block, int id) {
 
 int ReadVolumeParam(HWND window, VolumeParams* block, int id) {
     if (id != IDC_VOLUME_FADER) return 0;
-    block->gain = static_cast<int32_t>(SendDlgItemMessageA(window, IDC_VOLUME_FADER, FCM_GETPOS, 0, 0));
+    block->gain =
+        static_cast<int32_t>(SendDlgItemMessageA(window, IDC_VOLUME_FADER, FCM_GETPOS, 0, 0));
     return 1;
 }
 

@@ -3,6 +3,6 @@
 #pragma once
 
 #define IDD_VOLUME 100
-#define IDC_VOLUME_VALUE 200    /* static: the gain as text */
-#define IDC_VOLUME_CAPTION 201  /* static: the fader's caption */
-#define IDC_VOLUME_FADER 202    /* ZmFader: the gain */
+#define IDC_VOLUME_VALUE 200   /* static: the gain as text */
+#define IDC_VOLUME_CAPTION 201 /* static: the fader's caption */
+#define IDC_VOLUME_FADER 202   /* ZmFader: the gain */

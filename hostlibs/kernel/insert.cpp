@@ -102,9 +102,9 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
     // In a document whose samples are still in its source, the pieces land on whole chunks
     // (the top one made shorter to get there), so no piece copies a chunk in first only to
     // cover it (a piece is a whole number of chunks).
-    const int64_t chunkFrames =
-        doc->sourceRead != nullptr && doc->sourceChunk % channels == 0 ? doc->sourceChunk / channels
-                                                                       : 0;
+    const int64_t chunkFrames = doc->sourceRead != nullptr && doc->sourceChunk % channels == 0
+                                    ? doc->sourceChunk / channels
+                                    : 0;
     while (end > atFrame) {
         int32_t n = std::min(piece, end - atFrame);
         if (chunkFrames > 0 && end == oldLength) {

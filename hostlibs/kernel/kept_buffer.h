@@ -12,8 +12,7 @@
 
 namespace zk {
 
-template <typename T>
-class KeptBuffer {
+template <typename T> class KeptBuffer {
   public:
     KeptBuffer() : kept_(Kept()), holds_(!kept_.busy) { kept_.busy = true; }
     ~KeptBuffer() {

@@ -29,15 +29,20 @@ namespace {
 
 constexpr int kMaxDigits = 6;
 
-int ClampDigits(int digits) { return digits < 0 ? 0 : (digits > kMaxDigits ? kMaxDigits : digits); }
+int ClampDigits(int digits) {
+    return digits < 0 ? 0 : (digits > kMaxDigits ? kMaxDigits : digits);
+}
 
 int64_t PowerOfTen(int digits) {
     int64_t p = 1;
-    for (int i = 0; i < digits; ++i) p *= 10;
+    for (int i = 0; i < digits; ++i)
+        p *= 10;
     return p;
 }
 
-bool IsMinusInfinity(int level, int minimum) { return minimum < 0 && level <= minimum; }
+bool IsMinusInfinity(int level, int minimum) {
+    return minimum < 0 && level <= minimum;
+}
 
 // "+6.00", "-0.50", "0.00": an integer count of 10^-digits units written exactly.
 int FormatFixed(char* out, size_t size, int64_t value, int digits, bool withPlus) {
@@ -49,13 +54,13 @@ int FormatFixed(char* out, size_t size, int64_t value, int digits, bool withPlus
                     digits, static_cast<long long>(magnitude % unit));
 }
 
-}  // namespace
+} // namespace
 
 ZK_API int WINAPI ZmGetPercentFromdB(int level, int unitDigits, int scaleDigits, int minimum) {
     if (IsMinusInfinity(level, minimum)) return 0;
     const double unity = 100.0 * static_cast<double>(PowerOfTen(ClampDigits(unitDigits)));
     const double dB = level / static_cast<double>(PowerOfTen(ClampDigits(scaleDigits)));
-    const double factor = std::pow(10.0, dB / 20.0);   // exactly 1 at 0 dB
+    const double factor = std::pow(10.0, dB / 20.0); // exactly 1 at 0 dB
     const double value = std::floor(unity * factor + 0.5);
     if (!(value < 2147483647.0)) return 2147483647;
     return static_cast<int>(value);

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kSamplerHeaderBytes = 36;
 constexpr uint32_t kLoopRecordBytes = 24;
 
-}  // namespace
+} // namespace
 
 // The first loop record, or null when the document has no sampler chunk or its chunk is too
 // short to hold one record.
@@ -25,8 +25,11 @@ ZK_API void* WINAPI GetPcmRiffLoop(SoundFile* sf) {
 // Bit c set for channel c: 0 (left) -> 1, 1 (right) -> 2, 2 (both) -> 3.
 ZK_API int WINAPI ZmChannelSelectToMask(int channelSelect) {
     switch (channelSelect) {
-    case 0: return 1;
-    case 1: return 2;
-    default: return 3;
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 3;
     }
 }

@@ -110,7 +110,8 @@ int32_t ModifyOne(const ModifyContext& c, int channel, int32_t s) {
         return ClampSample(DivRound(n, d));
     }
     case kModifyOffset:
-        return ClampSample(static_cast<int64_t>(s) + (channel == 0 ? static_cast<int32_t>(c.a) : c.b));
+        return ClampSample(static_cast<int64_t>(s) +
+                           (channel == 0 ? static_cast<int32_t>(c.a) : c.b));
     case kModifySilence:
         return 0;
     case kModifyNegate:
@@ -237,11 +238,11 @@ struct GainRamp {
 
 struct FadeContext {
     ChannelMask mask;
-    int64_t firstFrame;   // frame index of the ramp's first frame
-    int64_t span;         // n - 1, at least 1
+    int64_t firstFrame; // frame index of the ramp's first frame
+    int64_t span;       // n - 1, at least 1
     int64_t from;
-    int64_t delta;        // to - from
-    bool exact;           // the numerators fit 64 bits
+    int64_t delta; // to - from
+    bool exact;    // the numerators fit 64 bits
     // The fast way's fixed-point gain, carried from block to block.
     FadeStepper stepper;
     bool stepperStarted = false;
@@ -257,7 +258,8 @@ int32_t FadeOne(const FadeContext& c, int64_t k, int32_t s) {
         static_cast<long double>(c.from) + static_cast<long double>(c.delta) * k / c.span;
     const long double v = s * level / kUnityLevel;
     const long double r = v >= 0 ? std::floor(v + 0.5L) : -std::floor(-v + 0.5L);
-    return ClampSample(r > 1e9L ? 1000000000LL : (r < -1e9L ? -1000000000LL : static_cast<int64_t>(r)));
+    return ClampSample(r > 1e9L ? 1000000000LL
+                                : (r < -1e9L ? -1000000000LL : static_cast<int64_t>(r)));
 }
 
 bool FastFade(const FadeContext& c) {
@@ -306,7 +308,7 @@ inline bool FadeEight(int16_t* p, __m128i low, __m128i high, __m128i selected) {
     const __m128i a = _mm_sub_epi16(_mm_xor_si128(s, sign), sign); // |s|, 32768 for -32768
     const __m128i pl = _mm_mullo_epi16(a, high);
     const __m128i ql = _mm_mulhi_epu16(a, low);
-    const __m128i sum = _mm_add_epi16(pl, ql);                     // M - 2^15, modulo 2^16
+    const __m128i sum = _mm_add_epi16(pl, ql); // M - 2^15, modulo 2^16
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(sum, _mm_set1_epi16(0x7FFF))) != 0) return false;
     // Carries: one where pl + ql overflowed (the saturated sum differs), one where the 2^15
     // carries out of the sum's top bit.
@@ -327,8 +329,12 @@ inline __m128i Gains(__m128i f0, __m128i f1) {
 #endif
 
 // The selected channels of a frame are firstChannel .. lastChannel.
-inline int FirstChannel(const ChannelMask& m) { return m.channels == 2 && !m.left ? 1 : 0; }
-inline int LastChannel(const ChannelMask& m) { return m.channels == 2 && m.right ? 1 : 0; }
+inline int FirstChannel(const ChannelMask& m) {
+    return m.channels == 2 && !m.left ? 1 : 0;
+}
+inline int LastChannel(const ChannelMask& m) {
+    return m.channels == 2 && m.right ? 1 : 0;
+}
 
 // Frames j .. end - 1 of a run, one by one with the ramp's gains.
 inline void FadeRunFrames(const FadeContext& c, int16_t* p, const GainRamp& ramp, int64_t k0,
@@ -340,8 +346,8 @@ inline void FadeRunFrames(const FadeContext& c, int16_t* p, const GainRamp& ramp
             FadeSampleFast(c, p[j * channels + ch], ramp.Gain(j), k0 + j);
 }
 
-// Whole frames of a fade over the selected channels, in runs of up to kGainFrames frames. A run of at
-// least kRampMinFrames whose gains are all from 1 to under 2^32 (G moves one way, so its ends
+// Whole frames of a fade over the selected channels, in runs of up to kGainFrames frames. A run of
+// at least kRampMinFrames whose gains are all from 1 to under 2^32 (G moves one way, so its ends
 // tell) takes them from a GainRamp, eight samples at a time; any other run goes frame by frame
 // with the exact G.
 void FadeFramesFast(FadeContext& c, int16_t* block, int32_t frames, int64_t firstK) {
@@ -454,9 +460,11 @@ void FadeBlock(int16_t* block, int32_t samples, int64_t firstSample, void* conte
     });
 }
 
-int64_t Magnitude(int64_t v) { return v < 0 ? -v : v; }
+int64_t Magnitude(int64_t v) {
+    return v < 0 ? -v : v;
+}
 
-}  // namespace
+} // namespace
 
 ZK_API int WINAPI SampleModify(SoundFile* sf, int op, int frame, int frames, int channelSelect,
                                INT_PTR a, int b, ZmProgressCallback callback) {
@@ -503,8 +511,8 @@ ZK_API int WINAPI SampleFade(SoundFile* sf, int frame, int frames, int fromLevel
     c.from = fromLevel;
     c.delta = frames > 1 ? static_cast<int64_t>(toLevel) - fromLevel : 0;
     // s * (from * span + delta * k) stays below 2^15 * 2 * max|level| * span.
-    const int64_t maxLevel = Magnitude(fromLevel) > Magnitude(toLevel) ? Magnitude(fromLevel)
-                                                                       : Magnitude(toLevel);
+    const int64_t maxLevel =
+        Magnitude(fromLevel) > Magnitude(toLevel) ? Magnitude(fromLevel) : Magnitude(toLevel);
     c.exact = maxLevel * c.span < (int64_t{1} << 46);
     const int64_t first = static_cast<int64_t>(frame) * sf->channels;
     const int64_t count = static_cast<int64_t>(frames) * sf->channels;

@@ -24,14 +24,14 @@ constexpr int kStreamIoError = -3;
 constexpr int kMaxBuffers = 2;
 constexpr int kMetricFramesPerTransfer = 2;
 
-}  // namespace
+} // namespace
 
 struct ZmAudioStream {
     zk::Document* doc = nullptr;
     int32_t channels = 1;
     int32_t framesPerTransfer = 1;
-    int32_t position = 0;     // frame of the next transfer
-    int32_t transfers = 0;    // transfers so far, for the fault plan
+    int32_t position = 0;  // frame of the next transfer
+    int32_t transfers = 0; // transfers so far, for the fault plan
     int bufferCount = 0;
     HGLOBAL memory[kMaxBuffers] = {};
     int16_t* buffers[kMaxBuffers] = {};
@@ -74,7 +74,7 @@ int CheckTransfer(ZmAudioStream* stream, const void* buffer, int frames, int* mo
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // Opens a stream on the document `sf` with `bufferCount` (1 or 2) buffers of `bits` (16)
 // bit samples, whose addresses go to buffers[0..bufferCount-1]. `mode` and the reserved
@@ -84,8 +84,7 @@ ZK_API int WINAPI ZmAudioStream_OpenBuffers(ZmAudioStream** stream, SoundFile* s
                                             void** buffers, int mode, int reserved3) {
     if (stream) *stream = nullptr;
     zk::Document* doc = sf ? zk::DocOf(sf) : nullptr;
-    if (!stream || !doc || !buffers || bits != 16 || bufferCount < 1 ||
-        bufferCount > kMaxBuffers) {
+    if (!stream || !doc || !buffers || bits != 16 || bufferCount < 1 || bufferCount > kMaxBuffers) {
         zk::SetLastErrorText("audio stream: bad arguments (bits %d, %d buffers)", bits,
                              bufferCount);
         return kStreamBadArgument;
@@ -128,8 +127,7 @@ ZK_API int WINAPI ZmAudioStream_GetMetric(ZmAudioStream* stream, int metric) {
 ZK_API int WINAPI ZmAudioStream_Seek(ZmAudioStream* stream, int frame, int* position) {
     if (!stream) return kStreamBadArgument;
     if (frame < 0 || frame > stream->doc->sf.lengthSamples) {
-        zk::SetLastErrorText("stream seek to frame %d of %d", frame,
-                             stream->doc->sf.lengthSamples);
+        zk::SetLastErrorText("stream seek to frame %d of %d", frame, stream->doc->sf.lengthSamples);
         return kStreamBadArgument;
     }
     stream->position = frame;

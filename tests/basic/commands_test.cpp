@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "host_call_log.h"
 #include "basic/basic.h"
 #include "commands.h"
+#include "host_call_log.h"
 #include "test_doc.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr uint32_t kUntouched = 0xA5A5;   // updateFlags before a run that must not set it
+constexpr uint32_t kUntouched = 0xA5A5; // updateFlags before a run that must not set it
 
 // A stereo ramp of 300 frames with frames 100..199 selected.
 TestDoc StereoDoc(int channelSelect = 2, uint32_t blockSize = 64) {
@@ -27,8 +27,8 @@ TestDoc StereoDoc(int channelSelect = 2, uint32_t blockSize = 64) {
 struct Command {
     const char* name;
     EffectProc proc;
-    const char* text;          // undo text and progress title
-    int noUndoResult;          // result when undo data was not created
+    const char* text; // undo text and progress title
+    int noUndoResult; // result when undo data was not created
 };
 const Command kCommands[] = {
     {"Mute", MuteProc, "Mute", -21},
@@ -44,21 +44,22 @@ TEST(BasicCommands, MuteSilencesTheSelectionWithUndoAndProgress) {
     EXPECT_EQ(MuteProc(doc), 0);
     EXPECT_EQ(doc->updateFlags, 3u);
     EXPECT_EQ(log.Calls(), (Lines{
-        "ProgressPrepare(0, 0x0)",
-        "CheckUndoOK(200)",
-        "AddUndoOperation(1, 0, none)",
-        "AddUndoOperation(6 bits 16, 0, none)",
-        "ProgressInitEx(\"Creating Undo\", 0)",
-        "AddUndoOperation(2 200 200, 200, ProgressCallback)",
-        "ProgressEnd",
-        "ZmSetUndoText(\"Mute\")",
-        "ProgressInitEx(\"Mute\", 1)",   // 100 frames / 64-byte blocks
-        "SampleModify(6, 100, 100, 2, 0, 0, ProgressCallback)",
-        "ProgressEnd",
-        "ProgressUnprepare",
-    }));
+                               "ProgressPrepare(0, 0x0)",
+                               "CheckUndoOK(200)",
+                               "AddUndoOperation(1, 0, none)",
+                               "AddUndoOperation(6 bits 16, 0, none)",
+                               "ProgressInitEx(\"Creating Undo\", 0)",
+                               "AddUndoOperation(2 200 200, 200, ProgressCallback)",
+                               "ProgressEnd",
+                               "ZmSetUndoText(\"Mute\")",
+                               "ProgressInitEx(\"Mute\", 1)", // 100 frames / 64-byte blocks
+                               "SampleModify(6, 100, 100, 2, 0, 0, ProgressCallback)",
+                               "ProgressEnd",
+                               "ProgressUnprepare",
+                           }));
     std::vector<int16_t> expected = before;
-    for (size_t i = 200; i < 400; ++i) expected[i] = 0;
+    for (size_t i = 200; i < 400; ++i)
+        expected[i] = 0;
     EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
 
     EXPECT_EQ(UndoText(doc), "Mute");
@@ -142,15 +143,16 @@ TEST(BasicCommands, FadeCallsSampleFadeWithByteBasedProgressAndFlushes) {
     const Lines calls = log.Calls();
     const Lines tail(calls.end() - 5, calls.end());
     EXPECT_EQ(tail, (Lines{
-        "ProgressInitEx(\"Fade\", 4)",   // 2 channels x 100 frames x 2 bytes / 100
-        "SampleFade(100, 100, 10000, 0, 0, 0, ProgressCallback)",
-        "ProgressEnd",
-        "ProgressUnprepare",
-        "FlushBuffer",
-    }));
+                        "ProgressInitEx(\"Fade\", 4)", // 2 channels x 100 frames x 2 bytes / 100
+                        "SampleFade(100, 100, 10000, 0, 0, 0, ProgressCallback)",
+                        "ProgressEnd",
+                        "ProgressUnprepare",
+                        "FlushBuffer",
+                    }));
     const std::vector<int16_t> right = doc.Channel(1);
     const std::vector<int16_t> ramp = Ramp(300, 2, -150, 3);
-    for (int f = 100; f < 200; ++f) EXPECT_EQ(right[f], ramp[2 * f + 1]) << "frame " << f;
+    for (int f = 100; f < 200; ++f)
+        EXPECT_EQ(right[f], ramp[2 * f + 1]) << "frame " << f;
     EXPECT_EQ(doc.At(199, 0), 0);
 }
 
@@ -208,7 +210,7 @@ TEST(BasicCommands, WithoutUndoDataTheCommandsStillRun) {
     // No undo kept (CheckUndoOK 1), or saving failed and the host lets the command go on.
     struct Plan {
         const char* faults;
-        bool saves;   // the code-2 operation was attempted
+        bool saves; // the code-2 operation was attempted
     };
     for (const Plan& plan : {Plan{"undo-check=1", false}, Plan{"undo-add=-3,undo-error=1", true}}) {
         for (const Command& c : kCommands) {
@@ -252,9 +254,9 @@ TEST(BasicCommands, FailuresInsideTheHostOperation) {
         EXPECT_EQ(c.proc(doc), c.result);
         EXPECT_EQ(doc->updateFlags, 3u);
         const Lines calls = log.Calls();
-        EXPECT_EQ(calls.back(), c.proc == MuteProc || c.proc == InvertProc ? "ProgressUnprepare"
-                                                                           : "FlushBuffer");
+        EXPECT_EQ(calls.back(),
+                  c.proc == MuteProc || c.proc == InvertProc ? "ProgressUnprepare" : "FlushBuffer");
     }
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ TEST(SampleModify, ScaleRoundsHalvesAwayFromZeroAndClamps) {
 TEST(SampleModify, OffsetAddsPerChannelAndClamps) {
     EXPECT_TRUE(SamplesEqual({110, -190, 32767, -32768, -90, 32567},
                              Modify(2, {10, 10, 32700, -32700, -190, 32767}, 5, 100, -200)));
-    EXPECT_TRUE(SamplesEqual({105, 32767}, Modify(1, {5, 32700}, 5, 100, -200)));   // mono: a
+    EXPECT_TRUE(SamplesEqual({105, 32767}, Modify(1, {5, 32700}, 5, 100, -200))); // mono: a
     EXPECT_TRUE(SamplesEqual({10, 30, 10, 30}, Modify(2, {10, 10, 10, 10}, 5, 100, 20, 1)));
 }
 
@@ -55,12 +55,9 @@ TEST(SampleModify, SilenceAndNegateFollowChannelSelect) {
         Samples out;
     };
     const Case cases[] = {
-        {6, 0, {0, 2, 0, 4, 0, 6, 0, 8}},
-        {6, 1, {1, 0, 3, 0, 5, 0, -32768, 0}},
-        {6, 2, {0, 0, 0, 0, 0, 0, 0, 0}},
-        {8, 0, {-1, 2, -3, 4, -5, 6, 32767, 8}},
-        {8, 1, {1, -2, 3, -4, 5, -6, -32768, -8}},
-        {8, 2, {-1, -2, -3, -4, -5, -6, 32767, -8}},
+        {6, 0, {0, 2, 0, 4, 0, 6, 0, 8}},          {6, 1, {1, 0, 3, 0, 5, 0, -32768, 0}},
+        {6, 2, {0, 0, 0, 0, 0, 0, 0, 0}},          {8, 0, {-1, 2, -3, 4, -5, 6, 32767, 8}},
+        {8, 1, {1, -2, 3, -4, 5, -6, -32768, -8}}, {8, 2, {-1, -2, -3, -4, -5, -6, 32767, -8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "op " << c.op << ", channels " << c.channelSelect);
@@ -100,12 +97,9 @@ TEST(SampleModify, RefusesWhatItCannotDoWithoutChangingData) {
         int op, frame, frames, channelSelect, b;
     };
     const Case cases[] = {
-        {"unknown operation", 4, 0, 4, 2, 1},
-        {"zero divisor", 3, 0, 4, 2, 0},
-        {"past the end", 6, 2, 3, 2, 0},
-        {"negative start", 6, -1, 2, 2, 0},
-        {"negative count", 6, 0, -1, 2, 0},
-        {"channel choice", 6, 0, 4, 3, 0},
+        {"unknown operation", 4, 0, 4, 2, 1}, {"zero divisor", 3, 0, 4, 2, 0},
+        {"past the end", 6, 2, 3, 2, 0},      {"negative start", 6, -1, 2, 2, 0},
+        {"negative count", 6, 0, -1, 2, 0},   {"channel choice", 6, 0, 4, 3, 0},
     };
     const Samples data = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const Case& c : cases) {
@@ -115,7 +109,7 @@ TEST(SampleModify, RefusesWhatItCannotDoWithoutChangingData) {
         EXPECT_TRUE(SamplesEqual(data, doc.Samples()));
     }
     TestDoc doc(2, data, kTinyBlock);
-    EXPECT_EQ(SampleModify(doc, 6, 4, 0, 2, 0, 0, nullptr), 0);   // nothing to do at the end
+    EXPECT_EQ(SampleModify(doc, 6, 4, 0, 2, 0, 0, nullptr), 0); // nothing to do at the end
 }
 
 TEST(SampleModify, FaultPlanAnswersWithoutTouchingTheData) {
@@ -130,7 +124,7 @@ TEST(SampleModify, FaultPlanAnswersWithoutTouchingTheData) {
 struct ProgressProbe {
     static inline int total = -1;
     static inline std::vector<int> positions;
-    static inline int stopAfter = -1;   // answer 0 at this many phase-1 reports
+    static inline int stopAfter = -1; // answer 0 at this many phase-1 reports
     static void Reset(int stop) {
         total = -1;
         positions.clear();
@@ -189,16 +183,19 @@ TEST(SampleFade, LinearRampRoundsHalvesAwayFromZeroAndClamps) {
 }
 
 TEST(SampleFade, StereoFramesShareTheirLevelAndFollowChannelSelect) {
-    const Samples in = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100};   // 5 frames
+    const Samples in = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}; // 5 frames
     EXPECT_TRUE(SamplesEqual({0, 0, 25, 25, 50, 50, 75, 75, 100, 100}, Fade(2, in, 0, 10000)));
-    EXPECT_TRUE(SamplesEqual({0, 100, 25, 100, 50, 100, 75, 100, 100, 100}, Fade(2, in, 0, 10000, 0)));
-    EXPECT_TRUE(SamplesEqual({100, 0, 100, 25, 100, 50, 100, 75, 100, 100}, Fade(2, in, 0, 10000, 1)));
+    EXPECT_TRUE(
+        SamplesEqual({0, 100, 25, 100, 50, 100, 75, 100, 100, 100}, Fade(2, in, 0, 10000, 0)));
+    EXPECT_TRUE(
+        SamplesEqual({100, 0, 100, 25, 100, 50, 100, 75, 100, 100}, Fade(2, in, 0, 10000, 1)));
 }
 
 TEST(SampleFade, WorksOnTheGivenRangeAndRefusesOthers) {
     TestDoc doc(1, Samples(10, 1000), kTinyBlock);
     EXPECT_EQ(SampleFade(doc, 3, 3, 0, 10000, 2, 0, nullptr), 0);
-    EXPECT_TRUE(SamplesEqual({1000, 1000, 1000, 0, 500, 1000, 1000, 1000, 1000, 1000}, doc.Samples()));
+    EXPECT_TRUE(
+        SamplesEqual({1000, 1000, 1000, 0, 500, 1000, 1000, 1000, 1000, 1000}, doc.Samples()));
     EXPECT_LT(SampleFade(doc, 8, 3, 0, 10000, 2, 0, nullptr), 0);
     EXPECT_LT(SampleFade(doc, 0, 3, 0, 10000, 5, 0, nullptr), 0);
     EXPECT_EQ(doc.At(9), 1000);
@@ -220,4 +217,4 @@ TEST(SampleFade, LongRampsStayExact) {
     }
 }
 
-}  // namespace
+} // namespace

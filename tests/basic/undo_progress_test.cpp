@@ -18,14 +18,14 @@ TEST(CreateSelectionUndo, RecordsTheRangeOfAStereoSelection) {
     HostCallLog log;
     EXPECT_EQ(CreateSelectionUndo(doc, "Volume", 100, 200), 0);
     EXPECT_EQ(log.Calls(), (Lines{
-        "CheckUndoOK(200)",
-        "AddUndoOperation(1, 0, none)",
-        "AddUndoOperation(6 bits 8, 0, none)",
-        "ProgressInitEx(\"Creating Undo\", 0)",
-        "AddUndoOperation(2 200 200, 200, ProgressCallback)",
-        "ProgressEnd",
-        "ZmSetUndoText(\"Volume\")",
-    }));
+                               "CheckUndoOK(200)",
+                               "AddUndoOperation(1, 0, none)",
+                               "AddUndoOperation(6 bits 8, 0, none)",
+                               "ProgressInitEx(\"Creating Undo\", 0)",
+                               "AddUndoOperation(2 200 200, 200, ProgressCallback)",
+                               "ProgressEnd",
+                               "ZmSetUndoText(\"Volume\")",
+                           }));
     EXPECT_EQ(ZkUndoDepth(doc), 1);
     EXPECT_EQ(UndoText(doc), "Volume");
 }
@@ -34,15 +34,15 @@ TEST(CreateSelectionUndo, AnswersOfTheHostDecideWhetherTheCommandGoesOn) {
     struct Case {
         const char* faults;
         int result;
-        bool saves;        // the code-2 operation was asked for
-        bool handled;      // HandleUndoError was asked
+        bool saves;   // the code-2 operation was asked for
+        bool handled; // HandleUndoError was asked
     };
     const Case cases[] = {
-        {"undo-check=1", 0, false, false},             // go on without undo data
-        {"undo-check=2", -1, false, false},            // give up
-        {"undo-add=-3,undo-error=0", 0, true, true},   // saving failed, go on without text
+        {"undo-check=1", 0, false, false},           // go on without undo data
+        {"undo-check=2", -1, false, false},          // give up
+        {"undo-add=-3,undo-error=0", 0, true, true}, // saving failed, go on without text
         {"undo-add=-3,undo-error=1", 0, true, true},
-        {"undo-add=-3,undo-error=2", -1, true, true},  // saving failed, give up
+        {"undo-add=-3,undo-error=2", -1, true, true}, // saving failed, give up
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
@@ -125,7 +125,8 @@ TEST(ProgressCallback, StartsAndAdvancesTheDisplay) {
     EXPECT_EQ(g_progress->position, 120);
 
     log.Clear();
-    for (int phase : {2, 7, -1}) EXPECT_EQ(ProgressCallback(phase, 99), 1);
+    for (int phase : {2, 7, -1})
+        EXPECT_EQ(ProgressCallback(phase, 99), 1);
     EXPECT_TRUE(log.Lines().empty());
 
     ProgressEnd(g_progress);
@@ -147,7 +148,8 @@ TEST(ProgressRecord, PositionStepsByOne) {
     ProgressPrepare(nullptr, g_progress, 0, 0, 0);
     ProgressInitEx(nullptr, g_progress, "Steps", 3);
     EXPECT_EQ(g_progress->position, 0);
-    for (int i = 0; i < 3; ++i) ProgressUpdateEx(g_progress, 0, g_progress->position + 1, 1);
+    for (int i = 0; i < 3; ++i)
+        ProgressUpdateEx(g_progress, 0, g_progress->position + 1, 1);
     EXPECT_EQ(g_progress->position, 3);
     ProgressEnd(g_progress);
     ProgressUnprepare(g_progress);
@@ -158,11 +160,12 @@ TEST(ReportLowTempDisk, WarnsWithoutOwnerAndClearsTheUndoText) {
     ScopedOption quiet("quiet", 1);
     HostCallLog log;
     ReportLowTempDisk(doc);
-    EXPECT_EQ(log.Calls(), (Lines{
-        "ZmMsgBox(0, 0x30, \"You don't have enough temporary disk space to complete the "
-        "operation.\")",
-        "ZmSetUndoText(null)",
-    }));
+    EXPECT_EQ(log.Calls(),
+              (Lines{
+                  "ZmMsgBox(0, 0x30, \"You don't have enough temporary disk space to complete the "
+                  "operation.\")",
+                  "ZmSetUndoText(null)",
+              }));
 }
 
-}  // namespace
+} // namespace

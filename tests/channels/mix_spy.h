@@ -25,7 +25,8 @@ class MixSpy {
         Hook("ZmStereoToStereoMix", &real().stereoMix, StereoMix);
     }
     ~MixSpy() {
-        while (!hooks_.empty()) hooks_.pop_back();   // the last hooked first
+        while (!hooks_.empty())
+            hooks_.pop_back(); // the last hooked first
     }
     MixSpy(const MixSpy&) = delete;
     MixSpy& operator=(const MixSpy&) = delete;

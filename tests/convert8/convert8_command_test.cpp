@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "dialog_user.h"
-#include "import_slot.h"
-#include "hosted_dialog.h"
 #include "commands.h"
 #include "convert8/convert8.h"
+#include "dialog_user.h"
+#include "hosted_dialog.h"
+#include "import_slot.h"
 #include "test_doc.h"
 #include "undo_progress.h"
 #include "zelkrn32_ext.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "crossfade/crossfade.h"
@@ -20,7 +20,7 @@
 namespace {
 
 class CrossfadeDialog : public HostedDialog<CrossfadeParams> {
-protected:
+  protected:
     void Open(int channels = 1, std::vector<std::pair<int32_t, int32_t>> loops = {{1000, 1999}}) {
         Close();
         doc_.emplace(channels, 5000, [](int32_t f, int) { return int16_t(f % 2000); });
@@ -75,7 +75,7 @@ TEST_F(CrossfadeDialog, InitialisesControlsAndSubclassesTheGraphic) {
 
 TEST_F(CrossfadeDialog, ShowsTheBlockAndReadsItBack) {
     Open(2, {{1000, 1999}, {3000, 3999}});
-    CrossfadeParams shown{101, 1, 40, 0, 0};   // 0 % is out of range
+    CrossfadeParams shown{101, 1, 40, 0, 0}; // 0 % is out of range
     EXPECT_EQ(Send(PDM_SETPARAMS, 0, &shown), 1);
     EXPECT_EQ(shown.postPercent, 1u) << "clamped in the block";
     EXPECT_EQ(IsDlgButtonChecked(window_, IDC_XF_RELEASE), BST_CHECKED);
@@ -156,7 +156,12 @@ TEST_F(CrossfadeDialog, AsksForTheWholeDocumentAsPreviewSource) {
 }
 
 TEST_F(CrossfadeDialog, PlayRangeFollowsThePreviewMode) {
-    struct Case { int mode; int channels; uint32_t whichLoop; PreviewRange expected; };
+    struct Case {
+        int mode;
+        int channels;
+        uint32_t whichLoop;
+        PreviewRange expected;
+    };
     // The host fills the fourth field with 55; only the looped mode sets it.
     for (const Case c : {Case{0, 1, 100, {1000, 1000, 0, -1}}, Case{1, 1, 100, {1000, 4000, 0, 55}},
                          Case{2, 1, 100, {0, 5000, 0, 55}}, Case{0, 2, 101, {3000, 500, 2, -1}},
@@ -263,15 +268,15 @@ TEST_F(CrossfadeDialog, GraphicPaintsWithOneBitBlt) {
     g_failBitmaps = false;
 }
 
-constexpr int kW = 600, kH = 128;   // thirds at 200 and 400
+constexpr int kW = 600, kH = 128; // thirds at 200 and 400
 
 class LoopGraphic : public CrossfadeDialog {
-protected:
+  protected:
     void Draw(const CrossfadeParams& p) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
         bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;   // top-down
+        bi.bmiHeader.biHeight = -kH; // top-down
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
@@ -310,7 +315,8 @@ protected:
         pixels_.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + kW * kH);
         std::vector<bool> ink(pixels_.size());
         for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) ink[size_t(y) * kW + x] = Ink(x, y);
+            for (int x = 0; x < kW; ++x)
+                ink[size_t(y) * kW + x] = Ink(x, y);
         SelectObject(dc, oldFont);
         SelectObject(dc, old);
         DeleteObject(bitmap);
@@ -329,7 +335,8 @@ protected:
         int found = 0, ink = 0;
         for (int j = 0; j < 8; ++j) {
             int row = 0;
-            for (int i = 0; i < 8; ++i) row += Ink(x0 + i, y0 + j);
+            for (int i = 0; i < 8; ++i)
+                row += Ink(x0 + i, y0 + j);
             ink += row;
             if (row == 8) found |= kHorizontal;
         }
@@ -337,7 +344,7 @@ protected:
             bool rising = true, falling = true;
             for (int i = 0; i < 8; ++i) {
                 rising = rising && Ink(x0 + i, y0 + ((k - i) & 7));   // "/": x + y constant
-                falling = falling && Ink(x0 + i, y0 + ((k + i) & 7));  // "\": x - y constant
+                falling = falling && Ink(x0 + i, y0 + ((k + i) & 7)); // "\": x - y constant
             }
             if (rising) found |= kRising;
             if (falling) found |= kFalling;
@@ -352,24 +359,30 @@ protected:
 struct GraphicCase {
     const char* what;
     CrossfadeParams params;
-    std::vector<std::tuple<int, int, int>> cells;   // x, y, hatches
+    std::vector<std::tuple<int, int, int>> cells; // x, y, hatches
 };
 
 TEST_F(LoopGraphic, RegionsAndRampsAtChosenPixels) {
     Open();
-    enum { H = 1, R = 2, F = 4, B = 8 };   // horizontal (loop), rising (pre-loop), falling (post)
+    enum { H = 1, R = 2, F = 4, B = 8 }; // horizontal (loop), rising (pre-loop), falling (post)
     const GraphicCase cases[] = {
-        {"no crossfades", {100, 0, 25, 0, 25},
+        {"no crossfades",
+         {100, 0, 25, 0, 25},
          {{40, 64, R}, {40, 110, R}, {300, 64, H}, {300, 110, H}, {520, 64, F}, {520, 110, F}}},
-        {"loop 25 %", {100, 1, 25, 0, 25},
+        {"loop 25 %",
+         {100, 1, 25, 0, 25},
          {{40, 64, R}, {264, 64, H}, {370, 20, B}, {370, 108, H | R}, {520, 64, F}}},
-        {"loop 100 %", {100, 1, 100, 0, 25},
+        {"loop 100 %",
+         {100, 1, 100, 0, 25},
          {{300, 20, B}, {300, 108, H | R}, {220, 60, H}, {380, 60, R}, {520, 64, F}}},
-        {"post 25 %", {100, 0, 25, 1, 25},
+        {"post 25 %",
+         {100, 0, 25, 1, 25},
          {{300, 64, H}, {420, 20, B}, {420, 108, H | F}, {520, 64, F}}},
-        {"post 100 %", {100, 0, 25, 1, 100},
+        {"post 100 %",
+         {100, 0, 25, 1, 100},
          {{300, 64, H}, {500, 20, B}, {500, 108, H | F}, {420, 64, H}, {580, 64, F}}},
-        {"both 25 %", {100, 1, 25, 1, 25},
+        {"both 25 %",
+         {100, 1, 25, 1, 25},
          {{40, 64, R}, {264, 64, H}, {370, 108, H | R}, {420, 108, H | F}, {520, 64, F}}},
     };
     for (const GraphicCase& c : cases) {
@@ -385,7 +398,10 @@ TEST_F(LoopGraphic, LabelsAreWrittenOpaqueOverTheHatches) {
     Open();
     Draw({100, 0, 25, 0, 25});
     const std::vector<uint32_t> graphic = pixels_;
-    struct Label { const char* text; int left; };
+    struct Label {
+        const char* text;
+        int left;
+    };
     for (const Label l : {Label{"Pre-Loop", 3}, Label{"Loop", 203}, Label{"Post-Loop", 402}}) {
         const std::vector<bool> alone = TextInk(l.text);
         pixels_ = graphic;
@@ -401,4 +417,4 @@ TEST_F(LoopGraphic, LabelsAreWrittenOpaqueOverTheHatches) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "host_call_log.h"
 #include "commands.h"
 #include "crossfade/crossfade.h"
+#include "host_call_log.h"
 #include "loop_fixture.h"
 #include "preset_dialog.h"
 #include "test_doc.h"
@@ -27,7 +27,10 @@ CrossfadeParams Params(int loopFade, uint32_t loopPercent, int postFade, uint32_
 // ---- Validation and loop records ----
 
 TEST(ValidateCrossfadeParams, ClampsPercentagesAndTheLoopChoice) {
-    struct Case { int release; CrossfadeParams in, out; };
+    struct Case {
+        int release;
+        CrossfadeParams in, out;
+    };
     for (const Case c : {
              Case{0, {101, 1, 0, 0, 101}, {100, 1, 1, 0, 100}},
              Case{1, {101, 0, 100, 5, 1}, {101, 0, 100, 5, 1}},
@@ -76,19 +79,22 @@ TEST(GetSampleLoop, ReleaseLoopOnlyWhenThereAreTwo) {
 }
 
 TEST(CrossfadeLength, PercentOfTheLoopWithinTheDataAroundIt) {
-    struct Case { int32_t start, end; uint32_t percent; int post; int32_t frames; };
+    struct Case {
+        int32_t start, end;
+        uint32_t percent;
+        int post;
+        int32_t frames;
+    };
     // A file of 1000 frames.
     for (const Case c : {
-             Case{400, 599, 25, 0, 50},
-             Case{400, 599, 25, 1, 50},
-             Case{400, 599, 100, 0, 200},
-             Case{100, 599, 50, 0, 100},    // 250 wanted, 100 frames before the loop
-             Case{400, 899, 50, 1, 100},    // 250 wanted, 100 frames after it
-             Case{400, 999, 50, 1, 0},      // the loop ends the file
-             Case{0, 599, 50, 0, 0},        // the loop starts it
-             Case{400, 402, 33, 0, 0},      // 3 x 33 / 100 truncates to 0
+             Case{400, 599, 25, 0, 50}, Case{400, 599, 25, 1, 50}, Case{400, 599, 100, 0, 200},
+             Case{100, 599, 50, 0, 100}, // 250 wanted, 100 frames before the loop
+             Case{400, 899, 50, 1, 100}, // 250 wanted, 100 frames after it
+             Case{400, 999, 50, 1, 0},   // the loop ends the file
+             Case{0, 599, 50, 0, 0},     // the loop starts it
+             Case{400, 402, 33, 0, 0},   // 3 x 33 / 100 truncates to 0
              Case{400, 402, 34, 0, 1},
-             Case{600, 400, 50, 0, 0},      // a loop record ending before its start
+             Case{600, 400, 50, 0, 0}, // a loop record ending before its start
          }) {
         TestDoc doc(1, 1000, [](int32_t, int) { return int16_t(0); });
         SetLoops(doc, {{c.start, c.end}});
@@ -103,8 +109,8 @@ struct BlockCase {
     const char* what;
     int post;
     int channels;
-    std::vector<int16_t> a, b, out;   // interleaved
-    std::vector<int> split;           // frames per CrossfadeBlock call
+    std::vector<int16_t> a, b, out; // interleaved
+    std::vector<int> split;         // frames per CrossfadeBlock call
 };
 
 TEST(CrossfadeBlock, WeightsFrameByFrame) {
@@ -116,8 +122,13 @@ TEST(CrossfadeBlock, WeightsFrameByFrame) {
         {"post", 1, 1, a4, b4, {1000, 500, 0, -500}, {4}},
         {"loop in blocks of 1 and 3", 0, 1, a4, b4, {-1000, -500, 0, 500}, {1, 3}},
         {"post in blocks of 3 and 1", 1, 1, a4, b4, {1000, 500, 0, -500}, {3, 1}},
-        {"stereo, same weights", 0, 2, {1000, 40, 1000, 40, 1000, 40, 1000, 40},
-         {-1000, 0, -1000, 0, -1000, 0, -1000, 0}, {-1000, 0, -500, 10, 0, 20, 500, 30}, {2, 2}},
+        {"stereo, same weights",
+         0,
+         2,
+         {1000, 40, 1000, 40, 1000, 40, 1000, 40},
+         {-1000, 0, -1000, 0, -1000, 0, -1000, 0},
+         {-1000, 0, -500, 10, 0, 20, 500, 30},
+         {2, 2}},
         // Each term truncates on its own: 3 x K/4 / K = 0.75 -> 0, 1 x 3K/4 / K -> 0.
         {"truncation per term", 0, 1, {3, 3, 3, 3}, {1, 1, 1, 1}, {1, 0, 1, 2}, {4}},
     };
@@ -128,8 +139,10 @@ TEST(CrossfadeBlock, WeightsFrameByFrame) {
         s.length = 4;
         s.bufferA = a.data();
         s.bufferB = b.data();
-        if (!c.post) s.baseA = 0, s.slopeA = K, s.baseB = 100, s.slopeB = -K;
-        else s.baseA = 100, s.slopeA = -K, s.baseB = 0, s.slopeB = K;
+        if (!c.post)
+            s.baseA = 0, s.slopeA = K, s.baseB = 100, s.slopeB = -K;
+        else
+            s.baseA = 100, s.slopeA = -K, s.baseB = 0, s.slopeB = K;
         int frame = 0;
         for (int n : c.split) {
             s.bufferA = a.data() + frame * c.channels;
@@ -149,8 +162,8 @@ TEST(CrossfadeBlock, FullScaleStaysInRange) {
             std::vector<int16_t> a(length, v), b(length, v);
             for (int post : {0, 1}) {
                 std::vector<int16_t> out = b;
-                CrossfadeState s{1, post ? 100 : 0, post ? -K : K, post ? 0 : 100,
-                                 post ? K : -K, 0, length, a.data(), out.data()};
+                CrossfadeState s{1, post ? 100 : 0, post ? -K : K, post ? 0 : 100, post ? K : -K,
+                                 0, length,         a.data(),      out.data()};
                 CrossfadeBlock(&s, length);
                 for (int16_t x : out) {
                     // A wrap would flip the sign; truncation may cost one step.
@@ -175,14 +188,16 @@ struct ProcessCase {
     int channels;
     uint32_t blockSize;
     CrossfadeParams params;
-    std::function<void(std::map<int32_t, int>&)> changes;   // frame -> new left value
+    std::function<void(std::map<int32_t, int>&)> changes; // frame -> new left value
 };
 
 void LoopQuarter(std::map<int32_t, int>& m) {
-    for (int i = 0; i < 25; ++i) m[175 + i] = 400 * (25 - i);   // 0 fades in over 25 frames
+    for (int i = 0; i < 25; ++i)
+        m[175 + i] = 400 * (25 - i); // 0 fades in over 25 frames
 }
 void PostQuarter(std::map<int32_t, int>& m) {
-    for (int i = 0; i < 25; ++i) m[200 + i] = 10000 - 800 * i;   // the loop start fades out
+    for (int i = 0; i < 25; ++i)
+        m[200 + i] = 10000 - 800 * i; // the loop start fades out
 }
 void BothWhole(std::map<int32_t, int>& m) {
     for (int i = 0; i < 100; ++i) {
@@ -244,19 +259,22 @@ TEST(CrossfadeLoop, LengthsOfOneFrame) {
     CrossfadeParams p = Params(1, 10, 1, 10);
     ASSERT_EQ(CrossfadeLoop(doc, doc, &p, 0), 0);
     std::vector<int16_t> expected;
-    for (int f = 0; f < 40; ++f) expected.push_back(int16_t(f * 10));
+    for (int f = 0; f < 40; ++f)
+        expected.push_back(int16_t(f * 10));
     expected[20] = 100;
     EXPECT_TRUE(SamplesEqual(expected, doc.Samples()));
 }
 
 TEST(CrossfadeLoop, LoopCrossfadeLongerThanThePreLoopStartsAtFrameZero) {
     TestDoc doc(1, 60, [](int32_t f, int) { return int16_t(f < 10 ? 800 : 0); });
-    SetLoops(doc, {{10, 49}});   // 40 frames, 50 % = 20, only 10 before the loop
+    SetLoops(doc, {{10, 49}}); // 40 frames, 50 % = 20, only 10 before the loop
     CrossfadeParams p = Params(1, 50, 0, 25);
     ASSERT_EQ(CrossfadeLoop(doc, doc, &p, 0), 0);
     const std::vector<int16_t> after = doc.Samples();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(after[40 + i], 80 * i) << i;
-    for (int f = 10; f < 40; ++f) EXPECT_EQ(after[f], 0) << f;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(after[40 + i], 80 * i) << i;
+    for (int f = 10; f < 40; ++f)
+        EXPECT_EQ(after[f], 0) << f;
 }
 
 TEST(CrossfadeLoop, UsesTheReleaseLoopWhenAsked) {
@@ -275,7 +293,7 @@ TEST(CrossfadeLoop, UsesTheReleaseLoopWhenAsked) {
 TEST(CrossfadeLoop, PreviewChangesTheTargetWithTheSourceLoopsAndNoUndo) {
     TestDoc doc(1, 400, Layout);
     SetLoops(doc, {{100, 199}});
-    TestDoc copy(1, 400, Layout);   // a preview copy carries no loops of its own
+    TestDoc copy(1, 400, Layout); // a preview copy carries no loops of its own
     CrossfadeParams p = Params(0, 25, 1, 25);
     ASSERT_EQ(CrossfadeLoop(doc, copy, &p, 1), 0);
     EXPECT_EQ(ZkUndoDepth(copy), 0);
@@ -309,19 +327,21 @@ TEST(CrossfadeLoop, CancelStopsAtTheNextBlockAndSkipsThePostLoop) {
     std::map<int32_t, int> m;
     LoopQuarter(m);
     const std::vector<int16_t> after = doc.Samples();
-    for (int32_t f = 175; f < 183; ++f) EXPECT_EQ(after[f], m[f]) << f;
-    for (int32_t f = 183; f < 400; ++f) EXPECT_EQ(after[f], Layout(f, 0)) << f;
+    for (int32_t f = 175; f < 183; ++f)
+        EXPECT_EQ(after[f], m[f]) << f;
+    for (int32_t f = 183; f < 400; ++f)
+        EXPECT_EQ(after[f], Layout(f, 0)) << f;
 }
 
 // ---- Missing data before or after the loop ----
 
 struct MessageCase {
     const char* what;
-    int32_t start, end;   // in a file of 100 frames
+    int32_t start, end; // in a file of 100 frames
     int loopFade, postFade;
     bool batch;
     int answer;
-    const char* text;     // null: no message
+    const char* text; // null: no message
     UINT style;
     int result;
     bool loopChanged, postChanged;
@@ -381,7 +401,7 @@ int WINAPI FakePresetDialogBox(HWND, PresetDialogInfo* info) {
 }
 
 class CrossfadeCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_dialogAnswer = 0;
         g_userChoice = nullptr;
@@ -400,12 +420,18 @@ TEST_F(CrossfadeCommand, FilesWithoutLoopsGetTheNoLoopsMessage) {
         "The Crossfade Loop function requires one or more loops to be defined. There are no "
         "loops defined in this file.\n\nTo create a batchable preset select a file in the batch "
         "list which has a sample loop.";
-    struct Case { bool chunk; bool batchMode; const char* text; };
+    struct Case {
+        bool chunk;
+        bool batchMode;
+        const char* text;
+    };
     for (const Case c : {Case{false, false, normal}, Case{true, false, normal},
                          Case{false, true, batch}, Case{true, true, batch}}) {
         TestDoc doc(1, Ramp(100, 1));
-        if (c.chunk) SetLoops(doc, {});   // a sampler chunk with no loops
-        else ASSERT_EQ(doc->sampleLoops, nullptr);
+        if (c.chunk)
+            SetLoops(doc, {}); // a sampler chunk with no loops
+        else
+            ASSERT_EQ(doc->sampleLoops, nullptr);
         if (c.batchMode) doc->fileFlags = kFileFlagBatch;
         MessageRecorder messages;
         EXPECT_EQ(CrossfadeLoopProc(doc), -1);
@@ -489,7 +515,12 @@ TEST_F(CrossfadeCommand, NothingChosenReturnsTheDialogResult) {
 }
 
 TEST_F(CrossfadeCommand, FailuresOfUndoAndStream) {
-    struct Case { const char* plan; int result; bool changed; uint32_t flags; };
+    struct Case {
+        const char* plan;
+        int result;
+        bool changed;
+        uint32_t flags;
+    };
     // Loop and post-loop at 25 % in transfers of 8 frames: each block is read A, read B, write.
     for (const Case c : {Case{"undo-check=2", -21, false, 0}, Case{"stream-short=1", -2, false, 3},
                          Case{"stream-short=3", -2, true, 3}, Case{"stream-fail=4", -3, true, 3},
@@ -523,8 +554,11 @@ TEST(CrossfadeCommandCalls, UndoRangeAndProgressPerCrossfade) {
     std::vector<std::string> progress = log.Matching("Progress");
     const std::string title = "ProgressInitEx(\"Crossfade Loop\", 25)";
     progress.erase(progress.begin(), std::find(progress.begin(), progress.end(), title));
-    const std::vector<std::string> one = {title, "ProgressUpdateEx(0)", "ProgressUpdateEx(8)",
-                                          "ProgressUpdateEx(16)", "ProgressUpdateEx(24)",
+    const std::vector<std::string> one = {title,
+                                          "ProgressUpdateEx(0)",
+                                          "ProgressUpdateEx(8)",
+                                          "ProgressUpdateEx(16)",
+                                          "ProgressUpdateEx(24)",
                                           "ProgressEnd"};
     std::vector<std::string> expected = one;
     expected.insert(expected.end(), one.begin(), one.end());
@@ -532,4 +566,4 @@ TEST(CrossfadeCommandCalls, UndoRangeAndProgressPerCrossfade) {
     EXPECT_EQ(progress, expected);
 }
 
-}  // namespace
+} // namespace

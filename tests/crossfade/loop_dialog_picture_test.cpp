@@ -35,7 +35,7 @@ bool WriteBmp(const char* path, HDC dc, HBITMAP bitmap, int w, int h) {
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof(bih);
     bih.biWidth = w;
-    bih.biHeight = h;   // bottom-up, as BMP files are
+    bih.biHeight = h; // bottom-up, as BMP files are
     bih.biPlanes = 1;
     bih.biBitCount = 24;
     const int stride = (w * 3 + 3) & ~3;
@@ -95,4 +95,4 @@ TEST(LoopDialogPicture, DISABLED_WritesTheDialogAsBmp) {
     DestroyWindow(window);
 }
 
-}  // namespace
+} // namespace

@@ -19,11 +19,11 @@ void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> SamplerChunk(const std::vector<std::pair<int32_t, int32_t>>& loops) {
     std::vector<uint8_t> bytes(36 + 24 * loops.size(), 0);
-    Put32(bytes, 12, 60);   // unity note
+    Put32(bytes, 12, 60); // unity note
     Put32(bytes, 28, uint32_t(loops.size()));
     for (size_t i = 0; i < loops.size(); ++i) {
         const size_t at = 36 + 24 * i;
@@ -46,6 +46,10 @@ MessageRecorder::MessageRecorder(int answer)
     EXPECT_TRUE(hook_.installed()) << "no ZmMsgBox import to record";
 }
 
-MessageRecorder::~MessageRecorder() { g_shown.clear(); }
+MessageRecorder::~MessageRecorder() {
+    g_shown.clear();
+}
 
-const std::vector<ShownMessage>& MessageRecorder::shown() const { return g_shown; }
+const std::vector<ShownMessage>& MessageRecorder::shown() const {
+    return g_shown;
+}

@@ -24,11 +24,11 @@ struct ShownMessage {
 
 // While it lives, every ZmMsgBox of the plug-in's code is recorded and answered with `answer`.
 class MessageRecorder {
-public:
+  public:
     explicit MessageRecorder(int answer = IDOK);
     ~MessageRecorder();
     const std::vector<ShownMessage>& shown() const;
 
-private:
+  private:
     ImportSlot hook_;
 };

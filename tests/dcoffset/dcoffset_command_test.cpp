@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dialog_user.h"
-#include "import_slot.h"
-#include "hosted_dialog.h"
 #include "commands.h"
 #include "dcoffset/dcoffset.h"
+#include "dialog_user.h"
+#include "hosted_dialog.h"
+#include "import_slot.h"
 #include "test_doc.h"
 #include "undo_progress.h"
 #include "zelkrn32_ext.h"

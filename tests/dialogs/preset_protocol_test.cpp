@@ -14,11 +14,11 @@
 namespace {
 
 struct PairParams {
-    int32_t level;   // 0 .. 100
-    int32_t mode;    // 0 .. 3
+    int32_t level; // 0 .. 100
+    int32_t mode;  // 0 .. 3
 };
 
-constexpr int32_t kRejected = -999;   // a level the validator refuses (answers 0, no clamping)
+constexpr int32_t kRejected = -999; // a level the validator refuses (answers 0, no clamping)
 constexpr int kLevelEdit = 1001;
 constexpr int kModeEdit = 1002;
 
@@ -36,7 +36,9 @@ const PairRow kPairPresets[] = {
     {kLongName, {30, 3}},
 };
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 int ValidatePair(HWND, PairParams* block) {
     if (block->level == kRejected) return 0;
@@ -98,7 +100,7 @@ INT_PTR CALLBACK PairDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // A hidden dialog with the two edits, its record in DWL_USER.
 class PairDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_spec = MakeSpec(true, false);
         g_probe = PreviewProbe{};
@@ -109,7 +111,8 @@ protected:
         tpl.t.style = WS_POPUP;
         tpl.t.cx = 100;
         tpl.t.cy = 40;
-        window_ = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &tpl.t, nullptr, PairDlgProc, 0);
+        window_ =
+            CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &tpl.t, nullptr, PairDlgProc, 0);
         ASSERT_NE(window_, nullptr);
         for (int id : kPairControls) {
             CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 60, 12, window_,
@@ -159,12 +162,11 @@ TEST_F(PairDialog, GetParamsLoadsPresetRowsByLowWordIndex) {
     };
     const std::string truncated(kLongName, kPresetNameMax);
     const Case cases[] = {
-        {0x0000, 1, {10, 1}, "previous"},   // row 0 has no name: presetName unchanged
-        {0x0001, 1, {20, 2}, "Short"},
-        {0x0002, 1, {30, 3}, truncated.c_str()},
-        {0x10001, 1, {20, 2}, "Short"},     // the high word is not part of the index
-        {0x0003, 0, {77, 66}, "previous"},  // beyond the table: nothing changes
-        {0xFFFE, 0, {77, 66}, "previous"},  // negative, but not -1
+        {0x0000, 1, {10, 1}, "previous"}, // row 0 has no name: presetName unchanged
+        {0x0001, 1, {20, 2}, "Short"},     {0x0002, 1, {30, 3}, truncated.c_str()},
+        {0x10001, 1, {20, 2}, "Short"},    // the high word is not part of the index
+        {0x0003, 0, {77, 66}, "previous"}, // beyond the table: nothing changes
+        {0xFFFE, 0, {77, 66}, "previous"}, // negative, but not -1
         {0x8000, 0, {77, 66}, "previous"},
     };
     for (const Case& c : cases) {
@@ -199,7 +201,7 @@ TEST_F(PairDialog, GetParamsMinusOneReadsEveryControlThenValidates) {
         EXPECT_EQ(block.level, 100);
         EXPECT_EQ(block.mode, 0);
     }
-    SetEdits("-999", "1");   // what the validator refuses: its 0 is the answer
+    SetEdits("-999", "1"); // what the validator refuses: its 0 is the answer
     PairParams block{};
     EXPECT_EQ(Send(PDM_GETPARAMS, 0xFFFF, &block).result, 0);
 }
@@ -242,10 +244,10 @@ TEST_F(PairDialog, PreviewProcessesTheValidatedBlockAndAnswersByOutcome) {
         int calls;
     };
     const Case cases[] = {
-        {{150, 1}, 0, 1, 1},           // processed: 1, and the processing saw the clamped block
-        {{50, 1}, -20, 0, 1},          // cancelled or failed processing: 0
+        {{150, 1}, 0, 1, 1},  // processed: 1, and the processing saw the clamped block
+        {{50, 1}, -20, 0, 1}, // cancelled or failed processing: 0
         {{50, 1}, 5, 0, 1},
-        {{kRejected, 1}, 0, 0, 0},     // invalid block: 0 without processing
+        {{kRejected, 1}, 0, 0, 0}, // invalid block: 0 without processing
     };
     for (const Case& c : cases) {
         g_probe = PreviewProbe{};
@@ -284,7 +286,7 @@ TEST_F(PairDialog, PreviewBracketsTheProcessingWithItsProgressMode) {
 }
 
 TEST_F(PairDialog, MessagesOutsideTheSharedSetAreNotHandled) {
-    g_spec = MakeSpec(false, false);   // a dialog without a preview
+    g_spec = MakeSpec(false, false); // a dialog without a preview
     PairParams block{50, 1};
     for (UINT message : {UINT{PDM_PREVIEW}, UINT{0x603}, UINT{0x606}, UINT{PDM_GETPREVIEWSOURCE},
                          UINT{PDM_GETPLAYRANGE}, UINT{WM_USER}}) {
@@ -348,8 +350,9 @@ TEST(RunPresetDialog, FlagsGainTheFileFlagBit) {
     } cases[] = {{0, 8, 8}, {1, 8, 0x8000008}, {0x201, 0, 0x8000000}, {0x200, 9, 9}};
     for (const auto& c : cases) {
         sf->fileFlags = c.fileFlags;
-        EXPECT_EQ(DialogFlagsFor(sf, c.flags), c.expected) << "fileFlags 0x" << std::hex << c.fileFlags;
+        EXPECT_EQ(DialogFlagsFor(sf, c.flags), c.expected)
+            << "fileFlags 0x" << std::hex << c.fileFlags;
     }
 }
 
-}  // namespace
+} // namespace

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "hosted_dialog.h"
 #include "distortion/distortion.h"
+#include "hosted_dialog.h"
 #include "test_doc.h"
 #include "zelkrn32.h"
 #include "zelusr32.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "dialog_user.h"
 #include "distort.h"
 #include "distortion/distortion.h"
-#include "dialog_user.h"
 #include "import_slot.h"
 #include "test_doc.h"
 #include "undo_progress.h"

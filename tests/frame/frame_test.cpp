@@ -21,7 +21,7 @@ std::string ModuleFolder() {
 typedef int32_t(WINAPI* EntryFn)(int32_t, void*, int32_t, int32_t);
 
 class Plugin : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         module_ = LoadLibraryA((ModuleFolder() + "ZELAFX32.DLL").c_str());
         ASSERT_NE(module_, nullptr) << "LoadLibrary failed: " << GetLastError();
@@ -65,8 +65,8 @@ TEST_F(Plugin, EntryMessages) {
         int32_t message;
         int32_t result;
     };
-    const Case cases[] = {{0, -1}, {1, -1}, {2, -1}, {3, 0}, {8, -1}, {99, -1}, {101, -1},
-                          {-1, -1}, {5, 0}, {7, 0}, {4, 0}, {6, 0}};
+    const Case cases[] = {{0, -1},   {1, -1},  {2, -1}, {3, 0}, {8, -1}, {99, -1},
+                          {101, -1}, {-1, -1}, {5, 0},  {7, 0}, {4, 0},  {6, 0}};
     for (const Case& c : cases) {
         // Menu messages carry a null record here: nothing is read through it.
         EXPECT_EQ(entry_(c.message, nullptr, 0, 0), c.result) << "message " << c.message;
@@ -103,19 +103,27 @@ TEST_F(Plugin, EffectTable) {
     };
     const Row rows[] = {
         {0, 100, "Volume...", nullptr, 30, 5010, 2121, "Changes the volume of the selection."},
-        {0x08, 100, "Insert Silence...", nullptr, 36, 5005, 2110, "Inserts silence into the sound file."},
-        {0, 100, "DC Offset...", nullptr, 26, 5013, 2105, "Removes or changes the DC offset of the selection."},
-        {0, 101, "Delay/Echo", "Simple...", 37, 5000, 2005, "Adds delay/echo or pre-delay/echo to the selection."},
+        {0x08, 100, "Insert Silence...", nullptr, 36, 5005, 2110,
+         "Inserts silence into the sound file."},
+        {0, 100, "DC Offset...", nullptr, 26, 5013, 2105,
+         "Removes or changes the DC offset of the selection."},
+        {0, 101, "Delay/Echo", "Simple...", 37, 5000, 2005,
+         "Adds delay/echo or pre-delay/echo to the selection."},
         {0, 101, "Distortion...", nullptr, 5, 5015, 2006, "Distorts the volume of the selection."},
-        {0x80, 100, "Invert/Flip", nullptr, 27, 5004, 2111, "Inverts the data of the selection around the time axis."},
+        {0x80, 100, "Invert/Flip", nullptr, 27, 5004, 2111,
+         "Inverts the data of the selection around the time axis."},
         {0x80, 100, "Mute", nullptr, 28, 5006, 2112, "Mutes (silences) the selection."},
         {0x80, 100, "Reverse", nullptr, 35, 5008, 2118, "Reverses the selection."},
-        {0, 100, "Smooth/Enhance...", nullptr, 41, 5009, 2119, "Dampens or brightens high frequencies in the selection."},
+        {0, 100, "Smooth/Enhance...", nullptr, 41, 5009, 2119,
+         "Dampens or brightens high frequencies in the selection."},
         {0x80, 100, "Fade", "In", 32, 5002, 2108, "Applies a linear fade-in to the selection."},
         {0x80, 100, "Fade", "Out", 31, 5003, 2109, "Applies a linear fade-out to the selection."},
-        {0, 102, "Crossfade Loop...", nullptr, 1, 5021, 2215, "Performs a Crossfade between the start and end of a sample loop."},
-        {0, 100, "Channel Converter...", nullptr, 39, 5022, 2127, "Converts mono and stereo sound files with independent channel mixing."},
-        {0, 100, "Convert to 8-Bit...", nullptr, 40, 5020, 2106, "Re-quantizes 16-bit data to 8 bits using truncation, rounding or dithering."},
+        {0, 102, "Crossfade Loop...", nullptr, 1, 5021, 2215,
+         "Performs a Crossfade between the start and end of a sample loop."},
+        {0, 100, "Channel Converter...", nullptr, 39, 5022, 2127,
+         "Converts mono and stereo sound files with independent channel mixing."},
+        {0, 100, "Convert to 8-Bit...", nullptr, 40, 5020, 2106,
+         "Re-quantizes 16-bit data to 8 bits using truncation, rounding or dithering."},
     };
     const PluginDescriptor* d = Descriptor();
     ASSERT_EQ(d->effectCount, std::size(rows));
@@ -129,8 +137,10 @@ TEST_F(Plugin, EffectTable) {
         EXPECT_NE(e->proc, nullptr);
         EXPECT_EQ(e->menuGroup, rows[i].group);
         EXPECT_STREQ(e->menuName, rows[i].name);
-        if (rows[i].sub) EXPECT_STREQ(e->menuSubName, rows[i].sub);
-        else EXPECT_EQ(e->menuSubName, nullptr);
+        if (rows[i].sub)
+            EXPECT_STREQ(e->menuSubName, rows[i].sub);
+        else
+            EXPECT_EQ(e->menuSubName, nullptr);
         EXPECT_EQ(e->commandId, rows[i].command);
         EXPECT_EQ(e->descriptionId, rows[i].description);
         EXPECT_EQ(e->helpContext, rows[i].help);
@@ -166,7 +176,8 @@ TEST_F(Plugin, StripBitmap) {
     // Drawn, not blank: more than two distinct colour indices in the pixel data.
     const auto* px = reinterpret_cast<const uint8_t*>(info) + info->biSize + 16 * 4;
     bool seen[16] = {};
-    for (int i = 0; i < 20 * 682; ++i) seen[px[i] >> 4] = seen[px[i] & 15] = true;
+    for (int i = 0; i < 20 * 682; ++i)
+        seen[px[i] >> 4] = seen[px[i] & 15] = true;
     EXPECT_GT(std::count(std::begin(seen), std::end(seen), true), 4);
 }
 
@@ -188,7 +199,8 @@ TEST_F(Plugin, VersionBlock) {
         char* text = nullptr;
         UINT n = 0;
         std::string key = std::string("\\StringFileInfo\\040904E4\\") + name;
-        if (!VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &n)) return std::string();
+        if (!VerQueryValueA(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &n))
+            return std::string();
         return std::string(text);
     };
     EXPECT_EQ(value("FileDescription"), "Zelmar Effects Plug-In (A)");
@@ -225,4 +237,4 @@ TEST(PluginMenu, MenuMessagesKeepTheMenuHandle) {
     g_hMenu = nullptr;
 }
 
-}  // namespace
+} // namespace

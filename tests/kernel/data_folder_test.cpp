@@ -39,4 +39,4 @@ TEST(DataFolder, EachDocumentHasItsOwnAndItGoesWithTheDocument) {
     EXPECT_FALSE(IsFolder(second));
 }
 
-}  // namespace
+} // namespace

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "host_call_log.h"
 #include "commands.h"
+#include "host_call_log.h"
 #include "reverse/reverse.h"
 #include "test_doc.h"
 #include "undo_progress.h"
@@ -14,8 +14,8 @@
 namespace {
 
 // The data with frames [first, first + count) of the channels in `mask` back to front.
-std::vector<int16_t> Reversed(std::vector<int16_t> data, int channels, int32_t first,
-                              int32_t count, int mask) {
+std::vector<int16_t> Reversed(std::vector<int16_t> data, int channels, int32_t first, int32_t count,
+                              int mask) {
     for (int c = 0; c < channels; ++c) {
         if (!(mask & (1 << c))) continue;
         for (int32_t i = 0, j = count - 1; i < j; ++i, --j)
@@ -28,7 +28,7 @@ std::vector<int16_t> Reversed(std::vector<int16_t> data, int channels, int32_t f
 struct RangeCase {
     const char* what;
     int channels;
-    uint32_t blockSize;   // bytes: frames per transfer = blockSize / (2 x channels)
+    uint32_t blockSize; // bytes: frames per transfer = blockSize / (2 x channels)
     int32_t frames, first, count;
     int mask;
 };
@@ -40,8 +40,8 @@ TEST_P(ReverseRangeCases, MatchesTheRangeBackToFront) {
     const std::vector<int16_t> before = Ramp(c.frames, c.channels, -500, 7);
     TestDoc doc(c.channels, before, c.blockSize);
     ASSERT_EQ(ReverseRange(doc, g_progress, c.first, c.count, c.mask), 0);
-    EXPECT_TRUE(SamplesEqual(Reversed(before, c.channels, c.first, c.count, c.mask),
-                             doc.Samples()));
+    EXPECT_TRUE(
+        SamplesEqual(Reversed(before, c.channels, c.first, c.count, c.mask), doc.Samples()));
 }
 
 // clang-format off
@@ -109,11 +109,15 @@ TEST(ReverseProc, GivesUpWithoutUndoData) {
 
 // Each pair is four transfers: read front, read back, write front, write back.
 TEST(ReverseProc, StreamFailuresStopWithTheirCodes) {
-    struct Case { const char* plan; int result; bool changed; };
+    struct Case {
+        const char* plan;
+        int result;
+        bool changed;
+    };
     for (const Case c : {Case{"stream-short=1", -2, false}, Case{"stream-short=2", -2, false},
                          Case{"stream-short=3", -1, true}, Case{"stream-short=4", -1, true},
                          Case{"stream-fail=2", -3, false}, Case{"stream-fail=6", -3, true}}) {
-        TestDoc doc(1, Ramp(20, 1), 8);   // 4 frames per transfer: three pairs
+        TestDoc doc(1, Ramp(20, 1), 8); // 4 frames per transfer: three pairs
         doc.Select(0, 19, 2);
         doc->updateFlags = 0;
         ScopedFaults faults(c.plan);
@@ -164,11 +168,11 @@ TEST(ReverseProc, ReportsProgressOncePerPair) {
     HostCallLog log;
     ASSERT_EQ(ReverseProc(doc), 0);
     EXPECT_EQ(log.Matching("ProgressPrepare"), std::vector<std::string>{"ProgressPrepare(0, 0x0)"});
-    EXPECT_EQ(FromTitle(log, "ProgressInitEx(\"Reverse\", 21)"),
-              (std::vector<std::string>{"ProgressInitEx(\"Reverse\", 21)", "ProgressUpdateEx(0)",
-                                        "ProgressUpdateEx(8)", "ProgressUpdateEx(16)",
-                                        "ProgressUpdateEx(20)", "ProgressEnd",
-                                        "ProgressUnprepare"}));
+    EXPECT_EQ(
+        FromTitle(log, "ProgressInitEx(\"Reverse\", 21)"),
+        (std::vector<std::string>{"ProgressInitEx(\"Reverse\", 21)", "ProgressUpdateEx(0)",
+                                  "ProgressUpdateEx(8)", "ProgressUpdateEx(16)",
+                                  "ProgressUpdateEx(20)", "ProgressEnd", "ProgressUnprepare"}));
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 class Stream {
-public:
+  public:
     explicit Stream(SoundFile* sf) {
         result = ZmAudioStream_OpenBuffers(&s, sf, 16, 0, 0, 2, buffers, 2, 0);
     }
@@ -32,7 +32,11 @@ public:
 };
 
 TEST(AudioStream, TransfersHoldOneCacheBlockOfFrames) {
-    struct Case { int channels; uint32_t blockSize; int frames; };
+    struct Case {
+        int channels;
+        uint32_t blockSize;
+        int frames;
+    };
     for (const Case c : {Case{1, 64, 32}, Case{2, 64, 16}, Case{2, 4, 1}, Case{1, 4, 2}}) {
         TestDoc doc(c.channels, Ramp(40, c.channels), c.blockSize);
         Stream st(doc);
@@ -46,7 +50,7 @@ TEST(AudioStream, TransfersHoldOneCacheBlockOfFrames) {
 }
 
 TEST(AudioStream, ReadsAndWritesInterleavedFramesAtThePosition) {
-    TestDoc doc(2, Ramp(20, 2), 32);   // 8 frames per transfer
+    TestDoc doc(2, Ramp(20, 2), 32); // 8 frames per transfer
     Stream st(doc);
     ASSERT_EQ(st.result, 0);
     ASSERT_EQ(st.Read(5, 3), 3);
@@ -86,7 +90,7 @@ TEST(AudioStream, ReadsAtTheEndComeBackShort) {
 }
 
 TEST(AudioStream, RefusesWhatItCannotHonour) {
-    TestDoc doc(1, Ramp(10, 1), 16);   // 8 frames per transfer
+    TestDoc doc(1, Ramp(10, 1), 16); // 8 frames per transfer
     Stream st(doc);
     int got = 0;
     EXPECT_NE(ZmAudioStream_Seek(st.s, 11, nullptr), 0);
@@ -149,4 +153,4 @@ TEST(ChannelSelectToMask, OneBitPerChannel) {
     EXPECT_EQ(ZmChannelSelectToMask(2), 3);
 }
 
-}  // namespace
+} // namespace

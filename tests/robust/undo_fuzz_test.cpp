@@ -1,11 +1,11 @@
 // Undo fuzz: seeded random sequences of the fourteen commands, each with a random selection,
 // channel, cursor, preset and message-box answer, run through the run layer on a document with a
 // sampler loop and a cue point, and of the editor's own edits (delete, crop, insert, paste over a
-// range, mix, one lane; now and then with a write that fails), mixed with random undos and redos. Every state of the document
-// (samples, length, channels, bits, rate, loops, cues) has a checksum recorded when the state was
-// first reached; whenever the history comes back to a state, the document must match it, and the
-// kernel's undo and redo depths must match the history. A failed command must leave the document
-// as it was.
+// range, mix, one lane; now and then with a write that fails), mixed with random undos and redos.
+// Every state of the document (samples, length, channels, bits, rate, loops, cues) has a checksum
+// recorded when the state was first reached; whenever the history comes back to a state, the
+// document must match it, and the kernel's undo and redo depths must match the history. A failed
+// command must leave the document as it was.
 //
 // Each seed is independent; a failure names its seed and step. ZELMAR_UNDO_FUZZ_SEED=S replays
 // seed S alone; ZELMAR_UNDO_FUZZ_SEEDS=N and ZELMAR_UNDO_FUZZ_STEPS=M make a longer campaign

@@ -23,7 +23,8 @@ class SilenceDialog : public HostedDialog<InsertSilenceParams> {
         Close();
         doc_ = std::make_unique<TestDoc>(TestDoc::Setup{1, 16, 0, rate}, std::vector<int16_t>(4));
         (*doc_)->statusFormat = statusFormat;
-        HostedDialog::Open(101, InsertSilenceDlgProc, doc_->get(), g_insertSilencePresets[0].values);
+        HostedDialog::Open(101, InsertSilenceDlgProc, doc_->get(),
+                           g_insertSilencePresets[0].values);
     }
     BOOL Scroll(int code, int id = IDC_SILENCE_SPINNER) {
         return BOOL(Raw(WM_VSCROLL, MAKEWPARAM(code, 0), GetDlgItem(window_, id)));

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "commands.h"
 #include "dialog_user.h"
 #include "import_slot.h"
-#include "commands.h"
 #include "smooth/smooth.h"
 #include "test_doc.h"
 #include "undo_progress.h"

@@ -39,7 +39,9 @@ inline void Add(const char* format, ...) {
     Lines().emplace_back(text);
 }
 
-inline std::string Quote(const char* s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
+inline std::string Quote(const char* s) {
+    return s ? "\"" + std::string(s) + "\"" : "null";
+}
 inline const char* Callback(ZmProgressCallback cb) {
     return cb == nullptr ? "none" : (cb == ProgressCallback ? "ProgressCallback" : "other");
 }
@@ -179,13 +181,13 @@ inline int __cdecl MsgBoxSpy(HWND owner, UINT style, const char* format, ...) {
 }
 inline BOOL WINAPI MessageBeepSpy(UINT type) {
     Add("MessageBeep(%u)", type);
-    return TRUE;   // silent in tests
+    return TRUE; // silent in tests
 }
 
-}  // namespace calllog
+} // namespace calllog
 
 class HostCallLog {
-public:
+  public:
     HostCallLog() {
         calllog::Lines().clear();
         using namespace calllog;
@@ -207,7 +209,8 @@ public:
     }
     ~HostCallLog() {
         calllog::DialogFake() = nullptr;
-        while (!hooks_.empty()) hooks_.pop_back();   // the last hooked first
+        while (!hooks_.empty())
+            hooks_.pop_back(); // the last hooked first
     }
     HostCallLog(const HostCallLog&) = delete;
     HostCallLog& operator=(const HostCallLog&) = delete;
@@ -228,7 +231,8 @@ public:
     std::vector<std::string> Calls() const {
         std::vector<std::string> out;
         for (std::string line : calllog::Lines()) {
-            if (line.rfind("ProgressUpdateEx", 0) == 0 || line.rfind("ProgressInitEx(null", 0) == 0) {
+            if (line.rfind("ProgressUpdateEx", 0) == 0 ||
+                line.rfind("ProgressInitEx(null", 0) == 0) {
                 continue;
             }
             const size_t arrow = line.find(" -> ");
@@ -250,7 +254,7 @@ public:
     }
     void Clear() { calllog::Lines().clear(); }
 
-private:
+  private:
     template <class F> void Hook(const char* dll, const char* name, F* real, F spy) {
         hooks_.push_back(std::make_unique<ImportSlot>(dll, name, reinterpret_cast<void*>(spy)));
         if (hooks_.back()->installed()) *real = hooks_.back()->original<F>();

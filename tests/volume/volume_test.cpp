@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host_call_log.h"
 #include "commands.h"
 #include "dialog_template.h"
+#include "host_call_log.h"
 #include "plugin.h"
 #include "test_doc.h"
 #include "volume/volume.h"
@@ -24,8 +24,8 @@ using Lines = std::vector<std::string>;
 TEST(VolumeParams, ValidationClampsIntoTheFaderRange) {
     const struct {
         int32_t in, out;
-    } cases[] = {{-7000, -6000}, {-6000, -6000}, {-6001, -6000}, {0, 0}, {1999, 1999},
-                 {2000, 2000}, {2500, 2000}, {INT_MIN, -6000}, {INT_MAX, 2000}};
+    } cases[] = {{-7000, -6000}, {-6000, -6000}, {-6001, -6000},   {0, 0},         {1999, 1999},
+                 {2000, 2000},   {2500, 2000},   {INT_MIN, -6000}, {INT_MAX, 2000}};
     for (const auto& c : cases) {
         VolumeParams block{c.in};
         EXPECT_EQ(ValidateVolumeParams(nullptr, &block), 1);
@@ -37,7 +37,8 @@ TEST(VolumeParams, PresetTableAsPublished) {
     const struct {
         const char* name;
         int32_t gain;
-    } rows[] = {{nullptr, 0}, {"6 dB Cut (50 %)", -600}, {"Mute", -6000}, {"6 dB Boost (200 %)", 600}};
+    } rows[] = {
+        {nullptr, 0}, {"6 dB Cut (50 %)", -600}, {"Mute", -6000}, {"6 dB Boost (200 %)", 600}};
     ASSERT_EQ(std::size(g_volumePresets), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
@@ -67,18 +68,18 @@ TEST(VolumeTemplate, ControlsAsTabled) {
     EXPECT_EQ(t.caption, "Volume");
     EXPECT_EQ(t.pointSize, 8);
     EXPECT_EQ(t.font, "MS Sans Serif");
-    EXPECT_TRUE(TemplateMatches(t, {
-                                       {201, "STATIC", "&Gain\n(-Inf. to 20 dB)", 62, 111, 51, 16,
-                                        0x50020001},
-                                       {202, "ZMFADER", "", 83, 23, 10, 87, 0x50011083},
-                                       {200, "STATIC", "", 62, 6, 51, 16, 0x50020001},
-                                   }));
+    EXPECT_TRUE(TemplateMatches(
+        t, {
+               {201, "STATIC", "&Gain\n(-Inf. to 20 dB)", 62, 111, 51, 16, 0x50020001},
+               {202, "ZMFADER", "", 83, 23, 10, 87, 0x50011083},
+               {200, "STATIC", "", 62, 6, 51, 16, 0x50020001},
+           }));
 }
 
 // ---- The dialog, created for real from the test program's resources ----
 
 class VolumeDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_hInstance = GetModuleHandleA(nullptr);
         std::memset(&info_, 0, sizeof info_);
@@ -86,8 +87,8 @@ protected:
         info_.paramsSize = sizeof live_;
         window_ = CreateDialogParamA(g_hInstance, MAKEINTRESOURCEA(IDD_VOLUME), nullptr,
                                      VolumeDlgProc, 0);
-        ASSERT_NE(window_, nullptr) << "dialog 100 could not be created (GetLastError "
-                                    << GetLastError() << ")";
+        ASSERT_NE(window_, nullptr)
+            << "dialog 100 could not be created (GetLastError " << GetLastError() << ")";
         SetWindowLongA(window_, DWL_USER, reinterpret_cast<LONG>(&info_));
     }
     void TearDown() override {
@@ -96,7 +97,8 @@ protected:
 
     LONG Send(UINT message, WPARAM wParam, VolumeParams* block) {
         SetWindowLongA(window_, DWL_MSGRESULT, 12345);
-        const INT_PTR handled = VolumeDlgProc(window_, message, wParam, reinterpret_cast<LPARAM>(block));
+        const INT_PTR handled =
+            VolumeDlgProc(window_, message, wParam, reinterpret_cast<LPARAM>(block));
         EXPECT_TRUE(handled) << "message 0x" << std::hex << message;
         return GetWindowLongA(window_, DWL_MSGRESULT);
     }
@@ -151,10 +153,8 @@ TEST_F(VolumeDialog, GetParamsReadsTheFaderOrLoadsAPreset) {
         int32_t gain;
         const char* name;
     } cases[] = {
-        {0, 1, 0, "before"},
-        {1, 1, -600, "6 dB Cut (50 %)"},
-        {2, 1, -6000, "Mute"},
-        {3, 1, 600, "6 dB Boost (200 %)"},
+        {0, 1, 0, "before"},   {1, 1, -600, "6 dB Cut (50 %)"},
+        {2, 1, -6000, "Mute"}, {3, 1, 600, "6 dB Boost (200 %)"},
         {4, 0, 77, "before"},
     };
     for (const auto& c : cases) {
@@ -205,7 +205,7 @@ TEST_F(VolumeDialog, OtherMessagesAreNotAnswered) {
 }
 
 class VolumePreview : public VolumeDialog {
-protected:
+  protected:
     void SetUp() override {
         VolumeDialog::SetUp();
         info_.previewFile = preview_.get();
@@ -232,18 +232,19 @@ TEST_F(VolumePreview, ScalesThePreviewSelectionLikeTheCommand) {
         HostCallLog log;
         VolumeParams block{-600};
         EXPECT_EQ(Send(PDM_PREVIEW, wParam, &block), 1);
-        EXPECT_EQ(log.Calls(), (Lines{
-            wParam ? "ProgressPrepare(window, 0x11)" : "ProgressPrepare(window, 0x12)",
-            "ProgressInitEx(\"Volume\", 20)",
-            "SampleModify(3, 10, 20, 1, 501, 1000, ProgressCallback)",
-            "ProgressEnd",
-            "ProgressUnprepare",
-        }));
+        EXPECT_EQ(log.Calls(),
+                  (Lines{
+                      wParam ? "ProgressPrepare(window, 0x11)" : "ProgressPrepare(window, 0x12)",
+                      "ProgressInitEx(\"Volume\", 20)",
+                      "SampleModify(3, 10, 20, 1, 501, 1000, ProgressCallback)",
+                      "ProgressEnd",
+                      "ProgressUnprepare",
+                  }));
         const std::vector<int16_t> after = copy.Samples();
         for (int f = 0; f < 40; ++f) {
             const int16_t right = before[2 * f + 1];
-            const int expected = f >= 10 && f <= 29 ? (right * 501 + (right < 0 ? -500 : 500)) / 1000
-                                                    : right;
+            const int expected =
+                f >= 10 && f <= 29 ? (right * 501 + (right < 0 ? -500 : 500)) / 1000 : right;
             EXPECT_EQ(after[2 * f + 1], expected) << "frame " << f;
             EXPECT_EQ(after[2 * f], before[2 * f]) << "left of frame " << f;
         }
@@ -266,7 +267,7 @@ TEST_F(VolumePreview, ClampsTheBlockAndAnswersZeroOnFailure) {
 // ---- The command ----
 
 class VolumeCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_hInstance = GetModuleHandleA(nullptr);
         doc_.Select(100, 199, 2);
@@ -336,20 +337,20 @@ TEST_F(VolumeCommand, ScalesTheSelectionWithUndo) {
     EXPECT_EQ(VolumeProc(doc_), 0);
     EXPECT_EQ(doc_->updateFlags, 3u);
     EXPECT_EQ(log.Calls(), (Lines{
-        "PresetDialogBox(100)",
-        "ProgressPrepare(0, 0x0)",
-        "CheckUndoOK(200)",
-        "AddUndoOperation(1, 0, none)",
-        "AddUndoOperation(6 bits 16, 0, none)",
-        "ProgressInitEx(\"Creating Undo\", 0)",
-        "AddUndoOperation(2 200 200, 200, ProgressCallback)",
-        "ProgressEnd",
-        "ZmSetUndoText(\"Volume\")",
-        "ProgressInitEx(\"Volume\", 100)",
-        "SampleModify(3, 100, 100, 2, 1995, 1000, ProgressCallback)",
-        "ProgressEnd",
-        "ProgressUnprepare",
-    }));
+                               "PresetDialogBox(100)",
+                               "ProgressPrepare(0, 0x0)",
+                               "CheckUndoOK(200)",
+                               "AddUndoOperation(1, 0, none)",
+                               "AddUndoOperation(6 bits 16, 0, none)",
+                               "ProgressInitEx(\"Creating Undo\", 0)",
+                               "AddUndoOperation(2 200 200, 200, ProgressCallback)",
+                               "ProgressEnd",
+                               "ZmSetUndoText(\"Volume\")",
+                               "ProgressInitEx(\"Volume\", 100)",
+                               "SampleModify(3, 100, 100, 2, 1995, 1000, ProgressCallback)",
+                               "ProgressEnd",
+                               "ProgressUnprepare",
+                           }));
     const std::vector<int16_t> after = doc_.Samples();
     for (size_t i = 0; i < after.size(); ++i) {
         const bool selected = i >= 200 && i < 400;
@@ -385,7 +386,7 @@ TEST_F(VolumeCommand, FailureRows) {
     struct Case {
         const char* faults;
         int result;
-        bool changes;   // updateFlags set to 3
+        bool changes; // updateFlags set to 3
     };
     const Case cases[] = {
         {"undo-check=2", -21, false},
@@ -410,12 +411,12 @@ TEST_F(VolumeCommand, FailureRows) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Through the host's preset dialog frame, played as a user would ----
 
 class VolumeThroughFrame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_hInstance = GetModuleHandleA(nullptr);
         doc_.Select(0, 3, 2);
@@ -424,7 +425,7 @@ protected:
 
     // Runs the command with a script: what it returned and what SampleModify was asked.
     int Run(ZuDialogScript script, Lines* modify) {
-        script.presetIndex = -1;   // presets are chosen by name here
+        script.presetIndex = -1; // presets are chosen by name here
         ZuSetDialogScript(&script);
         HostCallLog log;
         const int r = VolumeProc(doc_);
@@ -440,7 +441,7 @@ TEST_F(VolumeThroughFrame, PresetsControlsAndParamsReachTheCommand) {
     struct Case {
         const char* what;
         ZuDialogScript script;
-        int ratio;   // 0: no scaling at all (0 dB)
+        int ratio; // 0: no scaling at all (0 dB)
     };
     Case cases[] = {
         {"preset by name", {}, 1995},
@@ -485,7 +486,7 @@ TEST_F(VolumeThroughFrame, PreviewScalesTheCopyOnly) {
         std::vector<int16_t> copy;
     };
     const Case cases[] = {
-        {nullptr, {1000, -1000, 20000, -4}},          // 0 dB: answered, copy untouched
+        {nullptr, {1000, -1000, 20000, -4}}, // 0 dB: answered, copy untouched
         {"6 dB Cut (50 %)", {501, -501, 10020, -2}},
         {"Mute", {0, 0, 0, 0}},
     };
