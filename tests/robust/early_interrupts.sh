@@ -21,6 +21,8 @@ volume=("$ZFX_ROOT/zfx" run Volume --preset 1 "$work/long.wav" --temp "$work/tmp
 rm -rf "$work/tmp"/*
 
 declare -A status=([INT]=130 [TERM]=143 [HUP]=129)
+# No editor of this test outlives it (one would hold the test's output open).
+at_exit "pkill -KILL -f '$work/long.wav' 2>/dev/null"
 # Whether the shell of ./zfx ($1) catches SIGINT, SIGTERM and SIGHUP (bits 2, 15 and 1 of its
 # caught-signals mask): its trap is in force about then.
 traps_set() {
@@ -74,6 +76,8 @@ for delay in 0 0.01 0.02 0.04 0.06 0.08 0.1 0.15 0.25 0.4; do
                 sleep 0.25
             done
             kill -KILL -- "-$pid" 2>/dev/null
+            # The editor runs in a session of its own, out of the group's reach.
+            pkill -KILL -f "$work/long.wav" 2>/dev/null
         ) &
         dog=$!
         rc=0
