@@ -51,15 +51,20 @@ wait_gone "Save As" || true
 [ -z "$(others)" ] || { screenshot "$work/left.png"; fail "a window is still shown after Save As: $(for w in $(others); do xdotool getwindowname "$w"; done)"; }
 cmp -s "$work/music/take.wav" "$work/original.wav" || fail "Save As over the file changed its bytes"
 
+# Save As with a path typed into the dialog's name field over the proposed name.
+save_as_typed() {
+    focus "$main"
+    xdotool key --window "$main" ctrl+shift+s
+    dialog >/dev/null || fail "no Save As dialog for $1"
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    sleep 1
+}
+
 # A Linux path typed by the user.
-focus "$main"
-xdotool key --window "$main" ctrl+shift+s
-d="$(dialog)" || fail "no Save As dialog the second time"
-sleep 0.5
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/music/copy.wav"
-xdotool key Return
-sleep 1
+save_as_typed "$work/music/copy.wav"
 wait_gone "Save As" || true
 [ -z "$(others)" ] || { screenshot "$work/left2.png"; fail "a typed Linux path was not taken: $(for w in $(others); do xdotool getwindowname "$w"; done)"; }
 for _ in $(seq 50); do [ -f "$work/music/copy.wav" ] && break; sleep 0.1; done
@@ -67,14 +72,7 @@ cmp -s "$work/music/copy.wav" "$work/original.wav" || fail "the typed Linux path
 # The same typed path again: the file exists now, and the editor asks before it replaces it
 # (the dialog asked about the name it saw, its folder and the text behind it); No saves nothing.
 printf 'not a sound\n' >"$work/music/copy.wav"
-focus "$main"
-xdotool key --window "$main" ctrl+shift+s
-d="$(dialog)" || fail "no Save As dialog the third time"
-sleep 0.5
-xdotool key ctrl+a
-xdotool type --delay 20 "$work/music/copy.wav"
-xdotool key Return
-sleep 1
+save_as_typed "$work/music/copy.wav"
 q="$(dialog)" || fail "no question before a typed path's file was replaced"
 screenshot "$work/replace.png"
 xdotool key alt+n
