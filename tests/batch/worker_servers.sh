@@ -80,7 +80,12 @@ ZFX_NO_BUILD=1 ZFX_BUILD_DIR="$ZFX_BUILD" ZFX_WINEPREFIX="$prefix" ZFX_WINE_IDLE
     "$ZFX_ROOT/zfx" run -q Volume --params -450 in1.wav in2.wav in3.wav -d z2 -j 8 >zfx.txt 2>&1 || fail "zfx -j 8: $(cat zfx.txt)"
 [ -f "$prefix.workers/3/.zfx-worker" ] && [ ! -e "$prefix.workers/4" ] && [ "$(ls z2 | wc -l)" -eq 3 ] ||
     fail "zfx -j 8 on three files: the workers' prefixes: $(ls "$prefix.workers" 2>&1)"
-for p in "$prefix" "$prefix.workers"/*; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done
+# zfx stop ends the workers' servers with its own.
+ZFX_WINEPREFIX="$prefix" "$ZFX_ROOT/zfx" stop
+for p in "$prefix" "$prefix.workers"/*; do
+    ! server_running "$p" || fail "zfx stop left the server of $p running"
+    WINEPREFIX="$p" wineserver -k 2>/dev/null || true
+done
 rm -rf "$prefix.workers"
 
 finish
