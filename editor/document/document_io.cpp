@@ -11,6 +11,7 @@
 #include "document/demo.h"
 #include "document/frame_scan.h"
 #include "document/stop.h"
+#include "zelkrn32.h"
 #include "zelkrn32_ext.h"
 
 namespace zm {
@@ -101,9 +102,12 @@ bool ScanInput(const std::string& path, LoadedSound* sound, std::string* error, 
 namespace {
 
 // An empty document of the sound's format (the demo sound's without a file).
-SoundFile* CreateFor(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+SoundFile* CreateFor(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                     const DataPlace& place = {}) {
     ZkDocumentSetup setup{};
     setup.blockSize = blockSize != 0 ? blockSize : kEditorBlockSize;
+    setup.folderIn = place.folder.empty() ? nullptr : place.folder.c_str();
+    setup.dataOffset = place.dataOffset;
     if (sound->fromFile) {
         setup.samplesPerSec = sound->layout.format.samplesPerSec;
         setup.channels = sound->layout.format.channels;
@@ -193,9 +197,10 @@ int WINAPI ReadInputSamples(void* context, int64_t first, int32_t count, int16_t
 
 } // namespace
 
-bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error) {
+bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                  const DataPlace& place) {
     if (!sound->fromFile) return LoadDocument(sound, blockSize, error);
-    SoundFile* sf = CreateFor(sound, blockSize, error);
+    SoundFile* sf = CreateFor(sound, blockSize, error, place);
     if (!sf) return false;
     if (ZkReserveFrames(sf, sound->layout.frames) != 0 ||
         ZkAttachSource(sf, ReadInputSamples, sound) != 0)
@@ -215,33 +220,30 @@ FrameSource OriginalFrames(LoadedSound* sound) {
     };
 }
 
-bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                  std::string* error, ChangeMeter* meter, PendingSaves* together) {
+namespace {
+
+// What the save writes of a document, all but its samples.
+WavSaveData SaveDataOf(SoundFile* sf, const LoadedSound* original) {
     WavSaveData data;
     data.format.samplesPerSec = sf->samplesPerSec;
     data.format.channels = sf->channels;
     data.format.bitsPerSample = sf->bitsPerSample;
     data.frames = sf->lengthSamples;
-    std::string meterError;
-    data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
-        HoldPoint("hold-save");
-        HoldPoint("stuck-save", true);
-        return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
-               (!meter || meter->Add(first, count, out, &meterError));
-    };
     data.sampler = SamplerOf(sf);
     data.cues = CuesOf(sf);
     if (original && original->fromFile) {
         data.original = &original->layout;
         data.originalFile = original->file.get();
         data.keepFormat = original->layout.keepFormat;
-        if (meter && data.keepFormat) data.framesWritten16 = meter->FramesWritten16();
     }
-    std::string why;
-    const auto write = [&](ByteSink& sink, std::string* e) {
-        return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
-    };
+    return data;
+}
+
+// Writes a file through `together` (or alone, put in place at once), or to standard output.
+bool SaveThrough(const std::string& path, const std::function<bool(ByteSink&, std::string*)>& write,
+                 PendingSaves* together, const std::string& meterError, std::string* error) {
     // Standard output is written as it goes; a file waits in its set until it is committed.
+    std::string why;
     PendingSaves alone;
     PendingSaves* saves = together ? together : &alone;
     const bool saved = IsStandardStream(path)
@@ -251,6 +253,82 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
         return Fail(error, !meterError.empty()      ? meterError
                            : IsStandardStream(path) ? "cannot write to standard output: " + why
                                                     : "cannot save " + path + ": " + why);
+    return true;
+}
+
+// The plain ASCII form of a path (the kernel's data path is a narrow string), or "".
+std::string AsciiPath(const std::string& path) {
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) >= 0x80 || c < 32) return "";
+    return path;
+}
+
+} // namespace
+
+bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                  std::string* error, ChangeMeter* meter, PendingSaves* together) {
+    WavSaveData data = SaveDataOf(sf, original);
+    std::string meterError;
+    data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
+        HoldPoint("hold-save");
+        HoldPoint("stuck-save", true);
+        return !StopRequested() && ZkReadFrames(sf, first, count, out) == count &&
+               (!meter || meter->Add(first, count, out, &meterError));
+    };
+    if (meter && data.keepFormat && data.original) data.framesWritten16 = meter->FramesWritten16();
+    const auto write = [&](ByteSink& sink, std::string* e) {
+        return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
+    };
+    return SaveThrough(path, write, together, meterError, error);
+}
+
+DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output) {
+    if (!sound.fromFile || IsStandardStream(output)) return {};
+    WavSaveData data;
+    data.format = sound.layout.format;
+    data.frames = sound.layout.frames;
+    data.sampler = sound.layout.sampler;
+    data.cues = sound.layout.cues;
+    data.original = &sound.layout;
+    data.originalFile = sound.file.get();
+    data.keepFormat = sound.layout.keepFormat;
+    const int64_t at = WavSamplesOffset(data);
+    const std::string full = AsciiPath(FullPath(output));
+    const size_t slash = full.find_last_of("\\/");
+    // The data file's folder and name (an owner tag and a number each) must fit the record's
+    // data path, 260 characters, beside the folder; a name in Wine's Unix namespace stays out.
+    if (at < 8 || at > (1 << 20) || slash == std::string::npos || full.rfind("\\\\", 0) == 0 ||
+        slash + 1 + 96 >= sizeof(SoundFile::dataPath))
+        return {};
+    return DataPlace{full.substr(0, slash + 1), static_cast<int32_t>(at)};
+}
+
+bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                    std::string* error, ChangeMeter* meter, PendingSaves* together, bool* tried) {
+    *tried = false;
+    WavSaveData data = SaveDataOf(sf, original);
+    data.samplesInPlace = sf->dataOffset;
+    if (IsStandardStream(path) || WavSamplesOffset(data) != sf->dataOffset) return false;
+    *tried = true;
+    // Everything still in the input goes into the data file, and nothing stays in the window.
+    char fault[512] = "";
+    if (FlushBuffer(sf) != 0 || ZkWriteFault(sf, fault, sizeof fault))
+        return Fail(error, "cannot save " + path + ": " + (*fault ? fault : KernelError()));
+    // The summary's measure, piece by piece as a save reads them, with a save's holds.
+    for (int32_t done = 0; done < sf->lengthSamples;) {
+        HoldPoint("hold-save");
+        HoldPoint("stuck-save", true);
+        if (StopRequested()) return Fail(error, kStoppedText);
+        done += std::min(kPieceFrames, sf->lengthSamples - done);
+        if (meter && !meter->MeasureUpTo(done, error)) return false;
+    }
+    if (meter && !meter->Finish(error)) return false;
+    const auto write = [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); };
+    std::string why;
+    PendingSaves alone;
+    PendingSaves* saves = together ? together : &alone;
+    if (!saves->WriteAround(sf->dataPath, path, write, &why) || (!together && !alone.Commit(&why)))
+        return Fail(error, "cannot save " + path + ": " + why);
     return true;
 }
 
@@ -375,8 +453,12 @@ bool ChangeMeter::Add(int32_t first, int32_t count, const int16_t* frames, std::
 }
 
 bool ChangeMeter::Finish(std::string* error) {
+    return MeasureUpTo(after_->lengthSamples, error);
+}
+
+bool ChangeMeter::MeasureUpTo(int32_t end, std::string* error) {
     const int32_t ch = after_->channels;
-    const int32_t length = after_->lengthSamples;
+    const int32_t length = std::min(end, after_->lengthSamples);
     PieceBuffer<int16_t> pieceBuffer;
     std::vector<int16_t>& piece = *pieceBuffer;
     while (next_ < length) {

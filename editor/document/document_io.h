@@ -66,12 +66,28 @@ constexpr uint32_t kEditorBlockSize = 1u << 18;
 bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
                   const FrameObserver& observer = {});
 
+// Where a document keeps its working data file: by default in a folder of its own in the temp
+// folder, the samples after the kernel's small header. A save that is to take the data file
+// as its output (SaveAroundData) has that folder made in the output's folder and the samples
+// placed where the output's WAV puts them.
+struct DataPlace {
+    std::string folder;     // where the data file's own folder is made; empty: the temp folder
+    int32_t dataOffset = 0; // bytes in front of the samples; 0: the kernel's header
+};
+
+// Where the samples of the input's document go for a save to `output` that writes only the
+// chunks around them (SaveAroundData), or an empty place when that cannot be: the output is
+// standard output, in a folder whose name is not plain ASCII or too long for the record's
+// data path, or not saved in 16-bit samples as the input's would be.
+DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output);
+
 // Makes the document of the scanned input without copying its samples: the kernel reads them
 // from the input when something needs them, and its data file takes only what is written (a
 // command's changes; everything once a plug-in flushes the document). The input must stay
 // open, unchanged, while the document lives (the command line's runs, which read it to the
 // end). The demo sound is made as LoadDocument makes it.
-bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error);
+bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error,
+                  const DataPlace& place = {});
 
 // "" when the two documents are the same bit for bit (samples, length, channels, bits, rate,
 // loops, cues), else what differs first.
@@ -112,6 +128,8 @@ class ChangeMeter {
     ChangeMeter(const SoundShape& before, FrameSource beforeFrames, SoundFile* after);
     bool Add(int32_t first, int32_t count, const int16_t* frames, std::string* error);
     bool Finish(std::string* error);
+    // Reads and measures what was not handed over below frame `end`.
+    bool MeasureUpTo(int32_t end, std::string* error);
     const ChangeStats& stats() const { return stats_; }
     // Where the save counts the frames it wrote at 16-bit precision in a wider format.
     int64_t* FramesWritten16() { return &stats_.framesWritten16; }
@@ -139,6 +157,16 @@ FrameSource OriginalFrames(LoadedSound* sound);
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
                   std::string* error, ChangeMeter* meter = nullptr,
                   PendingSaves* together = nullptr);
+
+// SaveDocument for a document whose data file lies beside `path` (DataPlace): the samples
+// still in the input are copied into the data file, the WAV's other chunks are written around
+// the samples, and the data file itself goes in place with the others of `together`, so the
+// sound is read and written once. When the output's layout does not put the samples where
+// they lie (a command changed the bits, or a chunk before the samples changed its size),
+// nothing is written and *tried says false: the caller saves as usual. False with the reason
+// on a failure.
+bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                    std::string* error, ChangeMeter* meter, PendingSaves* together, bool* tried);
 
 // How a file name is shown in messages ("standard input" / "standard output" for "-").
 std::string ShownInput(const std::string& path);

@@ -915,7 +915,27 @@ int64_t KeepFormat(const WavSaveData& data, int32_t first, int32_t count, const 
 
 } // namespace
 
-bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
+namespace {
+
+// The chunks of a file WriteWav makes, in order, with their sizes.
+struct WavPlan {
+    struct Out {
+        char id[4];
+        ChunkKind kind;
+        const WavChunk* source; // Other: copied from the original file
+        uint64_t size;
+    };
+    bool keep = false; // in the original's wider format
+    int bytesPerSample = 2;
+    uint64_t dataSize = 0;
+    std::vector<uint8_t> formatBody, cueBody;
+    std::vector<Out> out;
+    uint64_t riffSize = 4;
+    bool rf64 = false;
+    uint64_t samplesAt = 0; // where the first sample goes in the file
+};
+
+bool PlanWav(const WavSaveData& data, WavPlan* plan, std::string* error) {
     const WavFormat& format = data.format;
     if ((format.channels != 1 && format.channels != 2) ||
         (format.bitsPerSample != 8 && format.bitsPerSample != 16) || format.samplesPerSec <= 0 ||
@@ -926,46 +946,37 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     // The wider format is kept for a 16-bit document (one converted to 8 bits is saved so).
     const bool keep = data.keepFormat && data.original && data.originalFile &&
                       format.bitsPerSample == 16 && !TakenAsItIs(data.original->storage);
-    const int bytesPerSample =
+    plan->keep = keep;
+    plan->bytesPerSample =
         keep ? data.original->storage.containerBits / 8 : format.bitsPerSample / 8;
-    const uint64_t dataSize = static_cast<uint64_t>(data.frames) * format.channels * bytesPerSample;
-    if (keep && data.framesWritten16) *data.framesWritten16 = 0;
+    plan->dataSize = static_cast<uint64_t>(data.frames) * format.channels * plan->bytesPerSample;
 
-    // The chunk list of the new file.
-    struct Out {
-        char id[4];
-        ChunkKind kind;
-        const WavChunk* source; // Other: copied from the original file
-        uint64_t size;
-    };
-    const std::vector<uint8_t> formatBody =
+    plan->formatBody =
         keep ? WideFormatBody(format, *data.original) : BuildFormatBody(format, data.original);
     // A cue chunk that held no cue points stays while the document still has none.
     const bool keepEmptyCue = data.cues.empty() && data.original &&
                               !data.original->cueBody.empty() && data.original->cues.empty();
-    const std::vector<uint8_t> cueBody = data.cues.empty() && !keepEmptyCue
-                                             ? std::vector<uint8_t>{}
-                                             : BuildCueBody(data.cues, data.original);
-    std::vector<Out> out;
+    if (!data.cues.empty() || keepEmptyCue) plan->cueBody = BuildCueBody(data.cues, data.original);
+    std::vector<WavPlan::Out>& out = plan->out;
     bool wroteSampler = false, wroteCue = false;
     auto add = [&](const char* id, ChunkKind kind, const WavChunk* src) {
-        Out o{};
+        WavPlan::Out o{};
         std::memcpy(o.id, id, 4);
         o.kind = kind;
         o.source = src;
         switch (kind) {
         case ChunkKind::Format:
-            o.size = formatBody.size();
+            o.size = plan->formatBody.size();
             break;
         case ChunkKind::Data:
-            o.size = dataSize;
+            o.size = plan->dataSize;
             break;
         case ChunkKind::Sampler:
             o.size = data.sampler.size();
             wroteSampler = true;
             break;
         case ChunkKind::Cue:
-            o.size = cueBody.size();
+            o.size = plan->cueBody.size();
             wroteCue = true;
             break;
         case ChunkKind::Dropped: // never written
@@ -990,19 +1001,52 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     if (!data.sampler.empty() && !wroteSampler) add("smpl", ChunkKind::Sampler, nullptr);
     if (!data.cues.empty() && !wroteCue) add("cue ", ChunkKind::Cue, nullptr);
 
-    uint64_t riffSize = 4;
-    for (const Out& o : out)
-        riffSize += 8 + o.size + (o.size & 1);
+    for (const WavPlan::Out& o : out)
+        plan->riffSize += 8 + o.size + (o.size & 1);
     // Past 4 GB the file is RF64: its RIFF and data sizes in a 'ds64' chunk first (every other
     // chunk must still fit its 32-bit size).
-    const bool rf64 = riffSize > 0xFFFFFFFFull;
-    if (rf64) {
-        riffSize += 8 + 28;
-        for (const Out& o : out)
+    plan->rf64 = plan->riffSize > 0xFFFFFFFFull;
+    if (plan->rf64) {
+        plan->riffSize += 8 + 28;
+        for (const WavPlan::Out& o : out)
             if (o.kind != ChunkKind::Data && o.size > 0xFFFFFFFFull)
                 return Fail(error,
                             "the '" + Printable(o.id) + "' chunk is too long for a WAV file");
     }
+    uint64_t offset = plan->rf64 ? 12 + 8 + 28 : 12;
+    for (const WavPlan::Out& o : out) {
+        if (o.kind == ChunkKind::Data) plan->samplesAt = offset + 8;
+        offset += 8 + o.size + (o.size & 1);
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t WavSamplesOffset(const WavSaveData& data) {
+    WavPlan plan;
+    if (!PlanWav(data, &plan, nullptr) || plan.keep || plan.bytesPerSample != 2) return -1;
+    return static_cast<int64_t>(plan.samplesAt);
+}
+
+bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
+    WavPlan plan;
+    if (!PlanWav(data, &plan, error)) return false;
+    const WavFormat& format = data.format;
+    const bool keep = plan.keep;
+    const int bytesPerSample = plan.bytesPerSample;
+    const uint64_t dataSize = plan.dataSize;
+    const bool rf64 = plan.rf64;
+    const uint64_t riffSize = plan.riffSize;
+    const std::vector<uint8_t>& formatBody = plan.formatBody;
+    const std::vector<uint8_t>& cueBody = plan.cueBody;
+    // Samples already in the file where they belong are stepped over, never moved.
+    const bool inPlace = data.samplesInPlace >= 0;
+    if (inPlace && (keep || bytesPerSample != 2 ||
+                    plan.samplesAt != static_cast<uint64_t>(data.samplesInPlace)))
+        return Fail(error, "the samples do not lie where the file puts them");
+    if (keep && data.framesWritten16) *data.framesWritten16 = 0;
+
     uint8_t header[12 + 8 + 28] = {};
     std::memcpy(header, rf64 ? "RF64" : "RIFF", 4);
     Put32(header + 4, rf64 ? 0xFFFFFFFF : static_cast<uint32_t>(riffSize));
@@ -1025,7 +1069,7 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
     std::vector<int16_t>& frames = *framesBuffer;
     std::vector<uint8_t>& raw = *rawBuffer;
     uint64_t offset = rf64 ? 12 + 8 + 28 : 12; // of the chunk in the file
-    for (const Out& o : out) {
+    for (const WavPlan::Out& o : plan.out) {
         const uint64_t chunkAt = offset;
         offset += 8 + o.size + (o.size & 1);
         bool ok = true;
@@ -1059,6 +1103,10 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
         case ChunkKind::Data: {
             ok =
                 WriteChunkHeader(sink, "data", rf64 ? 0xFFFFFFFF : static_cast<uint32_t>(dataSize));
+            if (inPlace) {
+                ok = ok && sink.Skip(dataSize);
+                break; // 16-bit samples: an even size, no pad byte
+            }
             // Every piece starts at the same place in a page of the file (a piece is a whole
             // number of pages), and the buffer written from is put at that place in its own.
             const uint64_t samplesAt = chunkAt + 8;

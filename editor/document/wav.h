@@ -74,6 +74,11 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual bool Write(const void* data, uint32_t size) = 0;
+    // Moves on by `size` bytes that are in place already; a sink that cannot says false.
+    virtual bool Skip(uint64_t size) {
+        (void)size;
+        return false;
+    }
 };
 
 // One cue point: its id and its frame (the same fields as the kernel's cue points).
@@ -191,9 +196,16 @@ struct WavSaveData {
     // wider format and counted here.
     bool keepFormat = false;
     int64_t* framesWritten16 = nullptr;
+    // The 16-bit samples are in the file being written already, from this byte on (the
+    // document's data file made to become the output): the chunks around them are written and
+    // the samples stepped over (ByteSink::Skip). readFrames is not called then. -1: none.
+    int64_t samplesInPlace = -1;
 };
 
 bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error);
+// The byte at which WriteWav puts the first sample of `data`, when it writes 16-bit samples as
+// they are (neither 8 bits nor a wider format kept); -1 otherwise or for a format it refuses.
+int64_t WavSamplesOffset(const WavSaveData& data);
 
 // A chunk id as text: each byte that is not a printable ASCII character shown as '?'.
 std::string Printable(const char* id);

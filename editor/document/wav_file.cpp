@@ -133,6 +133,19 @@ class FileSink : public ByteSink {
         buffer_.clear();
         return ok;
     }
+    bool Skip(uint64_t size) override {
+        LARGE_INTEGER by;
+        by.QuadPart = static_cast<LONGLONG>(size);
+        if (Flush() && SetFilePointerEx(file_, by, nullptr, FILE_CURRENT)) return true;
+        if (!error_) error_ = GetLastError();
+        return false;
+    }
+    // Ends the file where the writing stands.
+    bool Truncate() {
+        if (Flush() && SetEndOfFile(file_)) return true;
+        if (!error_) error_ = GetLastError();
+        return false;
+    }
 
   private:
     bool Put(const uint8_t* p, uint32_t size) {
@@ -411,6 +424,28 @@ bool PendingSaves::Write(const std::string& path,
     }
     files_.push_back({temp, full, path});
     return true;
+}
+
+bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
+                               const std::function<bool(ByteSink&, std::string*)>& write,
+                               std::string* error) {
+    const std::wstring temp = Widen(file);
+    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return Fail(error, "cannot open the working data to save " + path + ": " +
+                               SystemErrorText(GetLastError()));
+    TakeSlot(temp);
+    FileSink sink(handle);
+    std::string why;
+    bool ok = write(sink, &why);
+    if (ok && !sink.Truncate()) ok = false;
+    if (!ok && why.empty()) why = "cannot write the file";
+    if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
+    CloseHandle(handle);
+    files_.push_back({temp, Widen(FullPath(path)), path});
+    return ok || Fail(error, why);
 }
 
 bool PendingSaves::WriteCopy(const std::string& from, const std::string& path, std::string* error) {

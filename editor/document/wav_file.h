@@ -57,6 +57,12 @@ class PendingSaves {
     // nothing of this file is left then.
     bool Write(const std::string& path, const std::function<bool(ByteSink&, std::string*)>& write,
                std::string* error);
+    // Makes the existing temporary file `file` beside `path` (a document's data file made
+    // there) complete: `write` starts at its first byte and may step over what is in place
+    // (ByteSink::Skip); the file ends where it stops. The file goes with the set from now on,
+    // on failure too (deleted when the set goes uncommitted). False with the reason.
+    bool WriteAround(const std::string& file, const std::string& path,
+                     const std::function<bool(ByteSink&, std::string*)>& write, std::string* error);
     // Keeps the present contents of the existing file `from` as `path`, with the others (a
     // backup of a file that the set replaces). False with the reason.
     bool WriteCopy(const std::string& from, const std::string& path, std::string* error);

@@ -62,18 +62,29 @@ void LoadFaults() {
     }
 }
 
-// Creates a fresh data file in `dir` and opens it. Without a folder, the data file gets a
-// folder of its own in the temp folder (removed when the document closes): commands keep work
-// files beside the data file under fixed names, and two documents open at once, in one editor
-// or in two, must not share them.
-bool CreateDataFile(Document* doc, const std::string& dirIn) {
+// Creates a fresh data file in `dir` and opens it, its samples from byte `dataOffset`. Without
+// a folder, the data file gets a folder of its own in `folderIn` or else the temp folder
+// (removed when the document closes): commands keep work files beside the data file under
+// fixed names, and two documents open at once, in one editor or in two, must not share them.
+bool CreateDataFile(Document* doc, const std::string& dirIn, const char* folderIn,
+                    int32_t dataOffset) {
     std::string dir = dirIn;
     if (dir.empty()) {
         char temp[MAX_PATH + 1];
-        const DWORD n = GetTempPathA(sizeof temp, temp);
-        if (n == 0 || n > MAX_PATH) {
-            SetLastErrorText("no temporary folder");
-            return false;
+        if (folderIn != nullptr && *folderIn != 0) {
+            if (std::strlen(folderIn) >= MAX_PATH - 1) {
+                SetLastErrorText("the folder %s is too long for a data file", folderIn);
+                return false;
+            }
+            std::strcpy(temp, folderIn);
+            if (temp[std::strlen(temp) - 1] != '\\' && temp[std::strlen(temp) - 1] != '/')
+                std::strcat(temp, "\\");
+        } else {
+            const DWORD n = GetTempPathA(sizeof temp, temp);
+            if (n == 0 || n > MAX_PATH) {
+                SetLastErrorText("no temporary folder");
+                return false;
+            }
         }
         for (int attempt = 0;; ++attempt) {
             char name[64];
@@ -112,7 +123,7 @@ bool CreateDataFile(Document* doc, const std::string& dirIn) {
         }
         doc->data = h;
         std::memcpy(doc->sf.dataPath, path.c_str(), path.size() + 1);
-        doc->sf.dataOffset = kDataHeaderSize;
+        doc->sf.dataOffset = dataOffset;
         if (!WriteHeader(h, doc->sf)) {
             SetLastErrorText("cannot write the data file %s", path.c_str());
             return false;
@@ -147,14 +158,18 @@ void DestroyDocument(Document* doc) {
 } // namespace
 
 bool WriteHeader(HANDLE file, const SoundFile& sf) {
-    uint8_t header[kDataHeaderSize] = {};
-    std::memcpy(header, "ZKDATA\r\n", 8);
-    const int32_t fields[4] = {sf.samplesPerSec, sf.channels, sf.bitsPerSample, kDataHeaderSize};
-    std::memcpy(header + 8, fields, sizeof fields);
+    // As much of the header as fits in front of the samples, the rest of that room zeros.
+    std::vector<uint8_t> header(size_t(std::max<int32_t>(sf.dataOffset, 0)), 0);
+    uint8_t own[kDataHeaderSize] = {};
+    std::memcpy(own, "ZKDATA\r\n", 8);
+    const int32_t fields[4] = {sf.samplesPerSec, sf.channels, sf.bitsPerSample, sf.dataOffset};
+    std::memcpy(own + 8, fields, sizeof fields);
+    std::memcpy(header.data(), own, std::min(header.size(), sizeof own));
     LARGE_INTEGER zero{};
     DWORD done = 0;
     return SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) &&
-           WriteFile(file, header, sizeof header, &done, nullptr) && done == sizeof header;
+           WriteFile(file, header.data(), DWORD(header.size()), &done, nullptr) &&
+           done == header.size();
 }
 
 void CloseAllDocuments() {
@@ -501,6 +516,12 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
         SetLastErrorText("a negative frame count");
         return nullptr;
     }
+    const int32_t dataOffset = setup->dataOffset != 0 ? setup->dataOffset : kDataHeaderSize;
+    if (dataOffset < 8 || dataOffset > kMaxDataOffset) {
+        SetLastErrorText("the samples at byte %d of the data file: from 8 to %d", dataOffset,
+                         kMaxDataOffset);
+        return nullptr;
+    }
     auto* doc = new Document();
     g_documents.insert(doc);
     SoundFile& sf = doc->sf;
@@ -517,7 +538,8 @@ ZK_API SoundFile* WINAPI ZkCreateDocument(const ZkDocumentSetup* setup, const in
     sf.cacheFirst = 0x7FFFFFFF;
     sf.cacheLast = -1;
     doc->workDir = setup->workDir ? setup->workDir : "";
-    if (!CreateDataFile(doc, doc->workDir)) {
+    if (!CreateDataFile(doc, doc->workDir, doc->workDir.empty() ? setup->folderIn : nullptr,
+                        dataOffset)) {
         DestroyDocument(doc);
         return nullptr;
     }

@@ -36,7 +36,7 @@ struct Document {
     UndoStore* undo = nullptr;
     std::vector<int16_t> cacheBuffer; // sf.cacheData points at it
     std::string workDir;
-    std::string ownFolder; // the data file's own folder in the temp folder, if any
+    std::string ownFolder; // the data file's own folder, if any
     // The window in force, in samples of the data (windowCount 0: none). The record's
     // cacheFirst/cacheLast mirror it in bytes; the kernel trusts its own copy.
     int64_t windowFirst = 0;
@@ -62,8 +62,10 @@ struct Document {
     uint32_t magic = 0x4B444F43; // checks that a SoundFile came from this kernel
 };
 
-// Size of the small header in front of the samples of every working data file (dataOffset).
+// Size of the small header in front of the samples of a working data file (dataOffset), unless
+// its setup asked for other room there; that room is at most kMaxDataOffset bytes.
 constexpr int32_t kDataHeaderSize = 64;
+constexpr int32_t kMaxDataOffset = 1 << 20;
 // Default cache window when a setup asks for 0.
 constexpr uint32_t kDefaultBlockSize = 32768;
 // Samples moved by one read or write of the data file in the kernel's whole-data passes
@@ -134,8 +136,8 @@ bool InsertFrames(Document* doc, int32_t atFrame, int32_t frames, ZmProgressCall
                   bool* cancelled);
 // Removes `frames` frames at `atFrame` (the inverse of InsertFrames; undo uses it).
 bool RemoveFrames(Document* doc, int32_t atFrame, int32_t frames);
-// Writes the header of a working data file (the format of `sf`) at its start; the file
-// pointer is left after it.
+// Writes the header of a working data file (the format of `sf`) in the sf.dataOffset bytes at
+// its start, as much of it as fits; the file pointer is left after it.
 bool WriteHeader(HANDLE file, const SoundFile& sf);
 // Rewrites the whole data with a new channel count: `convert` maps one input frame block to
 // output frames (in and out interleaved, `frames` frames). Updates channels and dataLength.

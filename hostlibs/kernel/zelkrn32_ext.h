@@ -20,6 +20,13 @@ struct ZkDocumentSetup {
     int32_t bitsPerSample; // 8 or 16 (the working data is 16-bit either way)
     uint32_t blockSize;    // cache window in bytes; 0 takes the default
     const char* workDir;   // folder of the working data file; null takes the temp folder
+    // Without a workDir, where the data file's folder of its own is made; null: the temp
+    // folder. (The editor puts it in the output's folder when the data file is to become the
+    // output.)
+    const char* folderIn;
+    // Bytes in front of the samples in the data file (dataOffset), at least 8; 0 takes the
+    // kernel's header (64 bytes). The kernel writes its header over the first of them only.
+    int32_t dataOffset;
 };
 
 // One cue point of a document: its id and its frame.
