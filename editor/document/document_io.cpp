@@ -323,11 +323,15 @@ bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::strin
         if (meter && !meter->MeasureUpTo(done, error)) return false;
     }
     if (meter && !meter->Finish(error)) return false;
+    // The data file is the save's from here on: the set deletes it unless it goes in place.
+    const std::string dataFile = sf->dataPath;
+    if (ZkReleaseDataFile(sf) != 0)
+        return Fail(error, "cannot save " + path + ": " + KernelError());
     const auto write = [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); };
     std::string why;
     PendingSaves alone;
     PendingSaves* saves = together ? together : &alone;
-    if (!saves->WriteAround(sf->dataPath, path, write, &why) || (!together && !alone.Commit(&why)))
+    if (!saves->WriteAround(dataFile, path, write, &why) || (!together && !alone.Commit(&why)))
         return Fail(error, "cannot save " + path + ": " + why);
     return true;
 }

@@ -161,7 +161,8 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
 // SaveDocument for a document whose data file lies beside `path` (DataPlace): the samples
 // still in the input are copied into the data file, the WAV's other chunks are written around
 // the samples, and the data file itself goes in place with the others of `together`, so the
-// sound is read and written once. When the output's layout does not put the samples where
+// sound is read and written once. The document's samples cannot be read after that (the data
+// file is the save's, ZkReleaseDataFile). When the output's layout does not put the samples where
 // they lie (a command changed the bits, or a chunk before the samples changed its size),
 // nothing is written and *tried says false: the caller saves as usual. False with the reason
 // on a failure.

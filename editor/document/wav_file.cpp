@@ -430,13 +430,12 @@ bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
                                const std::function<bool(ByteSink&, std::string*)>& write,
                                std::string* error) {
     const std::wstring temp = Widen(file);
-    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return Fail(error, "cannot open the working data to save " + path + ": " +
-                               SystemErrorText(GetLastError()));
     TakeSlot(temp);
+    files_.push_back({temp, Widen(FullPath(path)), path});
+    HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return Fail(error, "cannot open the working data: " + SystemErrorText(GetLastError()));
     FileSink sink(handle);
     std::string why;
     bool ok = write(sink, &why);
@@ -444,7 +443,6 @@ bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
     if (!ok && why.empty()) why = "cannot write the file";
     if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
     CloseHandle(handle);
-    files_.push_back({temp, Widen(FullPath(path)), path});
     return ok || Fail(error, why);
 }
 

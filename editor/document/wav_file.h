@@ -59,8 +59,10 @@ class PendingSaves {
                std::string* error);
     // Makes the existing temporary file `file` beside `path` (a document's data file made
     // there) complete: `write` starts at its first byte and may step over what is in place
-    // (ByteSink::Skip); the file ends where it stops. The file goes with the set from now on,
-    // on failure too (deleted when the set goes uncommitted). False with the reason.
+    // (ByteSink::Skip); the file ends where it stops. The file belongs to the set from the
+    // call on, on failure too (deleted when the set goes uncommitted), and nothing else may
+    // hold it open (a file that is open cannot be replaced when a commit goes back). False
+    // with the reason.
     bool WriteAround(const std::string& file, const std::string& path,
                      const std::function<bool(ByteSink&, std::string*)>& write, std::string* error);
     // Keeps the present contents of the existing file `from` as `path`, with the others (a

@@ -674,6 +674,18 @@ ZK_API void WINAPI ZkCloseDocument(SoundFile* sf) {
     if (Document* doc = DocOf(sf)) DestroyDocument(doc);
 }
 
+ZK_API int WINAPI ZkReleaseDataFile(SoundFile* sf) {
+    Document* doc = DocOf(sf);
+    if (doc == nullptr || doc->data == INVALID_HANDLE_VALUE) {
+        SetLastErrorText("not a document, or one whose data file was handed over");
+        return -1;
+    }
+    if (!FlushCache(doc) || !WriteSourceChunks(doc)) return -1;
+    CloseHandle(doc->data);
+    doc->data = INVALID_HANDLE_VALUE;
+    return 0;
+}
+
 namespace {
 
 // The document and the number of frames a ZkReadFrames/ZkWriteFrames call moves (the part of

@@ -64,6 +64,12 @@ ZK_API int WINAPI ZkAttachSource(SoundFile* sf, ZkSourceRead read, void* context
 ZK_API SoundFile* WINAPI ZkCloneDocument(SoundFile* sf);
 // Deletes the document's data and undo files and frees it.
 ZK_API void WINAPI ZkCloseDocument(SoundFile* sf);
+// Hands the data file over to the caller (a save that makes the output of it): the cache is
+// written back and every sample still in the source copied in, the kernel's handle is closed,
+// and the file is no longer deleted with the document, whose samples cannot be read or
+// written any more (its record and markers stay). 0 on success; on failure the document is as
+// it was.
+ZK_API int WINAPI ZkReleaseDataFile(SoundFile* sf);
 
 // Interleaved 16-bit frames of the data file (the cache is written back first). Both return
 // the number of frames moved, or -1.
