@@ -80,18 +80,29 @@ std::string LowerName(const std::string& name) {
     return Narrow(wide);
 }
 
-// The names of the folders inside `folder` (one read of it), as LowerName gives them.
-std::set<std::string> FoldersIn(const std::string& folder) {
-    std::set<std::string> out;
+// What a batch needs to know of its output folder, from one read of it: every name in it under
+// its LowerName, with the names written so (a Linux folder may hold several that differ in case
+// only; a folder's name is marked by a trailing '/').
+std::multimap<std::string, std::string> NamesIn(const std::string& folder) {
+    std::multimap<std::string, std::string> out;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(Widen(FullPath(JoinPath(folder, "*"))).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return out;
     do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            out.insert(LowerName(Narrow(data.cFileName)));
+        const std::string name = Narrow(data.cFileName);
+        out.emplace(LowerName(name),
+                    name + (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "/" : ""));
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return out;
+}
+
+// Whether `name` can be saved as written into the folder listed: nothing there is a folder of
+// its name or another name that differs from it only in case (the file of that very name may
+// be there, and is replaced).
+bool FreeName(const std::multimap<std::string, std::string>& names, const std::string& name) {
+    const auto [first, last] = names.equal_range(LowerName(name));
+    return std::all_of(first, last, [&](const auto& entry) { return entry.second == name; });
 }
 
 // ---- The wire between parent and worker ----
@@ -625,10 +636,11 @@ int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         Fail(error, "the output folder " + o.outputDir + " does not exist");
         return kExitUsage;
     }
-    // The output folder is read once: its folders' names (a result cannot take one) instead of
-    // a lookup of every output's name.
-    const std::set<std::string> folders =
-        o.outputDir.empty() ? std::set<std::string>() : FoldersIn(o.outputDir);
+    // The output folder is read once, instead of a lookup of every output's name: a result
+    // cannot take a folder's name, and one that no other name matches without case is saved
+    // under its name as written.
+    const std::multimap<std::string, std::string> names =
+        o.outputDir.empty() ? std::multimap<std::string, std::string>() : NamesIn(o.outputDir);
     std::map<std::string, size_t> inputs, outputs; // the files' keys (SameFile's), and whose
     for (size_t i = 0; i < o.inputs.size(); ++i)
         inputs.emplace(FileKey(o.inputs[i]), i);
@@ -639,7 +651,8 @@ int MakeJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         job.backupSuffix = o.backupSuffix;
         job.output = o.inPlace ? job.input : JoinPath(o.outputDir, BaseName(job.input));
         job.steps = o.steps;
-        job.outputFree = !o.inPlace && !folders.count(LowerName(BaseName(job.output)));
+        job.outputFree =
+            !o.inPlace && !o.outputDir.empty() && FreeName(names, BaseName(job.output));
         const std::string key = FileKey(job.output);
         const auto [earlier, fresh] = outputs.emplace(key, i);
         if (!fresh) {

@@ -293,11 +293,12 @@ DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output)
     data.originalFile = sound.file.get();
     data.keepFormat = sound.layout.keepFormat;
     const int64_t at = WavSamplesOffset(data);
-    const std::string full = AsciiPath(FullPath(output));
-    const size_t slash = full.find_last_of("\\/");
-    // The data file's folder and name (an owner tag and a number each) must fit the record's
-    // data path, 260 characters, beside the folder; a name in Wine's Unix namespace stays out.
-    if (at < 8 || at > (1 << 20) || slash == std::string::npos || full.rfind("\\\\", 0) == 0 ||
+    // Named as written (the kernel's folder and files are new names in the output's folder),
+    // in plain ASCII (the record's data path is a narrow string) and short enough that the
+    // data file's folder and name (an owner tag and a number each) fit its 260 characters.
+    const std::string full = AsciiPath(LiteralPath(output));
+    const size_t slash = full.find_last_of('\\');
+    if (at < 8 || at > (1 << 20) || slash == std::string::npos ||
         slash + 1 + 96 >= sizeof(SoundFile::dataPath))
         return {};
     return DataPlace{full.substr(0, slash + 1), static_cast<int32_t>(at)};

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <iterator>
+#include <map>
 
 #include "document/bytes.h"
 #include "document/stop.h"
@@ -300,6 +301,32 @@ std::string FullPath(const std::string& path) {
 
 namespace {
 
+// A Windows folder ("Z:\\music\\", with its separator) in Wine's Unix namespace, or "" when it
+// cannot be had; asked for once per folder (a batch saves many files into one).
+std::wstring LiteralFolder(const std::wstring& folder) {
+    static std::map<std::wstring, std::wstring> known;
+    auto it = known.find(folder);
+    if (it == known.end()) {
+        std::wstring unix = UnixNamespacePath(folder + L"x");
+        if (!unix.empty()) unix.pop_back();
+        it = known.emplace(folder, unix).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+std::string LiteralPath(const std::string& path) {
+    const std::wstring full = Widen(FullPath(path));
+    if (full.rfind(L"\\\\?\\", 0) == 0) return Narrow(full);
+    const size_t slash = full.find_last_of(L'\\');
+    const std::wstring folder =
+        slash == std::wstring::npos ? L"" : LiteralFolder(full.substr(0, slash + 1));
+    return folder.empty() ? "" : Narrow(folder + full.substr(slash + 1));
+}
+
+namespace {
+
 // The temporary files of the saves in progress, for DeletePendingTemporaryFile, which may run on
 // another thread at the end of the process: fixed slots, no allocation, a slot taken and freed
 // with one interlocked word.
@@ -334,11 +361,15 @@ std::wstring FolderOf(const std::wstring& full) {
     return slash == std::wstring::npos ? L".\\" : full.substr(0, slash + 1);
 }
 
-// A fresh file "zmr<owner>_<n>.tmp" in `folder`, created for writing. Shared for deleting only,
-// so that the end of the process can remove it while it is still open.
-HANDLE CreateTemporary(const std::wstring& folder, std::wstring* path, DWORD* code) {
+// A fresh file "zmr<owner>_<n>.tmp" in `folderIn`, created for writing. Shared for deleting
+// only, so that the end of the process can remove it while it is still open. Named as written
+// (LiteralPath): a new name in Windows form is matched without case against every name in its
+// folder, which reads the whole folder.
+HANDLE CreateTemporary(const std::wstring& folderIn, std::wstring* path, DWORD* code) {
     static LONG counter = 0;
     const std::wstring owner = Widen(ZkOwnerTag());
+    std::wstring folder = folderIn.rfind(L"\\\\?\\", 0) == 0 ? L"" : LiteralFolder(folderIn);
+    if (folder.empty()) folder = folderIn;
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[80];
         swprintf(name, 80, L"zmr%ls_%lx.tmp", owner.c_str(),
@@ -422,8 +453,18 @@ bool PendingSaves::Write(const std::string& path,
         FreeSlot(temp);
         return Fail(error, why);
     }
-    files_.push_back({temp, full, path});
+    files_.push_back({temp, TargetOf(path), path});
     return true;
+}
+
+void PendingSaves::NameAsWritten(const std::string& path) {
+    asWritten_.insert(FullPath(path));
+}
+
+std::wstring PendingSaves::TargetOf(const std::string& path) const {
+    const std::string full = FullPath(path);
+    const std::string literal = asWritten_.count(full) ? LiteralPath(path) : "";
+    return Widen(literal.empty() ? full : literal);
 }
 
 bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
@@ -431,7 +472,7 @@ bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
                                std::string* error) {
     const std::wstring temp = Widen(file);
     TakeSlot(temp);
-    files_.push_back({temp, Widen(FullPath(path)), path});
+    files_.push_back({temp, TargetOf(path), path});
     HANDLE handle = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -461,7 +502,7 @@ bool PendingSaves::WriteCopy(const std::string& from, const std::string& path, s
         FreeSlot(temp);
         return Fail(error, "cannot keep the old file as " + path + ": " + SystemErrorText(code));
     }
-    files_.push_back({temp, full, path});
+    files_.push_back({temp, TargetOf(path), path});
     return true;
 }
 

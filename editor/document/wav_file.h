@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,14 @@ class PendingSaves {
     bool WriteCopy(const std::string& from, const std::string& path, std::string* error);
     // False with the reason when a stop was asked for or a target could not be replaced.
     bool Commit(std::string* error);
+    // `path`'s folder is known to hold no other name that differs from it only in case (a
+    // batch listed the folder): it is put in place under its name as written (LiteralPath),
+    // which spares reading the folder to match it without case.
+    void NameAsWritten(const std::string& path);
 
   private:
+    std::wstring TargetOf(const std::string& path) const;
+    std::set<std::string> asWritten_;
     struct File {
         std::wstring temp, target;
         std::string shown; // the target as the user wrote it, for messages
@@ -93,6 +100,12 @@ void DeletePendingTemporaryFile();
 // path cannot (" * ? | < > or a control character) in Wine's Unix namespace (\\?\unix\...);
 // a name with a backslash in a Linux path as the short name Wine lists it under.
 std::string FullPath(const std::string& path);
+
+// The full path of a file in Wine's Unix namespace ("\\?\unix\home\u\out.wav"), where every
+// name is taken as written: making a new name there does not read its folder to match the name
+// without case (Wine does that for a Windows path, at a cost in proportion to the folder). Its
+// folder must exist. Empty when the system cannot map it (not under Wine).
+std::string LiteralPath(const std::string& path);
 
 // Where the last name in a path starts: after its last '/', or its last '\' unless it is a
 // Linux path (one starting with '/'), where a backslash belongs to a name.

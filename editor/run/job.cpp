@@ -489,6 +489,7 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     ChangeMeter* measure = report->measured ? &meter : nullptr;
     // The output and the previews go in place together, or none of them.
     PendingSaves saves;
+    if (job.outputFree) saves.NameAsWritten(job.output);
     const auto unsaved = [error] {
         *error += "; nothing written";
         return kExitFailed;

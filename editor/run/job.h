@@ -105,9 +105,11 @@ struct Job {
     std::vector<Step> steps;
     bool inPlace = false;     // the result replaces the input (output is the input then)
     std::string backupSuffix; // with inPlace: the old file is kept under its name + this
-    bool outputFree = false;  // a batch listed the output's folder and found no folder of the
-                              // output's name: the name is not looked up again (a lookup of a
-                              // name that does not exist reads the whole folder under Wine)
+    bool outputFree = false;  // a batch listed the output's folder and found neither a folder
+                              // of the output's name nor another name that differs from it
+                              // only in case: the name is not looked up again and is put in
+                              // place as written (a lookup of a name that does not exist, and
+                              // a rename to one, read the whole folder under Wine)
 };
 
 // What a step did.
