@@ -148,6 +148,16 @@ for j in 1 3; do
     [ "$rc" -eq 2 ] && grep -q 'in2.wav is a folder' err.txt && [ -f taken/in1.wav ] && [ -f taken/in3.wav ] &&
         [ -d taken/IN2.WAV ] && [ -z "$(ls taken/IN2.WAV)" ] || fail "-d with a folder of a result's name, -j $j: exit $rc: $(cat err.txt; ls taken)"
 done
+# A result is put in place under its name as written unless another name there matches it
+# without case: that file is replaced then, as a single run replaces it (never a second file).
+for j in 1 3; do
+    rm -rf cased && mkdir cased && printf 'old' >cased/IN1.WAV && printf 'old' >cased/in2.wav
+    run run Mute in1.wav in2.wav in3.wav -d cased -j "$j"
+    [ "$rc" -eq 0 ] || fail "-d into a folder with names in another case, -j $j: exit $rc: $(cat err.txt)"
+    [ "$(ls cased | tr '\n' ' ')" = "IN1.WAV in2.wav in3.wav " ] ||
+        fail "-d into a folder with names in another case, -j $j: $(ls cased | tr '\n' ' ')"
+    for f in IN1.WAV in2.wav in3.wav; do [ "$(head -c 4 "cased/$f")" = RIFF ] || fail "-j $j: $f not written"; done
+done
 # Two results on one name, and one file twice in place: refused before anything runs.
 mkdir -p a b same && cp in1.wav a/x.wav && cp in2.wav b/x.wav
 cases=(
