@@ -115,6 +115,18 @@ inline void WriteSampleFast(SoundFile* sf, int32_t frame, int32_t channel, int16
     *reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) + d) = value;
 }
 
+// Frames from `frame` on, at most `limit`, whose samples of channels first .. last all lie in
+// the cache window (worked on there directly); 0 when those of `frame` itself do not.
+inline int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t first, int32_t last,
+                              int32_t limit) {
+    const int32_t low = SampleBytePos(sf, frame, first);
+    const int32_t high = SampleBytePos(sf, frame, last);
+    if (low < sf->cacheFirst || high > sf->cacheLast) return 0;
+    const int32_t frameBytes = sf->channels == 1 ? 2 : 4;
+    const int32_t inWindow = (sf->cacheLast - high) / frameBytes + 1;
+    return inWindow < limit ? inWindow : limit;
+}
+
 // Clamp to the signed 16-bit range: the one clamp of the plug-in.
 inline int32_t ClampSample(int64_t v) {
     return v < -32768 ? -32768 : (v > 32767 ? 32767 : static_cast<int32_t>(v));

@@ -104,16 +104,6 @@ struct Dither {
     void Run(int16_t* s, int16_t* end) const { RequantizeEach(*this, s, end); }
 };
 
-// Frames from `frame` on, at most `limit`, whose samples of channels 0 .. last all lie in the
-// cache window; 0 when those of `frame` itself do not.
-int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t last, int32_t limit) {
-    const int32_t low = SampleBytePos(sf, frame, 0);
-    const int32_t high = SampleBytePos(sf, frame, last);
-    if (low < sf->cacheFirst || high > sf->cacheLast) return 0;
-    const int32_t frameBytes = sf->channels == 1 ? 2 : 4;
-    return std::min((sf->cacheLast - high) / frameBytes + 1, limit);
-}
-
 // Every sample of the file in order, frame by frame. Runs of frames inside the cache window
 // are requantised there directly; a frame outside it goes through the host, which moves the
 // window.
@@ -127,7 +117,7 @@ template <class Requantize> int32_t RequantizeAll(SoundFile* sf, Requantize requ
         const uint32_t untilReport = report > counted ? report - counted : 0x7FFFFFFFu;
         const int32_t limit = static_cast<int32_t>(
             std::min<uint32_t>(static_cast<uint32_t>(sf->lengthSamples - frame), untilReport));
-        int32_t run = FramesInWindow(sf, frame, channels - 1, limit);
+        int32_t run = FramesInWindow(sf, frame, 0, channels - 1, limit);
         if (run > 0) {
             int16_t* s = reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
                                                     (SampleBytePos(sf, frame, 0) - sf->cacheFirst));

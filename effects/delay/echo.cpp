@@ -78,17 +78,6 @@ struct EchoGains {
     }
 };
 
-// Frames from `frame` on, at most `limit`, whose samples of channels first .. last all lie in
-// the cache window; 0 when those of `frame` itself do not.
-int32_t FramesInWindow(const SoundFile* sf, int32_t frame, int32_t first, int32_t last,
-                       int32_t limit) {
-    const int32_t low = SampleBytePos(sf, frame, first);
-    const int32_t high = SampleBytePos(sf, frame, last);
-    if (low < sf->cacheFirst || high > sf->cacheLast) return 0;
-    const int32_t frameBytes = sf->channels == 1 ? 2 : 4;
-    return std::min((sf->cacheLast - high) / frameBytes + 1, limit);
-}
-
 // The in-memory way over frames selStart .. selEnd. Runs of frames inside the cache window are
 // worked on there directly; a frame outside it goes through the host, which moves the window.
 template <bool kNarrow>

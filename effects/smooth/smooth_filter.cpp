@@ -11,6 +11,7 @@
 // to the filter output (1/16 per frame, the first frame unchanged), and over the last 16 frames
 // back to the dry sample, so the filtered range joins its surroundings without a step. Where the
 // two ramps overlap (selections under 32 frames) the start ramp wins.
+#include <algorithm>
 #include <cmath>
 
 #include "smooth.h"
@@ -76,31 +77,62 @@ int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params) {
         states[n].y = ReadSampleFast(sf, before, states[n].channel);
     if (last < first) return 0;
 
+    // Between the blends, runs of frames inside the cache window are filtered there directly
+    // (the same arithmetic, sample for sample); the blends and a frame outside the window go
+    // sample by sample through the host, which moves the window.
+    const int32_t stride = sf->channels == 1 ? 1 : 2;
+    const int32_t lastChannel = stride - 1;
     uint32_t counted = 0;
-    for (int32_t i = first; i <= last; ++i) {
-        for (int32_t n = 0; n < channelCount; ++n) {
-            ChannelState& s = states[n];
-            s.x = ReadSampleFast(sf, i, s.channel);
-            s.y = s.y * k.feedback + s.x * k.weight;
-            const double v = enhancing ? s.y * k.gain : s.y;
-            const int64_t wet = static_cast<int32_t>(v);
-            const int64_t dry = s.x;
-            int64_t out;
-            if (i < first + kBlendFrames) {
-                const int64_t d = i - first;
-                out = (wet * d) / kBlendFrames + (dry * (kBlendFrames - d)) / kBlendFrames;
-            } else if (i > last - kBlendFrames) {
-                const int64_t e = i - last + kBlendFrames;
-                out = (dry * e) / kBlendFrames + (wet * (kBlendFrames - e)) / kBlendFrames;
-            } else {
-                out = wet;
-            }
-            s.out = ClampSample(out);
+    for (int32_t i = first; i <= last;) {
+        int32_t run = 0;
+        if (i >= first + kBlendFrames && i <= last - kBlendFrames) {
+            const int64_t limit = std::min<int64_t>(int64_t{last} - kBlendFrames - i + 1,
+                                                    int64_t{sf->blockSize} - counted);
+            run = FramesInWindow(sf, i, 0, lastChannel, static_cast<int32_t>(limit));
         }
-        for (int32_t n = 0; n < channelCount; ++n)
-            WriteSampleFast(sf, i, states[n].channel, static_cast<int16_t>(states[n].out));
-
-        if (++counted == sf->blockSize) {
+        if (run > 0) {
+            int16_t* frame = reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(sf->cacheData) +
+                                                        (SampleBytePos(sf, i, 0) - sf->cacheFirst));
+            for (int32_t f = 0; f < run; ++f, frame += stride) {
+                for (int32_t n = 0; n < channelCount; ++n) {
+                    ChannelState& s = states[n];
+                    s.x = frame[stride == 1 ? 0 : s.channel];
+                    s.y = s.y * k.feedback + s.x * k.weight;
+                    const double v = enhancing ? s.y * k.gain : s.y;
+                    s.out = ClampSample(static_cast<int32_t>(v));
+                }
+                for (int32_t n = 0; n < channelCount; ++n)
+                    frame[stride == 1 ? 0 : states[n].channel] = static_cast<int16_t>(states[n].out);
+            }
+            sf->cacheDirty = 1;
+            i += run;
+            counted += static_cast<uint32_t>(run);
+        } else {
+            for (int32_t n = 0; n < channelCount; ++n) {
+                ChannelState& s = states[n];
+                s.x = ReadSampleFast(sf, i, s.channel);
+                s.y = s.y * k.feedback + s.x * k.weight;
+                const double v = enhancing ? s.y * k.gain : s.y;
+                const int64_t wet = static_cast<int32_t>(v);
+                const int64_t dry = s.x;
+                int64_t out;
+                if (i < first + kBlendFrames) {
+                    const int64_t d = i - first;
+                    out = (wet * d) / kBlendFrames + (dry * (kBlendFrames - d)) / kBlendFrames;
+                } else if (i > last - kBlendFrames) {
+                    const int64_t e = i - last + kBlendFrames;
+                    out = (dry * e) / kBlendFrames + (wet * (kBlendFrames - e)) / kBlendFrames;
+                } else {
+                    out = wet;
+                }
+                s.out = ClampSample(out);
+            }
+            for (int32_t n = 0; n < channelCount; ++n)
+                WriteSampleFast(sf, i, states[n].channel, static_cast<int16_t>(states[n].out));
+            ++i;
+            ++counted;
+        }
+        if (counted == sf->blockSize) {
             counted = 0;
             if (ProgressUpdateEx(g_progress, 0, g_progress->position + 1, 1) == 0) return 0;
         }
