@@ -802,24 +802,6 @@ int64_t CountClipped(ByteSource& source, const WavLayout& layout) {
 
 namespace {
 
-// Copying between the page cache and a buffer runs at half speed or less on processors whose
-// copy waits when its loads fall just behind its own stores in the low 12 bits of the address:
-// a write from a buffer whose place in its 4 KB page lies a few bytes below the file offset's
-// place in its page (the heap's large blocks start 32 bytes into a page, a WAV file's samples
-// 44 bytes in: the whole save took half again as long). A buffer at the file offset's own place
-// in the page is copied at full speed. This returns room for `count` elements in `storage`,
-// placed so for `fileOffset` (an even offset for 16-bit elements).
-template <class T> T* PlaceInPage(std::vector<T>& storage, size_t count, uint64_t fileOffset) {
-    constexpr size_t kPage = 4096;
-    storage.resize(count + kPage / sizeof(T));
-    const uint64_t base = reinterpret_cast<uintptr_t>(storage.data());
-    return storage.data() + static_cast<size_t>((fileOffset - base) % kPage) / sizeof(T);
-}
-
-} // namespace
-
-namespace {
-
 // One 16-bit sample in a wider format: integers in the high bits, floating point as the fraction
 // of full scale.
 void EncodeWide(const WavStorage& st, int16_t v, uint8_t* out) {
@@ -1112,9 +1094,9 @@ bool WriteWav(ByteSink& sink, const WavSaveData& data, std::string* error) {
             const uint64_t samplesAt = chunkAt + 8;
             const size_t pieceSamples =
                 static_cast<size_t>(std::min(kPieceFrames, data.frames)) * format.channels;
-            int16_t* piece = PlaceInPage(frames, pieceSamples, samplesAt);
+            int16_t* piece = zk::PlaceInPage(frames, pieceSamples, samplesAt);
             uint8_t* narrowed = bytesPerSample != 2
-                                    ? PlaceInPage(raw, pieceSamples * bytesPerSample, samplesAt)
+                                    ? zk::PlaceInPage(raw, pieceSamples * bytesPerSample, samplesAt)
                                     : nullptr;
             std::vector<int16_t> theirs[2];
             std::vector<uint8_t> theirBytes[2];

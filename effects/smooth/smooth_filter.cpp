@@ -102,7 +102,8 @@ int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params) {
                     s.out = ClampSample(static_cast<int32_t>(v));
                 }
                 for (int32_t n = 0; n < channelCount; ++n)
-                    frame[stride == 1 ? 0 : states[n].channel] = static_cast<int16_t>(states[n].out);
+                    frame[stride == 1 ? 0 : states[n].channel] =
+                        static_cast<int16_t>(states[n].out);
             }
             sf->cacheDirty = 1;
             i += run;

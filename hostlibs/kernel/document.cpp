@@ -460,24 +460,26 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
     const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
     const int64_t pieceSamples = std::max<int64_t>(kIoSamples / blockSamples, 1) * blockSamples;
     // Kept by the thread for its next pass: every command's pass needs one.
+    // Placed in its page as the data file's samples are (and a WAV input's, at the same
+    // offset); with the default window a piece is a whole number of pages.
     KeptBuffer<int16_t> kept;
-    std::vector<int16_t>& piece = *kept;
-    piece.resize(static_cast<size_t>(std::min(pieceSamples, count)));
+    int16_t* piece = PlaceInPage(*kept, static_cast<size_t>(std::min(pieceSamples, count)),
+                                 uint64_t(doc->sf.dataOffset) + uint64_t(first) * 2);
     if (!Continue(callback, 0, int(count))) return -20;
     int64_t done = 0;
     while (done < count) {
         const int64_t n = std::min<int64_t>(pieceSamples, count - done);
-        if (!ReadSamples(doc, first + done, n, piece.data())) return -1;
+        if (!ReadSamples(doc, first + done, n, piece)) return -1;
         // Block by block, as the progress display counts them; a stop keeps the blocks done.
         int64_t worked = 0;
         bool stop = false;
         while (worked < n && !stop) {
             const int32_t b = int32_t(std::min<int64_t>(blockSamples, n - worked));
-            work(piece.data() + worked, b, first + done + worked, context);
+            work(piece + worked, b, first + done + worked, context);
             worked += b;
             stop = !Continue(callback, 1, int(done + worked));
         }
-        if (!WriteSamples(doc, first + done, worked, piece.data())) return -1;
+        if (!WriteSamples(doc, first + done, worked, piece)) return -1;
         done += worked;
         if (stop) return -20;
     }

@@ -8,6 +8,8 @@
 // that uses it keeps its own.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zk {
@@ -36,5 +38,19 @@ template <typename T> class KeptBuffer {
     bool holds_;
     std::vector<T> own_;
 };
+
+// A copy between the page cache and a buffer runs at half speed or worse on this machine's
+// processors when the buffer's place in its 4 KB page lies a few bytes below the file offset's
+// place in its page (the copy's loads wait on its own stores when their addresses agree in the
+// low 12 bits): the heap's large blocks start 32 bytes into a page, a WAV file's samples 44
+// bytes in. A buffer at the file offset's own place in the page is copied at full speed. This
+// returns room for `count` elements in `storage`, placed so for `fileOffset` (an even offset
+// for 16-bit elements); pieces of a whole number of pages keep the place from one to the next.
+template <class T> T* PlaceInPage(std::vector<T>& storage, size_t count, uint64_t fileOffset) {
+    constexpr size_t kPage = 4096;
+    storage.resize(count + kPage / sizeof(T));
+    const uint64_t base = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + static_cast<size_t>((fileOffset - base) % kPage) / sizeof(T);
+}
 
 } // namespace zk
