@@ -1,10 +1,11 @@
 // Documents of the stand-in kernel: the SoundFile record, its working data file, the sampler
 // chunk and cue points, the editor's options, the fault plan and the last error.
 //
-// The working data file holds a 64-byte header ("ZKDATA" and the format) and then the samples
-// as raw interleaved signed 16-bit little-endian values, so dataOffset is never 0. It lives in
-// the setup's workDir (or the temp folder) under a fresh name and is deleted when the document
-// closes. The kernel keeps it open, shared for reading and writing, because the plug-in opens
+// The working data file holds a 64-byte header ("ZKDATA" and the format), or as much of it as
+// fits in the room the setup asked for, and then the samples as raw interleaved signed 16-bit
+// little-endian values, so dataOffset is never 0. It lives in the setup's workDir (or a folder
+// of its own in folderIn or the temp folder) under a fresh name and is deleted when the
+// document closes, unless it was handed over (ZkReleaseDataFile). The kernel keeps it open, shared for reading and writing, because the plug-in opens
 // it directly as well; the plug-in must open it with FILE_SHARE_READ | FILE_SHARE_WRITE.
 //
 // The fault plan: ZELMAR_FAULTS="name=value,name=value" makes the kernel fail on purpose so
