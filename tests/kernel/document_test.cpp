@@ -65,6 +65,8 @@ TEST(Document, RefusesBadSetups) {
         {"odd block", {44100, 2, 16, 6, nullptr}},
         {"block under a frame", {44100, 1, 16, 2, nullptr}},
         {"missing folder", {44100, 1, 16, 0, "C:\\no\\such\\folder\\here"}},
+        {"samples at byte 6", {44100, 1, 16, 0, nullptr, nullptr, 6}},
+        {"samples past a megabyte", {44100, 1, 16, 0, nullptr, nullptr, (1 << 20) + 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +101,43 @@ TEST(Document, DataFileInWorkDirIsDeletedOnClose) {
     EXPECT_TRUE(SamplesEqual(std::vector<int16_t>(50, 0), out));
     ZkCloseDocument(sf);
     EXPECT_FALSE(FileExists(path.c_str()));
+    RemoveDirectoryA(dir.c_str());
+}
+
+// The data file a save makes the output of: a folder of its own in the folder asked for, the
+// samples at the byte asked for, and once handed over it stays when the document closes, and
+// the document no longer reaches its samples.
+TEST(Document, ADataFileInAFolderOfItsOwnWithTheSamplesWhereAskedIsHandedOver) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string dir = std::string(temp) + "zk_handover_test\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const ZkDocumentSetup setup{44100, 2, 16, 0, nullptr, dir.c_str(), 44};
+    SoundFile* sf = ZkCreateDocument(&setup, nullptr, 0);
+    ASSERT_NE(sf, nullptr) << ZkLastError();
+    const std::vector<int16_t> samples = Ramp(300, 2, -100, 3);
+    ASSERT_EQ(ZkAppendFrames(sf, samples.data(), 300), 0) << ZkLastError();
+    const std::string path = sf->dataPath;
+    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+    EXPECT_EQ(path.rfind(dir + "zelmar", 0), 0u) << path;
+    EXPECT_NE(folder, dir);
+    EXPECT_EQ(sf->dataOffset, 44);
+    EXPECT_TRUE(SamplesEqual(samples, ReadDataFileDirectly(sf)));
+
+    ASSERT_EQ(ZkReleaseDataFile(sf), 0) << ZkLastError();
+    std::vector<int16_t> out(2, 0);
+    EXPECT_EQ(ZkReadFrames(sf, 0, 1, out.data()), -1);
+    EXPECT_EQ(ZkReleaseDataFile(sf), -1);
+    ZkCloseDocument(sf);
+    ASSERT_TRUE(FileExists(path.c_str())) << "the file went with the document";
+    SoundFile copy{};
+    std::memcpy(copy.dataPath, path.c_str(), path.size() + 1);
+    copy.dataOffset = 44;
+    copy.channels = 2;
+    copy.lengthSamples = 300;
+    EXPECT_TRUE(SamplesEqual(samples, ReadDataFileDirectly(&copy)));
+    DeleteFileA(path.c_str());
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << "the folder of its own was not left empty";
     RemoveDirectoryA(dir.c_str());
 }
 
