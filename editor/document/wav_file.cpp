@@ -416,6 +416,23 @@ bool PutInPlace(const std::wstring& from, const std::wstring& to) {
 
 } // namespace
 
+namespace {
+
+// Runs `write` into the file from where it stands, ends the file where the writing stopped, and
+// closes it. False with the reason.
+bool WriteAndClose(HANDLE file, const std::function<bool(ByteSink&, std::string*)>& write,
+                   std::string* why) {
+    FileSink sink(file);
+    bool ok = write(sink, why);
+    if (ok && !sink.Truncate()) ok = false;
+    if (!ok && why->empty()) *why = "cannot write the file";
+    if (!ok && sink.error_) *why += ": " + SystemErrorText(sink.error_);
+    CloseHandle(file);
+    return ok;
+}
+
+} // namespace
+
 void DeletePendingTemporaryFile() {
     for (PendingSlot& slot : g_pending)
         if (slot.used == 1 && slot.path[0]) DeleteFileW(slot.path);
@@ -441,13 +458,8 @@ bool PendingSaves::Write(const std::string& path,
         return Fail(error, "cannot create a temporary file beside " + path + ": " +
                                SystemErrorText(code ? code : ERROR_FILENAME_EXCED_RANGE));
     TakeSlot(temp);
-    FileSink sink(file);
     std::string why;
-    bool ok = write(sink, &why);
-    if (ok && !sink.Flush()) ok = false;
-    if (!ok && why.empty()) why = "cannot write the file";
-    if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
-    CloseHandle(file);
+    const bool ok = WriteAndClose(file, write, &why);
     if (!ok) {
         DeleteFileW(temp.c_str());
         FreeSlot(temp);
@@ -477,14 +489,8 @@ bool PendingSaves::WriteAround(const std::string& file, const std::string& path,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return Fail(error, "cannot open the working data: " + SystemErrorText(GetLastError()));
-    FileSink sink(handle);
     std::string why;
-    bool ok = write(sink, &why);
-    if (ok && !sink.Truncate()) ok = false;
-    if (!ok && why.empty()) why = "cannot write the file";
-    if (!ok && sink.error_) why += ": " + SystemErrorText(sink.error_);
-    CloseHandle(handle);
-    return ok || Fail(error, why);
+    return WriteAndClose(handle, write, &why) || Fail(error, why);
 }
 
 bool PendingSaves::WriteCopy(const std::string& from, const std::string& path, std::string* error) {
