@@ -5,8 +5,9 @@
 // fits in the room the setup asked for, and then the samples as raw interleaved signed 16-bit
 // little-endian values, so dataOffset is never 0. It lives in the setup's workDir (or a folder
 // of its own in folderIn or the temp folder) under a fresh name and is deleted when the
-// document closes, unless it was handed over (ZkReleaseDataFile). The kernel keeps it open, shared for reading and writing, because the plug-in opens
-// it directly as well; the plug-in must open it with FILE_SHARE_READ | FILE_SHARE_WRITE.
+// document closes, unless it was handed over (ZkReleaseDataFile). The kernel keeps it open, shared
+// for reading and writing, because the plug-in opens it directly as well; the plug-in must open it
+// with FILE_SHARE_READ | FILE_SHARE_WRITE.
 //
 // The fault plan: ZELMAR_FAULTS="name=value,name=value" makes the kernel fail on purpose so
 // tests drive the failure paths of the commands through the real code. Read once, again on
