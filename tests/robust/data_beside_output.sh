@@ -10,6 +10,7 @@ python3 "$ZFX_ROOT/tests/data/make_wavs.py" "$work/fx" >/dev/null
 sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 20 pinknoise gain -3
 sox -n -r 22050 -c 1 -b 16 "$work/mono.wav" synth 3 sine 440 gain -6
 sox -n -r 48000 -c 2 -b 24 "$work/wide.wav" synth 2 sine 300 gain -1
+sox -n -r 8000 -c 1 -b 16 "$work/empty.wav" trim 0 0
 mkdir -p "$work/one" "$work/two" "$work/tmp"
 W() { winpath "$1"; }
 
@@ -32,6 +33,7 @@ cases=(
     "fx/good/stereo8_smpl.wav|Volume|--preset 1"
     "wide.wav|Fade/In|--bits 16 --dither none"
     "wide.wav|Fade/In|--keep-format"
+    "empty.wav|Insert Silence|--preset 2"
 )
 n=0
 for case in "${cases[@]}"; do
@@ -49,6 +51,9 @@ for case in "${cases[@]}"; do
     sed "s|/one/|/two/|g" "$work/one.txt" | cmp -s - "$work/two.txt" ||
         fail "$what: the summaries differ: $(cat "$work/one.txt") / $(cat "$work/two.txt")"
 done
+# A step that fails after the data file was made beside the output: nothing written or left.
+run run Volume --preset 1 --then "Crossfade Loop" --preset 1 "$(W "$work/long.wav")" -o "$(W "$work/one/failed.wav")"
+[ "$rc" -eq 2 ] && grep -q 'nothing written' "$work/err.txt" || fail "a failing chain: exit $rc: $(cat "$work/err.txt")"
 left="$(ls -A "$work/one" | grep -v -x '[0-9]*\.wav' || true)"
 [ -z "$left" ] || fail "left beside the outputs: $left"
 
