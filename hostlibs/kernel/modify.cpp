@@ -151,9 +151,27 @@ void ModifyBlock(int16_t* block, int32_t samples, int64_t firstSample, void* con
         return;
     case kModifyOffset: {
         const int32_t add[2] = {static_cast<int32_t>(c.a), c.b};
-        ForSelected(c.mask, block, samples, firstSample, [&add](int16_t& s, int channel) {
+        const auto offset = [&add](int16_t& s, int channel) {
             s = static_cast<int16_t>(ClampSample(static_cast<int64_t>(s) + add[channel]));
-        });
+        };
+        int32_t done = 0;
+#ifdef __SSE2__
+        // Every sample of the block, offsets that fit 16 bits: a saturating add is the clamp of
+        // the sum, eight samples at a time (a stereo block may start on either channel).
+        const auto fits = [](int32_t v) { return v >= -32768 && v <= 32767; };
+        if (fits(add[0]) && fits(add[1]) &&
+            (c.mask.channels == 1 || (c.mask.left && c.mask.right))) {
+            const int first = c.mask.channels == 1 ? 0 : static_cast<int>(firstSample & 1);
+            const auto even = static_cast<int16_t>(add[first]);
+            const auto odd = static_cast<int16_t>(c.mask.channels == 1 ? add[0] : add[first ^ 1]);
+            const __m128i by = _mm_setr_epi16(even, odd, even, odd, even, odd, even, odd);
+            for (; done + 8 <= samples; done += 8) {
+                __m128i* p = reinterpret_cast<__m128i*>(block + done);
+                _mm_storeu_si128(p, _mm_adds_epi16(_mm_loadu_si128(p), by));
+            }
+        }
+#endif
+        ForSelected(c.mask, block + done, samples - done, firstSample + done, offset);
         return;
     }
     default:

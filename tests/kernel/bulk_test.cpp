@@ -133,6 +133,25 @@ TEST(BulkPasses, OperationsMatchThePlainModelAtOddBlockSizes) {
     }
 }
 
+// The offset of every sample (eight at a time where the processor allows), with a different
+// offset for each channel, clamping at both ends, from a start on either side of a piece.
+TEST(BulkPasses, AnOffsetOfBothChannelsMatchesThePlainModel) {
+    std::mt19937 rng(20270105);
+    const Op offset{"offset", 5, 1234, -32000};
+    for (int channels : {1, 2}) {
+        const int32_t length = 300001;
+        const Samples original = Noise(static_cast<size_t>(length) * channels, rng);
+        for (const int32_t first : {0, 3, 131071}) {
+            SCOPED_TRACE(testing::Message() << channels << " channel(s) from frame " << first);
+            TestDoc doc(channels, original);
+            ASSERT_EQ(Apply(doc, offset, first, length - first, channels == 1 ? 0 : 2), 0);
+            ASSERT_TRUE(SamplesEqual(
+                Model(original, channels, offset, first, length - first, channels == 1 ? 0 : 2),
+                doc.Samples()));
+        }
+    }
+}
+
 TEST(BulkPasses, FadesRoundExactHalvesAndCrossUnityAsThePlainModel) {
     // Spans of a multiple of 10000 frames make many products land exactly on a half, where
     // a fixed-point shortcut must fall back to the exact division; levels above unity, runs
