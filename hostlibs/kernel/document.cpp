@@ -461,9 +461,9 @@ int ForEachBlock(Document* doc, int64_t first, int64_t count,
     }
     const int32_t blockSamples = int32_t(std::max<uint32_t>(doc->sf.blockSize / 2, 2));
     const int64_t pieceSamples = std::max<int64_t>(kIoSamples / blockSamples, 1) * blockSamples;
-    // Kept by the thread for its next pass: every command's pass needs one.
-    // Placed in its page as the data file's samples are (and a WAV input's, at the same
-    // offset); with the default window a piece is a whole number of pages.
+    // Kept by the thread for its next pass (every command's pass needs one), and placed in its
+    // page as the data file's samples are (and a WAV input's, at the same offset); with the
+    // default window a piece is a whole number of pages.
     KeptBuffer<int16_t> kept;
     int16_t* piece = PlaceInPage(*kept, static_cast<size_t>(std::min(pieceSamples, count)),
                                  uint64_t(doc->sf.dataOffset) + uint64_t(first) * 2);
