@@ -205,6 +205,7 @@ bool LoadOnDemand(LoadedSound* sound, uint32_t blockSize, std::string* error,
     if (ZkReserveFrames(sf, sound->layout.frames) != 0 ||
         ZkAttachSource(sf, ReadInputSamples, sound) != 0)
         return Fail(error, "cannot make the document of the input: " + KernelError());
+    if (!place.folder.empty()) sound->dataFor = place.output;
     return TakeMarkers(sound, error);
 }
 
@@ -239,21 +240,11 @@ WavSaveData SaveDataOf(SoundFile* sf, const LoadedSound* original) {
     return data;
 }
 
-// Writes a file through `together` (or alone, put in place at once), or to standard output.
-bool SaveThrough(const std::string& path, const std::function<bool(ByteSink&, std::string*)>& write,
-                 PendingSaves* together, const std::string& meterError, std::string* error) {
-    // Standard output is written as it goes; a file waits in its set until it is committed.
-    std::string why;
+// Puts a file into `together`, or alone, in place at once. False with the reason.
+bool IntoSet(PendingSaves* together, const std::function<bool(PendingSaves&, std::string*)>& put,
+             std::string* why) {
     PendingSaves alone;
-    PendingSaves* saves = together ? together : &alone;
-    const bool saved = IsStandardStream(path)
-                           ? SaveToStandardOutput(write, &why)
-                           : saves->Write(path, write, &why) && (together || alone.Commit(&why));
-    if (!saved)
-        return Fail(error, !meterError.empty()      ? meterError
-                           : IsStandardStream(path) ? "cannot write to standard output: " + why
-                                                    : "cannot save " + path + ": " + why);
-    return true;
+    return put(together ? *together : alone, why) && (together || alone.Commit(why));
 }
 
 // The plain ASCII form of a path (the kernel's data path is a narrow string), or "".
@@ -263,10 +254,47 @@ std::string AsciiPath(const std::string& path) {
     return path;
 }
 
+// The one-pass save (SaveDocument). Nothing is tried, and *tried says false, when the layout
+// does not put the samples where they lie in the data file.
+bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::string& path,
+                    std::string* error, ChangeMeter* meter, PendingSaves* together, bool* tried) {
+    WavSaveData data = SaveDataOf(sf, original);
+    data.samplesInPlace = sf->dataOffset;
+    *tried = WavSamplesOffset(data) == sf->dataOffset;
+    if (!*tried) return false;
+    // Everything still in the input goes into the data file, and nothing stays in the window.
+    char fault[512] = "";
+    if (FlushBuffer(sf) != 0 || ZkWriteFault(sf, fault, sizeof fault))
+        return Fail(error, "cannot save " + path + ": " + (*fault ? fault : KernelError()));
+    // The summary's measure, piece by piece as a save reads them, with a save's holds.
+    for (int32_t done = 0; done < sf->lengthSamples;) {
+        HoldPoint("hold-save");
+        HoldPoint("stuck-save", true);
+        if (StopRequested()) return Fail(error, kStoppedText);
+        done += std::min(kPieceFrames, sf->lengthSamples - done);
+        if (meter && !meter->MeasureUpTo(done, error)) return false;
+    }
+    // The data file is the save's from here on: the set deletes it unless it goes in place.
+    const std::string dataFile = sf->dataPath;
+    if (ZkReleaseDataFile(sf) != 0)
+        return Fail(error, "cannot save " + path + ": " + KernelError());
+    const auto write = [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); };
+    std::string why;
+    const auto put = [&](PendingSaves& saves, std::string* e) {
+        return saves.WriteAround(dataFile, path, write, e);
+    };
+    return IntoSet(together, put, &why) || Fail(error, "cannot save " + path + ": " + why);
+}
+
 } // namespace
 
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
                   std::string* error, ChangeMeter* meter, PendingSaves* together) {
+    if (original && original->sf == sf && !original->dataFor.empty() && original->dataFor == path) {
+        bool tried = false;
+        if (SaveAroundData(sf, original, path, error, meter, together, &tried)) return true;
+        if (tried) return false;
+    }
     WavSaveData data = SaveDataOf(sf, original);
     std::string meterError;
     data.readFrames = [sf, meter, &meterError](int32_t first, int32_t count, int16_t* out) {
@@ -279,7 +307,20 @@ bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string&
     const auto write = [&](ByteSink& sink, std::string* e) {
         return WriteWav(sink, data, e) && (!meter || meter->Finish(e));
     };
-    return SaveThrough(path, write, together, meterError, error);
+    // Standard output is written as it goes; a file waits in its set until it is committed.
+    std::string why;
+    const bool saved =
+        IsStandardStream(path)
+            ? SaveToStandardOutput(write, &why)
+            : IntoSet(
+                  together,
+                  [&](PendingSaves& saves, std::string* e) { return saves.Write(path, write, e); },
+                  &why);
+    if (!saved)
+        return Fail(error, !meterError.empty()      ? meterError
+                           : IsStandardStream(path) ? "cannot write to standard output: " + why
+                                                    : "cannot save " + path + ": " + why);
+    return true;
 }
 
 DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output) {
@@ -301,40 +342,7 @@ DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output)
     if (at < 8 || at > (1 << 20) || slash == std::string::npos ||
         slash + 1 + 96 >= sizeof(SoundFile::dataPath))
         return {};
-    return DataPlace{full.substr(0, slash + 1), static_cast<int32_t>(at)};
-}
-
-bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                    std::string* error, ChangeMeter* meter, PendingSaves* together, bool* tried) {
-    *tried = false;
-    WavSaveData data = SaveDataOf(sf, original);
-    data.samplesInPlace = sf->dataOffset;
-    if (IsStandardStream(path) || WavSamplesOffset(data) != sf->dataOffset) return false;
-    *tried = true;
-    // Everything still in the input goes into the data file, and nothing stays in the window.
-    char fault[512] = "";
-    if (FlushBuffer(sf) != 0 || ZkWriteFault(sf, fault, sizeof fault))
-        return Fail(error, "cannot save " + path + ": " + (*fault ? fault : KernelError()));
-    // The summary's measure, piece by piece as a save reads them, with a save's holds.
-    for (int32_t done = 0; done < sf->lengthSamples;) {
-        HoldPoint("hold-save");
-        HoldPoint("stuck-save", true);
-        if (StopRequested()) return Fail(error, kStoppedText);
-        done += std::min(kPieceFrames, sf->lengthSamples - done);
-        if (meter && !meter->MeasureUpTo(done, error)) return false;
-    }
-    if (meter && !meter->Finish(error)) return false;
-    // The data file is the save's from here on: the set deletes it unless it goes in place.
-    const std::string dataFile = sf->dataPath;
-    if (ZkReleaseDataFile(sf) != 0)
-        return Fail(error, "cannot save " + path + ": " + KernelError());
-    const auto write = [&](ByteSink& sink, std::string* e) { return WriteWav(sink, data, e); };
-    std::string why;
-    PendingSaves alone;
-    PendingSaves* saves = together ? together : &alone;
-    if (!saves->WriteAround(dataFile, path, write, &why) || (!together && !alone.Commit(&why)))
-        return Fail(error, "cannot save " + path + ": " + why);
-    return true;
+    return DataPlace{full.substr(0, slash + 1), static_cast<int32_t>(at), output};
 }
 
 std::string CompareDocuments(SoundFile* a, SoundFile* b) {

@@ -20,6 +20,9 @@ struct LoadedSound {
     std::unique_ptr<ByteSource> file; // the input (or its chunks), for the chunks copied on save
     WavLayout layout;                 // of the input; empty for the demo sound
     bool fromFile = false;
+    // The output whose folder holds the document's data file, placed to become that file
+    // (LoadOnDemand with PlaceBesideOutput); empty otherwise.
+    std::string dataFor;
     // What the reader mended or took on trust, one line each with the input's name in front.
     // Nothing here prints: the faces show them (the command line as "zelmar: warning: ...").
     std::vector<std::string> warnings;
@@ -68,15 +71,16 @@ bool LoadDocument(LoadedSound* sound, uint32_t blockSize, std::string* error,
 
 // Where a document keeps its working data file: by default in a folder of its own in the temp
 // folder, the samples after the kernel's small header. A save that is to take the data file
-// as its output (SaveAroundData) has that folder made in the output's folder and the samples
+// as its output (SaveDocument) has that folder made in the output's folder and the samples
 // placed where the output's WAV puts them.
 struct DataPlace {
     std::string folder;     // where the data file's own folder is made; empty: the temp folder
     int32_t dataOffset = 0; // bytes in front of the samples; 0: the kernel's header
+    std::string output;     // the file the data file is to become
 };
 
 // Where the samples of the input's document go for a save to `output` that writes only the
-// chunks around them (SaveAroundData), or an empty place when that cannot be: the output is
+// chunks around them (SaveDocument), or an empty place when that cannot be: the output is
 // standard output, in a folder whose name is not plain ASCII or too long for the record's
 // data path, or not saved in 16-bit samples as the input's would be.
 DataPlace PlaceBesideOutput(const LoadedSound& sound, const std::string& output);
@@ -154,20 +158,16 @@ FrameSource OriginalFrames(LoadedSound* sound);
 // are measured on the way (the meter is finished when the save succeeds).
 // With `together`, the file is only written, and goes in place with the others of that set when
 // the caller commits it (an output and its previews, all or none).
+// The document of `original` saved to the output its data file was placed for (dataFor) makes
+// one pass: the samples still in the input are copied into the data file, the WAV's other
+// chunks are written around the samples, and the data file itself goes in place, so the sound
+// is read and written once; the document's samples cannot be read after that (the data file
+// is the save's, ZkReleaseDataFile). Where the output's layout no longer puts the samples where
+// they lie (a command changed the bits, or a chunk before the samples changed its size), the
+// file is written anew from the data.
 bool SaveDocument(SoundFile* sf, const LoadedSound* original, const std::string& path,
                   std::string* error, ChangeMeter* meter = nullptr,
                   PendingSaves* together = nullptr);
-
-// SaveDocument for a document whose data file lies beside `path` (DataPlace): the samples
-// still in the input are copied into the data file, the WAV's other chunks are written around
-// the samples, and the data file itself goes in place with the others of `together`, so the
-// sound is read and written once. The document's samples cannot be read after that (the data
-// file is the save's, ZkReleaseDataFile). When the output's layout does not put the samples where
-// they lie (a command changed the bits, or a chunk before the samples changed its size),
-// nothing is written and *tried says false: the caller saves as usual. False with the reason
-// on a failure.
-bool SaveAroundData(SoundFile* sf, const LoadedSound* original, const std::string& path,
-                    std::string* error, ChangeMeter* meter, PendingSaves* together, bool* tried);
 
 // How a file name is shown in messages ("standard input" / "standard output" for "-").
 std::string ShownInput(const std::string& path);

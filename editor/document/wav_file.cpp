@@ -302,8 +302,10 @@ std::string FullPath(const std::string& path) {
 namespace {
 
 // A Windows folder ("Z:\\music\\", with its separator) in Wine's Unix namespace, or "" when it
-// cannot be had; asked for once per folder (a batch saves many files into one).
+// cannot be had; asked for once per folder (a batch saves many files into one). A folder in
+// that namespace already stays as it is.
 std::wstring LiteralFolder(const std::wstring& folder) {
+    if (folder.rfind(L"\\\\?\\", 0) == 0) return folder;
     static std::map<std::wstring, std::wstring> known;
     auto it = known.find(folder);
     if (it == known.end()) {
@@ -318,7 +320,6 @@ std::wstring LiteralFolder(const std::wstring& folder) {
 
 std::string LiteralPath(const std::string& path) {
     const std::wstring full = Widen(FullPath(path));
-    if (full.rfind(L"\\\\?\\", 0) == 0) return Narrow(full);
     const size_t slash = full.find_last_of(L'\\');
     const std::wstring folder =
         slash == std::wstring::npos ? L"" : LiteralFolder(full.substr(0, slash + 1));
@@ -368,7 +369,7 @@ std::wstring FolderOf(const std::wstring& full) {
 HANDLE CreateTemporary(const std::wstring& folderIn, std::wstring* path, DWORD* code) {
     static LONG counter = 0;
     const std::wstring owner = Widen(ZkOwnerTag());
-    std::wstring folder = folderIn.rfind(L"\\\\?\\", 0) == 0 ? L"" : LiteralFolder(folderIn);
+    std::wstring folder = LiteralFolder(folderIn);
     if (folder.empty()) folder = folderIn;
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[80];

@@ -349,7 +349,7 @@ int CheckJobPaths(const Job& job, std::string* error) {
 // Loads the input (or the demo sound) and finds the command of every step.
 int LoadJob(const std::string& input, const std::vector<Step>& steps, const RunSettings& settings,
             LoadedSound* sound, std::vector<const CommandInfo*>* commands, std::string* error,
-            const std::string& output = "", bool* besideOutput = nullptr) {
+            const std::string& output = "") {
     // The command line is checked before the input is read. A job without steps (a copy)
     // needs no plug-in.
     if (int status = ResolveSteps(steps, commands, error)) return status;
@@ -361,21 +361,11 @@ int LoadJob(const std::string& input, const std::vector<Step>& steps, const RunS
     // The working data goes beside the output, where it becomes the output, unless the user
     // named a folder for it or undo data is kept (the window's way, and --undo-check).
     DataPlace place;
-    if (besideOutput && !steps.empty() && settings.tempFolder.empty() && !settings.keepUndo &&
+    if (!output.empty() && !steps.empty() && settings.tempFolder.empty() && !settings.keepUndo &&
         !settings.undoCheck)
         place = PlaceBesideOutput(*sound, output);
-    if (besideOutput) *besideOutput = !place.folder.empty();
     // The samples stay in the input until a command writes them or the save copies them.
     return LoadOnDemand(sound, settings.blockSize, error, place) ? kExitOk : kExitFailed;
-}
-
-// Saves the output: into the working data file where that lies beside it and the samples sit
-// where the output puts them, else as a new file.
-bool SaveOutput(SoundFile* sf, LoadedSound* sound, const std::string& path, bool besideOutput,
-                ChangeMeter* meter, PendingSaves* saves, std::string* error) {
-    bool tried = false;
-    if (besideOutput && SaveAroundData(sf, sound, path, error, meter, saves, &tried)) return true;
-    return !tried && SaveDocument(sf, sound, path, error, meter, saves);
 }
 
 // Runs one step of a chain, naming the step in the error when there are several.
@@ -394,12 +384,12 @@ int RunChainStep(LoadedSound* sound, const CommandInfo* command, const Step& ste
 // result and the backup join `saves`, which the caller commits once the input is closed (it is
 // read during the save for the chunks it keeps and for the summary). The input is replaced in
 // one step, never missing; a failed save leaves it, and any earlier backup, as they were.
-bool SaveInPlace(SoundFile* sf, LoadedSound* sound, const Job& job, bool besideOutput,
-                 ChangeMeter* meter, PendingSaves* saves, std::string* error) {
+bool SaveInPlace(SoundFile* sf, LoadedSound* sound, const Job& job, ChangeMeter* meter,
+                 PendingSaves* saves, std::string* error) {
     if (!job.backupSuffix.empty() &&
         !saves->WriteCopy(job.input, job.input + job.backupSuffix, error))
         return false;
-    return SaveOutput(sf, sound, job.input, besideOutput, meter, saves, error);
+    return SaveDocument(sf, sound, job.input, error, meter, saves);
 }
 
 // The folder part of a path ("." for a bare name).
@@ -458,9 +448,8 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
     if (int status = CheckJobPaths(job, error)) return status;
     LoadedSound sound;
     std::vector<const CommandInfo*> commands;
-    bool besideOutput = false;
     const int loaded = LoadJob(job.input, job.steps, settings, &sound, &commands, error,
-                               job.inPlace ? job.input : job.output, &besideOutput);
+                               job.inPlace ? job.input : job.output);
     report->warnings = sound.warnings;
     if (loaded != kExitOk) return loaded;
     SoundFile* sf = sound.sf;
@@ -494,8 +483,8 @@ int RunJobWork(const Job& job, const RunSettings& settings, JobReport* report, s
         *error += "; nothing written";
         return kExitFailed;
     };
-    if (!(job.inPlace ? SaveInPlace(sf, &sound, job, besideOutput, measure, &saves, error)
-                      : SaveOutput(sf, &sound, job.output, besideOutput, measure, &saves, error)))
+    if (!(job.inPlace ? SaveInPlace(sf, &sound, job, measure, &saves, error)
+                      : SaveDocument(sf, &sound, job.output, error, measure, &saves)))
         return unsaved();
     for (size_t i = 0; i < job.steps.size(); ++i) {
         DocumentHolder& preview = report->steps[i].preview;
