@@ -82,6 +82,13 @@ int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params) {
     // sample by sample through the host, which moves the window.
     const int32_t stride = sf->channels == 1 ? 1 : 2;
     const int32_t lastChannel = stride - 1;
+    // One step of the pole on the channel's next sample: the filter's output before the blend.
+    const auto wetOf = [&k, enhancing](ChannelState& s, int32_t x) {
+        s.x = x;
+        s.y = s.y * k.feedback + s.x * k.weight;
+        const double v = enhancing ? s.y * k.gain : s.y;
+        return static_cast<int32_t>(v);
+    };
     uint32_t counted = 0;
     for (int32_t i = first; i <= last;) {
         int32_t run = 0;
@@ -96,10 +103,7 @@ int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params) {
             for (int32_t f = 0; f < run; ++f, frame += stride) {
                 for (int32_t n = 0; n < channelCount; ++n) {
                     ChannelState& s = states[n];
-                    s.x = frame[stride == 1 ? 0 : s.channel];
-                    s.y = s.y * k.feedback + s.x * k.weight;
-                    const double v = enhancing ? s.y * k.gain : s.y;
-                    s.out = ClampSample(static_cast<int32_t>(v));
+                    s.out = ClampSample(wetOf(s, frame[stride == 1 ? 0 : s.channel]));
                 }
                 for (int32_t n = 0; n < channelCount; ++n)
                     frame[stride == 1 ? 0 : states[n].channel] =
@@ -111,10 +115,7 @@ int32_t SmoothEnhanceFilter(SoundFile* sf, const SmoothParams* params) {
         } else {
             for (int32_t n = 0; n < channelCount; ++n) {
                 ChannelState& s = states[n];
-                s.x = ReadSampleFast(sf, i, s.channel);
-                s.y = s.y * k.feedback + s.x * k.weight;
-                const double v = enhancing ? s.y * k.gain : s.y;
-                const int64_t wet = static_cast<int32_t>(v);
+                const int64_t wet = wetOf(s, ReadSampleFast(sf, i, s.channel));
                 const int64_t dry = s.x;
                 int64_t out;
                 if (i < first + kBlendFrames) {
